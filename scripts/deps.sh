@@ -1,0 +1,23 @@
+# Sourced by scripts/run and scripts/test: installs the Debian packages the
+# build needs, only those that are missing, so a second run is quick.
+PELLOX_PACKAGES=(
+  build-essential cmake pkg-config clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libcurl4-openssl-dev nlohmann-json3-dev zlib1g-dev libchm-dev fp-utils
+  xvfb xauth imagemagick socat
+)
+
+pellox_install_deps() {
+  local missing=()
+  local p
+  for p in "${PELLOX_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

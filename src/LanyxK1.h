@@ -1,0 +1,66 @@
+#pragma once
+// The reader protocol: frames, the one reader connection, search and probe,
+// the reader commands and their result codes.
+//
+// Error model: every operation returns a signed 32-bit result code, 0 for
+// success: the port library's negative codes unchanged, 0x80004005 (exchange
+// without tries), -1 (search: no port could be opened), -100 (no answer in
+// time), -101 (empty or short answer; a bad checksum gives an empty answer),
+// -150 - s (reader status s). CheckResult turns a negative code into an
+// Exception whose message is ResultText of the code.
+// Blocking: calls block the calling thread while they wait: up to 500 ms for
+// a search, a probe or the version query, tries x timeout for a command
+// (3 x 1500 ms to read the configuration, 3 x 1000 ms for a write).
+// Threads: the connection is module state; use it from one thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "uAppConst.h"
+
+using TBytes = std::vector<uint8_t>;
+
+constexpr int32_t RD_NO_ANSWER = -100;
+constexpr int32_t RD_BAD_ANSWER = -101;
+constexpr int32_t RD_NO_PORT_OPENED = -1;
+constexpr int32_t RD_STATUS_BASE = -150;
+constexpr uint8_t RD_STATUS_OK = 0x55;
+constexpr uint8_t RD_PROBE_DATA = 0x00;
+
+// Frames
+TBytes BuildFrame(uint8_t ACmd, uint8_t ASeq, const TBytes& AData);
+// VPayload empty when the bytes hold no valid frame.
+void ParseFrame(const uint8_t* ABuf, int ACount, TBytes& VPayload, uint8_t& VSeq, uint8_t& VCmd);
+
+// The reader connection
+bool IsReaderPortOpen();
+int32_t OpenReaderPort(const std::string& APortName, uint32_t APortKind, bool ATwoStopBits);
+void CloseReaderPort();
+int32_t Exchange(uint8_t ACmd, const TBytes& AData, int ATries, uint32_t ATimeoutMs, TBytes& VAnswer);
+bool WaitInput(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, uint32_t& VCount);
+int32_t ReadAnswer(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, TBytes& VAnswer);
+
+// Search and probe, outside the connection
+int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKind, bool ATwoStopBits,
+                       int& VIndex, uint32_t& VValue);
+int32_t ProbePort(const std::string& APortName, uint32_t APortKind, bool ATwoStopBits, uint32_t& VValue);
+
+// Commands
+int32_t RdGetVersion(uint32_t& VInfo);
+int32_t RdReadConfig(int& VState, int& VMode, bool& VNoParity, uint32_t& VUid1K, uint32_t& VUidUL);
+int32_t RdWriteConfig(int AMode, bool ANoParity, uint32_t AUid1K, uint32_t AUidUL);
+int32_t RdWriteCodeKey(const TMifKey& AKey, int ABlock);
+int32_t RdWriteKey(int AEntry, bool AKeyB, const TMifKey& AKey);
+
+void DecodeRdInfo(uint32_t AInfo, TRdModel& VModel, bool& VOldFirmware, uint32_t& VVersion);
+std::string ResultText(int32_t ACode);
+void CheckResult(int32_t ACode);  // raises Exception(ResultText) when negative
+
+// Keys
+std::string KeyToHex(const TMifKey& AKey);
+// Reads two hexadecimal digits (either case) per byte from the start into
+// VKey, stopping at the first pair that is not two digits or after 6 bytes;
+// the bytes not reached keep their value. True only when all 6 were read.
+bool HexToKey(const std::string& AText, TMifKey& VKey);
+bool SameKey(const TMifKey& A, const TMifKey& B);

@@ -1,0 +1,100 @@
+#pragma once
+// The port library: serial ports, the port list, device notifications and a
+// debug log, behind the interface of the reader maker's library.
+//
+// Error model: every function returns a signed 32-bit result, negative on
+// failure (VDL_E_* below); handles are pointer-sized, 0 meaning none.
+// Blocking: none of the calls blocks; a port is read with VDL_Port_GetInCount
+// and VDL_Port_Read after its input event was signalled.
+// Threads: call from one thread (the window thread). The library's own
+// threads only signal events and post the device-change message.
+
+#include <cstdint>
+#include <cstddef>
+
+constexpr int32_t VDL_E_FAIL = static_cast<int32_t>(0x80004005);
+constexpr int32_t VDL_E_PORT_NOT_EXIST = static_cast<int32_t>(0x80040203);  // missing device
+constexpr int32_t VDL_E_PORT_BUSY = static_cast<int32_t>(0x80070005);       // locked by another program
+constexpr int32_t VDL_E_PORT_IO = static_cast<int32_t>(0x80040206);         // I/O failure, unplugged
+constexpr int32_t VDL_E_PORT_CONFIG = static_cast<int32_t>(0x80040207);     // termios failure
+constexpr int32_t VDL_E_OUT_OF_MEMORY = static_cast<int32_t>(0x8007000E);
+constexpr int32_t VDL_E_ACCESS_DENIED = static_cast<int32_t>(0x80040210);   // no permission on the device
+constexpr int32_t VDL_E_INVALID_ARG = static_cast<int32_t>(0x80070057);
+constexpr int32_t VDL_E_INVALID_HANDLE = static_cast<int32_t>(0x80070006);
+
+constexpr uint32_t VDL_PORT_KIND_SERIAL = 1;
+constexpr uint32_t VDL_WM_DEVICE_CHANGE = 0x401;
+
+#pragma pack(push, 1)
+struct TVdlPortParams {          // 30 bytes
+  const char16_t* m_pName;       // 0: zero-terminated UTF-16 port name
+  uint32_t m_nKind;              // 8: port kind (1)
+  uint32_t m_nBaudRate;          // 12: 9600
+  uint8_t m_nReserved;           // 16: 0
+  uint8_t m_nStopBits;           // 17: 0 one, 2 two
+  uint8_t m_aPad[12];
+};
+
+struct TVdlPortInfo {            // filled by VDL_GetPortInfo
+  uint32_t m_nKind;              // 0
+  char16_t m_sName[34];          // 4: name, for kind 1
+  char16_t m_sFriendly[64];      // 72: name, for kind 2 if not empty
+};
+
+struct TVdlUsbId {
+  uint16_t m_nVendor;
+  uint16_t m_nProduct;
+};
+
+struct TVdlDeviceRec {           // 54 bytes
+  uint32_t m_nReserved;          // 0: 0
+  uint8_t m_aPad1[24];
+  const TVdlUsbId* m_pUsbIds;    // 28: table ended by a {0, 0} pair
+  uint32_t m_nType;              // 36: 5
+  uint32_t m_nBaudRate;          // 40: 9600
+  uint8_t m_nFrame;              // 44: 13
+  uint8_t m_aPad2[9];
+};
+
+struct TVdlNotifyRec {           // 44 bytes
+  uint32_t m_nType;              // 0: 0x1001
+  uint8_t m_aPad1[8];
+  uintptr_t m_hWnd;              // 12: receiver handle (OsRegisterReceiver)
+  uint32_t m_nMessage;           // 20: 0x401
+  uint32_t m_nFlags;             // 24: 1
+  uint8_t m_aPad2[16];
+};
+#pragma pack(pop)
+
+static_assert(sizeof(TVdlPortParams) == 30);
+static_assert(offsetof(TVdlPortParams, m_nKind) == 8 && offsetof(TVdlPortParams, m_nBaudRate) == 12);
+static_assert(offsetof(TVdlPortParams, m_nReserved) == 16 && offsetof(TVdlPortParams, m_nStopBits) == 17);
+static_assert(offsetof(TVdlPortInfo, m_sName) == 4 && offsetof(TVdlPortInfo, m_sFriendly) == 72);
+static_assert(sizeof(TVdlDeviceRec) == 54 && offsetof(TVdlDeviceRec, m_pUsbIds) == 28);
+static_assert(offsetof(TVdlDeviceRec, m_nType) == 36 && offsetof(TVdlDeviceRec, m_nBaudRate) == 40);
+static_assert(offsetof(TVdlDeviceRec, m_nFrame) == 44);
+static_assert(sizeof(TVdlNotifyRec) == 44 && offsetof(TVdlNotifyRec, m_hWnd) == 12);
+static_assert(offsetof(TVdlNotifyRec, m_nMessage) == 20 && offsetof(TVdlNotifyRec, m_nFlags) == 24);
+
+int32_t VDL_Initialize(void* AReserved, uint32_t AFlags);
+uint32_t VDL_GetVersion();
+int32_t VDL_SetLog(uint32_t AReserved, const char16_t* AFileName, uint32_t AMask);
+int32_t VDL_RegSerialDevice(const TVdlDeviceRec* ADevice);
+int32_t VDL_DD_SetNotification(uintptr_t* VHandle, const TVdlNotifyRec* ANotify);
+int32_t VDL_DD_GetNextMessage(uintptr_t AHandle, uint32_t* VKind, uintptr_t* VParam);
+int32_t VDL_GetPortInfoList(uintptr_t* VList, uint32_t* VCount, uint32_t AKind, uint32_t AMax);
+int32_t VDL_GetPortInfo(uintptr_t AList, uint32_t AIndex, TVdlPortInfo* VInfo);
+int32_t VDL_CloseHandle(uintptr_t AHandle);
+int32_t VDL_Finalyze();
+int32_t VDL_Port_Open(uintptr_t* VPort, const TVdlPortParams* AParams);
+int32_t VDL_Port_SetNotification(uintptr_t APort, uintptr_t AEvent, uint32_t AReserved1, uint32_t AReserved2,
+                                 uint32_t AFlags);
+int32_t VDL_Port_Write(uintptr_t APort, const void* AData, uint32_t ACount);
+int32_t VDL_Port_GetInCount(uintptr_t APort, uint32_t* VCount);
+int32_t VDL_Port_Read(uintptr_t APort, void* ABuf, uint32_t AMax, uint32_t* VRead);
+int32_t VDL_Port_Clear(uintptr_t APort, int32_t AInput, int32_t AOutput);
+
+// The text of a library error code: for the codes without a message of the
+// program (permission denied, a port held by another program, I/O errors),
+// the system's message with what the user can do; empty for unknown codes.
+const char* VDL_GetErrorText(int32_t ACode);

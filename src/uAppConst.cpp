@@ -1,0 +1,147 @@
+#include "uAppConst.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+const std::array<const char*, 4> RdModelNames = {"", "Lanyx-K1", "Parvel 2K", "Parvel 3K"};
+
+namespace {
+
+const std::array<TResStringEntry, 53> g_aTable = {{
+    {rsProductName, 1, "Quorvane"},
+    {rsSaveChanges, 2, "Save changes?"},
+    {rsAuto, 3, "Auto"},
+    {rsDriversUrl, 4, PELLOX_DRIVERS_URL},
+    {rsMailTo, 5, "mailto:" PELLOX_MAIL_ADDRESS "?subject=Quorvane v%s"},
+    {rsVandrelInitError, 6, "Initialize Vandrel.dll error %d."},
+    {rsDocFilter, 7, "Documents (*.rcf)|*.rcf|All files (*.*)|*.*"},
+    {rsAutoPort, 8, "Auto (%s)"},
+    {rsSuccessfully, 9, "Successfully."},
+    {rsSelectPort, 11, "Select port."},
+    {rsStateUid, 12, "Reader UID"},
+    {rsStateMapObject, 13, "The reader of the code on the key sectors of the map object."},
+    {rsStateInitCard, 14, "The reader of the code on the key sectors of the initialization card."},
+    {rsStateRs485, 15, "The reader of the code entered on the key sectors through the RS-485."},
+    {rsUnableRunHelp, 16, "Unable to run the help file."},
+    {rsNoname, 17, "<Noname>"},
+    {rsConfigRead, 18, "Configuration read successfully."},
+    {rsConfigWritten, 19, "Configuration write successfully."},
+    {rsErrorCode, 20, "Error %d: %s"},
+    {rsPortNotExist, 21, "Port not exist."},
+    {rsPortBusy, 22, "Port is busy."},
+    {rsErrorPort, 23, "Error port."},
+    {rsErrorConfigPort, 24, "Error configure the port."},
+    {rsUnableLoadFtd2xx, 25, "Unable to load \"FTD2XX.DLL\"."},
+    {rsNotEnoughMemory, 26, "Not enough memory."},
+    {rsNotResponding, 27, "Device is not responding."},
+    {rsIncorrectResponse, 28, "Device has returned an incorrect response."},
+    {rsStatusChecksum, 29, "Checksum error."},
+    {rsStatusInvalidCommand, 30, "Invalid command (not listed)."},
+    {rsStatusIncorrectData, 31, "Incorrect data."},
+    {rsStatusResources, 32, "Device resources are exhausted (tried to record a key out of range)."},
+    {rsStatusHardware, 33, "Hardware failure in the performance of (card not answer)."},
+    {rsStatusCardValidity, 34, "The validity of the card is not detected."},
+    {rsStatusCardResponse, 35, "Card gave unrecognized response."},
+    {rsStatusAuthorization, 36, "Error authorization cards."},
+    {rsStatusCardRefuse, 37, "Card refuse to execute commands / Can not write to memory."},
+    {rsKeyA, 38, "Key A"},
+    {rsKeyB, 39, "Key B"},
+    {rsIncorrectValue, 40, "Incorrect value."},
+    {rsKeyWritten, 41, "Key successfully written."},
+    {rsNoUpdates, 42, "No updates."},
+    {rsUpdateAvailable, 43, "An update is available for %s. Install?"},
+    {rsReaderFound, 45, "Reader found %s v%s"},
+    {rsMsgError, 52, "Error"},
+    {rsMsgInformation, 53, "Information"},
+    {rsMsgConfirm, 54, "Confirm"},
+    {rsMsgYes, 55, "&Yes"},
+    {rsMsgNo, 56, "&No"},
+    {rsMsgOK, 57, "OK"},
+    {rsMsgCancel, 58, "Cancel"},
+    {rsMsgHelp, 59, "&Help"},
+    {rsMaskInvalid, 60, "Invalid input value"},
+    {rsMaskInvalidEscape, 61, "Invalid input value.  Use escape key to abandon changes"},
+}};
+
+TResStringProvider& Provider() {
+  static TResStringProvider s_oProvider;
+  return s_oProvider;
+}
+
+const TResStringEntry* FindEntry(int AId) {
+  for (const auto& e : g_aTable)
+    if (e.m_nId == AId) return &e;
+  return nullptr;
+}
+
+}  // namespace
+
+const std::array<TResStringEntry, 53>& ResStringTable() { return g_aTable; }
+
+int ResStringNumber(int AId) {
+  const TResStringEntry* e = FindEntry(AId);
+  return e ? e->m_nNumber : 0;
+}
+
+std::string BuiltinResString(int AId) {
+  const TResStringEntry* e = FindEntry(AId);
+  return e ? e->m_sText : std::string();
+}
+
+std::string LoadResString(int AId) {
+  int n = ResStringNumber(AId);
+  std::string s;
+  if (n > 0 && Provider() && Provider()(n, s)) return s;
+  return BuiltinResString(AId);
+}
+
+void SetResStringProvider(TResStringProvider AProvider) { Provider() = std::move(AProvider); }
+
+std::string FormatStrV(const std::string& AFormat, const std::vector<TFmtArg>& AArgs) {
+  std::string out;
+  size_t next = 0;
+  for (size_t i = 0; i < AFormat.size(); ++i) {
+    char c = AFormat[i];
+    if (c != '%') {
+      out += c;
+      continue;
+    }
+    size_t j = i + 1;
+    if (j < AFormat.size() && AFormat[j] == '%') {
+      out += '%';
+      i = j;
+      continue;
+    }
+    while (j < AFormat.size() && std::strchr("-+ #0123456789.", AFormat[j])) ++j;
+    if (j >= AFormat.size()) {
+      out.append(AFormat, i, std::string::npos);
+      break;
+    }
+    char conv = AFormat[j];
+    std::string spec = AFormat.substr(i, j - i);
+    const TFmtArg* arg = next < AArgs.size() ? &AArgs[next] : nullptr;
+    if (std::strchr("dsuxX", conv) == nullptr) {
+      out.append(AFormat, i, j - i + 1);  // not ours: kept as written
+      i = j;
+      continue;
+    }
+    ++next;
+    char buf[512];
+    if (conv == 's') {
+      if (arg && std::holds_alternative<std::string>(*arg)) {
+        const std::string& v = std::get<std::string>(*arg);
+        if (spec == "%") out += v;
+        else if (std::snprintf(buf, sizeof buf, (spec + "s").c_str(), v.c_str()) >= 0) out += buf;
+      }
+    } else if (arg && std::holds_alternative<long long>(*arg)) {
+      long long v = std::get<long long>(*arg);
+      std::string f = spec + "ll" + conv;
+      if (conv == 'd') std::snprintf(buf, sizeof buf, f.c_str(), v);
+      else std::snprintf(buf, sizeof buf, f.c_str(), static_cast<unsigned long long>(v) & (conv == 'u' ? ~0ull : 0xFFFFFFFFull));
+      out += buf;
+    }
+    i = j;
+  }
+  return out;
+}
