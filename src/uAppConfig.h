@@ -1,0 +1,64 @@
+#pragma once
+// The program's own settings, in Pellox.xml of the application-data folder.
+// The file is read afresh at the start of every outermost update bracket and
+// written at its end only when something was set; outside a bracket every
+// read and write is a bracket of its own.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TMemXml;
+class TMXNode;
+
+struct TRect {
+  int32_t Left = -1, Top = -1, Right = -1, Bottom = -1;
+  bool operator==(const TRect&) const = default;
+};
+
+class TAppConfig {
+public:
+  TAppConfig();
+  ~TAppConfig();
+  TAppConfig(const TAppConfig&) = delete;
+  TAppConfig& operator=(const TAppConfig&) = delete;
+
+  const std::string& FileName() const { return FFileName; }
+  void SetFileName(const std::string& AFileName) { FFileName = AFileName; }
+
+  void BeginUpdate();
+  void EndUpdate();
+
+  std::string ReadString(const std::string& APath, const std::string& AAttr, const std::string& ADefault);
+  void WriteString(const std::string& APath, const std::string& AAttr, const std::string& AValue);
+
+  std::string Language();
+  void SetLanguage(const std::string& AValue);
+  TRect MainWndPos();
+  void SetMainWndPos(const TRect& AValue);
+  bool SingleInstance();
+  void SetSingleInstance(bool AValue);
+  bool TwoStopBits();
+  void SetTwoStopBits(bool AValue);
+  bool SaveDesktop();
+  void SetSaveDesktopActive(bool AValue);
+  bool DebugLog();
+  void SetDebugLog(bool AValue);
+
+  bool GetSaveDesktop(std::string* VFilePath);
+  void SetSaveDesktop(bool AActive, const std::string& AFilename);
+
+private:
+  TMXNode* SelectNode(const std::string& APath, bool ACreate);
+
+  std::string FFileName;
+  std::unique_ptr<TMemXml> m_pXml;
+  int m_nUpdate = 0;
+  bool m_fModifyed = false;
+  TMXNode* m_pBaseNode = nullptr;
+  TMXNode* m_pSelNode = nullptr;
+  std::string m_sSelNodePath;
+};
+
+// Created by the start-up code before the main window; lives until the end.
+extern TAppConfig* g_oAppConfig;

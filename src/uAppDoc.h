@@ -1,0 +1,96 @@
+#pragma once
+// The configuration record of each reader model and the one document that
+// holds it, with its ".rcf" file format.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "uAppConst.h"
+
+// The port choice of a document that searches all ports for a reader.
+inline constexpr const char* DOC_PORT_AUTO = "<auto>";
+
+// Document keys of the models, indexed by TRdModel.
+extern const std::array<const char*, 4> RdModelKeys;
+// Compared without letter case; no match gives rd_Undef.
+TRdModel RdModelFromKey(const std::string& AKey);
+
+class TADBaseIntf {
+public:
+  virtual ~TADBaseIntf() = default;
+  virtual void Clear();  // the defaults; m_fRdKeyWritten stays
+  // Carry-over to another model: everything copied, FState = -1.
+  void AssignSettings(const TADBaseIntf& AOld);
+
+  int32_t FState = -1;
+  int32_t FMode = 0;
+  bool FNoParity = false;
+  TMifKey FMfKey{};
+  int32_t FKeyBlock = 0;
+  uint32_t FUid1K = 0;
+  uint32_t FUidUL = 0;
+  TRdMfKeys m_aRdKeys{};
+  bool m_fRdKeyWritten = false;
+};
+
+class TLanyxK1Intf : public TADBaseIntf {
+public:
+  void Clear() override;
+  bool m_fOldVersion = false;
+};
+
+class TParvel2KIntf : public TADBaseIntf {};
+class TParvel3KIntf : public TADBaseIntf {};
+
+// The record class of a model, not cleared; null for rd_Undef.
+std::unique_ptr<TADBaseIntf> CreateRdIntf(TRdModel AModel);
+
+class TAppDoc {
+public:
+  using TNotifyEvent = std::function<void(TAppDoc& ASender)>;
+
+  TAppDoc();
+  ~TAppDoc();
+  TAppDoc(const TAppDoc&) = delete;
+  TAppDoc& operator=(const TAppDoc&) = delete;
+
+  void New(TRdModel AModel);
+  void Open();  // the file named by FileName; raises EFileError when it cannot be read
+  void Save();  // raises EFileError when it cannot be written
+  void SaveAs(const std::string& AFileName);
+  void Close();
+
+  void BeginUpdate();
+  void EndUpdate();
+  void SetRdIntfChanged();
+
+  const std::string& FileName() const { return FFileName; }
+  void SetFileName(const std::string& AFileName) { FFileName = AFileName; }
+  bool Opened() const { return m_fOpened; }
+  bool Modifyed() const { return m_fModifyed; }
+  void SetModifyed(bool AValue);
+  TRdModel RdModel() const { return FRdModel; }
+  void SetRdModel(TRdModel AModel);
+  const std::string& Port() const { return FPort; }
+  void SetPort(const std::string& APort);
+  bool ChangeFormat() const { return FChangeFormat; }
+  void SetChangeFormat(bool AValue);
+  TADBaseIntf* RdIntf() const { return m_oIntf.get(); }
+  const TNotifyEvent& OnChange() const { return FOnChange; }
+  void SetOnChange(TNotifyEvent AOnChange) { FOnChange = std::move(AOnChange); }
+
+private:
+  std::string FFileName;
+  bool m_fOpened = false;
+  bool m_fModifyed = false;
+  TRdModel FRdModel = rd_Undef;
+  std::string FPort;
+  bool FChangeFormat = false;
+  std::unique_ptr<TADBaseIntf> m_oIntf;
+  TNotifyEvent FOnChange;
+  int m_nUpdate = 0;
+  bool m_fChanged = false;
+};
