@@ -1,0 +1,137 @@
+#include "MainLogic.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "LanyxK1.h"
+
+int WorkModeToIndex(int ACode) {
+  if (ACode <= 3) return ACode;
+  if (ACode >= 7 && ACode <= 9) return ACode - 3;
+  if (ACode == 16 || ACode == 17) return ACode - 9;
+  return -1;
+}
+
+int IndexToWorkMode(int AIndex) {
+  if (AIndex < 0) return 0;
+  if (AIndex <= 3) return AIndex;
+  if (AIndex <= 6) return AIndex + 3;
+  if (AIndex <= 8) return AIndex + 9;
+  return 0;
+}
+
+int RdModelToIndex(TRdModel AModel) {
+  switch (AModel) {
+    case rd_LanyxK1: return 0;
+    case rd_Parvel2K: return 1;
+    case rd_Parvel3K: return 2;
+    default: return -1;
+  }
+}
+
+TRdModel IndexToRdModel(int AIndex) {
+  switch (AIndex) {
+    case 0: return rd_LanyxK1;
+    case 1: return rd_Parvel2K;
+    case 2: return rd_Parvel3K;
+    default: return rd_Undef;
+  }
+}
+
+uint32_t WithUidFlag(uint32_t AField, uint32_t AMask, bool AOn) { return AOn ? (AField | AMask) : (AField & ~AMask); }
+
+int UidOffs(uint32_t AField) { return static_cast<int>((AField & UID_OFFS_MASK) >> 4); }
+
+uint32_t WithUidOffs(uint32_t AField, int AOffs) {
+  return (AField & ~UID_OFFS_MASK) | ((static_cast<uint32_t>(AOffs) & 7) << 4);
+}
+
+bool KeyFromEditText(const std::string& AText, TMifKey& VKey) {
+  std::string digits;
+  for (char c : AText)
+    if (c != '.') digits += c;
+  TMifKey key{};
+  if (!HexToKey(digits, key)) return false;
+  VKey = key;
+  return true;
+}
+
+std::string RdStateText(int AState) {
+  switch (AState) {
+    case 0: return LoadResString(rsStateUid);
+    case 1: return LoadResString(rsStateMapObject);
+    case 2: return LoadResString(rsStateInitCard);
+    case 3: return LoadResString(rsStateRs485);
+    default: return "???";
+  }
+}
+
+void SortPortNames(std::vector<std::string>& VPorts) {
+  auto lower = [](unsigned char c) { return std::tolower(c); };
+  std::stable_sort(VPorts.begin(), VPorts.end(), [&](const std::string& A, const std::string& B) {
+    return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(),
+                                        [&](char x, char y) { return lower(x) < lower(y); });
+  });
+}
+
+namespace {
+
+std::string FilePart(const std::string& APath) {
+  size_t slash = APath.find_last_of('/');
+  return slash == std::string::npos ? APath : APath.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string WithDefaultExt(const std::string& APath, const std::string& ADefExt) {
+  if (FilePart(APath).find('.') != std::string::npos) return APath;
+  return APath + ADefExt;
+}
+
+std::string FileFilterToQt(const std::string& AFilter) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t bar = AFilter.find('|', start);
+    parts.push_back(AFilter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  std::string out;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    std::string patterns = parts[i + 1];
+    std::replace(patterns.begin(), patterns.end(), ';', ' ');
+    std::string entry = parts[i];
+    // Qt reads the patterns from the parentheses of the description.
+    if (entry.find("(" + patterns + ")") == std::string::npos) entry += " (" + patterns + ")";
+    if (!out.empty()) out += ";;";
+    out += entry;
+  }
+  return out;
+}
+
+std::string DocTitle(bool AOpened, const std::string& AFileName, bool APortOpen, const std::string& APort,
+                     bool AModified) {
+  std::string app = LoadResString(rsProductName);
+  if (!AOpened) return app;
+  std::string name = AFileName.empty() ? LoadResString(rsNoname) : FilePart(AFileName);
+  std::string title = FormatStr("%s - %s", app, name);
+  if (APortOpen) title += "[" + APort + "]";
+  if (AModified) title += "*";
+  return title;
+}
+
+TReadUidResult MergeReadUid(bool AOldVersion, uint32_t AReadUid1K, uint32_t AReadUidUL, uint32_t ADocUid1K) {
+  // Bit 0 of the newer layout is the WG limit, which is no format change.
+  uint32_t formatBits = AOldVersion ? AReadUid1K : (AReadUid1K & ~1u);
+  bool changed = formatBits != 0 || AReadUidUL != 0;
+  if (changed) return {true, AReadUid1K};
+  if (AOldVersion) return {false, ADocUid1K};
+  return {false, (AReadUid1K & 1u) | (ADocUid1K & ~1u)};
+}
+
+void UidForWrite(bool AOldVersion, bool AChangeFormat, uint32_t& VUid1K, uint32_t& VUidUL) {
+  if (AChangeFormat) return;
+  VUid1K = AOldVersion ? 0 : (VUid1K & 1u);
+  VUidUL = 0;
+}

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "MainLogic.h"
+
+namespace {
+
+TEST(MainLogic, WorkModeIndexMapsBothWays) {
+  struct TCase {
+    int m_nCode, m_nIndex;
+  } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {7, 4}, {8, 5}, {9, 6}, {16, 7}, {17, 8}};
+  for (const TCase& c : cases) {
+    EXPECT_EQ(WorkModeToIndex(c.m_nCode), c.m_nIndex) << c.m_nCode;
+    EXPECT_EQ(IndexToWorkMode(c.m_nIndex), c.m_nCode) << c.m_nIndex;
+  }
+}
+
+TEST(MainLogic, WorkModesOutsideTheListHaveNoIndex) {
+  for (int code : {4, 5, 6, 10, 15, 18, 63}) EXPECT_EQ(WorkModeToIndex(code), -1) << code;
+  EXPECT_EQ(WorkModeToIndex(-3), -3);
+  EXPECT_EQ(IndexToWorkMode(-1), 0);
+  EXPECT_EQ(IndexToWorkMode(9), 0);
+}
+
+TEST(MainLogic, ModelIndexMapsBothWays) {
+  EXPECT_EQ(RdModelToIndex(rd_Undef), -1);
+  EXPECT_EQ(IndexToRdModel(-1), rd_Undef);
+  EXPECT_EQ(IndexToRdModel(3), rd_Undef);
+  for (TRdModel m : {rd_LanyxK1, rd_Parvel2K, rd_Parvel3K}) {
+    EXPECT_EQ(RdModelToIndex(m), static_cast<int>(m) - 1);
+    EXPECT_EQ(IndexToRdModel(RdModelToIndex(m)), m);
+  }
+}
+
+TEST(MainLogic, UidBitsChangeOnlyWhatIsTouched) {
+  EXPECT_EQ(WithUidFlag(0x35, 0x08, true), 0x3Du);
+  EXPECT_EQ(WithUidFlag(0x3D, 0x08, false), 0x35u);
+  EXPECT_EQ(WithUidFlag(0x1FF, 0x80, false), 0x17Fu);
+  EXPECT_EQ(WithUidOffs(0x8B, 6), 0xEBu);
+  EXPECT_EQ(WithUidOffs(0x1FF, 0), 0x18Fu);
+  EXPECT_EQ(WithUidOffs(0, 9), 0x10u);  // only three bits
+  EXPECT_EQ(UidOffs(0xEB), 6);
+}
+
+TEST(MainLogic, KeyTextNeedsSixCompleteBytes) {
+  TMifKey key{1, 2, 3, 4, 5, 6};
+  EXPECT_FALSE(KeyFromEditText("A1.B2.C3...", key));
+  EXPECT_FALSE(KeyFromEditText("A1B2C3", key));
+  EXPECT_FALSE(KeyFromEditText("A1B2C3D4E5F", key));
+  EXPECT_FALSE(KeyFromEditText("A1B2C3D4E5G6", key));
+  EXPECT_EQ(key, (TMifKey{1, 2, 3, 4, 5, 6}));  // untouched by the failures
+  EXPECT_TRUE(KeyFromEditText("A1.B2.C3.D4.E5.F6", key));
+  EXPECT_EQ(key, (TMifKey{0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}));
+  EXPECT_TRUE(KeyFromEditText("000000000000", key));
+  EXPECT_EQ(key, TMifKey{});
+}
+
+TEST(MainLogic, StateTexts) {
+  EXPECT_EQ(RdStateText(0), "Reader UID");
+  EXPECT_EQ(RdStateText(3), "The reader of the code entered on the key sectors through the RS-485.");
+  EXPECT_EQ(RdStateText(-1), "???");
+  EXPECT_EQ(RdStateText(4), "???");
+}
+
+TEST(MainLogic, PortsSortWithoutCaseCharacterByCharacter) {
+  std::vector<std::string> ports = {"COM2", "/dev/ttyUSB1", "com10", "COM1", "/dev/pts/3"};
+  SortPortNames(ports);
+  EXPECT_EQ(ports, (std::vector<std::string>{"/dev/pts/3", "/dev/ttyUSB1", "COM1", "com10", "COM2"}));
+}
+
+TEST(MainLogic, DefaultExtensionOnlyWithoutOne) {
+  EXPECT_EQ(WithDefaultExt("/tmp/test", ".rcf"), "/tmp/test.rcf");
+  EXPECT_EQ(WithDefaultExt("/tmp/test.txt", ".rcf"), "/tmp/test.txt");
+  EXPECT_EQ(WithDefaultExt("/tmp/a.d/test", ".rcf"), "/tmp/a.d/test.rcf");
+}
+
+TEST(MainLogic, FileFilterBecomesQtNameFilters) {
+  EXPECT_EQ(FileFilterToQt("Documents (*.rcf)|*.rcf|All files (*.*)|*.*"), "Documents (*.rcf);;All files (*.*)");
+  EXPECT_EQ(FileFilterToQt("Docs|*.rcf;*.xml"), "Docs (*.rcf *.xml)");
+}
+
+TEST(MainLogic, TitleForms) {
+  EXPECT_EQ(DocTitle(false, "/x/a.rcf", true, "COM4", true), "Quorvane");
+  EXPECT_EQ(DocTitle(true, "", false, "COM4", false), "Quorvane - <Noname>");
+  EXPECT_EQ(DocTitle(true, "", true, "COM4", false), "Quorvane - <Noname>[COM4]");
+  EXPECT_EQ(DocTitle(true, "/x/a.rcf", true, "/dev/ttyUSB0", true), "Quorvane - a.rcf[/dev/ttyUSB0]*");
+}
+
+TEST(MainLogic, ReadUidOptionsDeriveChangeFormat) {
+  struct TCase {
+    bool m_fOld;
+    uint32_t m_nRead4, m_nRead7, m_nDoc4;
+    bool m_fChanged;
+    uint32_t m_nStored4;
+  } cases[] = {
+      // newer firmware: bit 0 alone is the WG limit, the document keeps its other bits
+      {false, 0x01, 0x00, 0xF4, false, 0xF5},
+      {false, 0x00, 0x00, 0xF5, false, 0xF4},
+      {false, 0x09, 0x00, 0xF4, true, 0x09},
+      {false, 0x00, 0x02, 0xF4, true, 0x00},
+      // old firmware: any bit is a format change, else the document's value stays
+      {true, 0x01, 0x00, 0xF4, true, 0x01},
+      {true, 0x00, 0x00, 0xF5, false, 0xF5},
+  };
+  for (const TCase& c : cases) {
+    TReadUidResult r = MergeReadUid(c.m_fOld, c.m_nRead4, c.m_nRead7, c.m_nDoc4);
+    EXPECT_EQ(r.m_fChangeFormat, c.m_fChanged) << c.m_nRead4 << " " << c.m_nRead7;
+    EXPECT_EQ(r.m_nUid1K, c.m_nStored4) << c.m_nRead4 << " " << c.m_nRead7;
+  }
+}
+
+TEST(MainLogic, WriteWithoutChangeFormatSendsOnlyTheWgBit) {
+  uint32_t u4 = 0xF5, u7 = 0x8B;
+  UidForWrite(false, false, u4, u7);
+  EXPECT_EQ(u4, 1u);
+  EXPECT_EQ(u7, 0u);
+  u4 = 0xF5, u7 = 0x8B;
+  UidForWrite(true, false, u4, u7);
+  EXPECT_EQ(u4, 0u);
+  EXPECT_EQ(u7, 0u);
+  u4 = 0xF5, u7 = 0x8B;
+  UidForWrite(false, true, u4, u7);
+  EXPECT_EQ(u4, 0xF5u);
+  EXPECT_EQ(u7, 0x8Bu);
+}
+
+}  // namespace
