@@ -3,11 +3,32 @@
 // debug log, behind the interface of the reader maker's library.
 //
 // Error model: every function returns a signed 32-bit result, negative on
-// failure (VDL_E_* below); handles are pointer-sized, 0 meaning none.
-// Blocking: none of the calls blocks; a port is read with VDL_Port_GetInCount
-// and VDL_Port_Read after its input event was signalled.
-// Threads: call from one thread (the window thread). The library's own
-// threads only signal events and post the device-change message.
+// failure (VDL_E_* below); handles are pointer-sized, 0 meaning none. Each
+// failure records a text for its code: VDL_GetErrorText gives the text of the
+// last failure with that code (the system's message and what the user can
+// do), else a general text of the code.
+//
+// Ports: opened raw at the given baud rate, 8 data bits, no parity, one or two
+// stop bits, no flow control, with an exclusive lock (flock and TIOCEXCL) and
+// HUPCL cleared. A reader thread per open port moves the input into the
+// port's own buffer as it arrives; VDL_Port_GetInCount and VDL_Port_Read serve
+// that buffer. The thread sets the event bound with VDL_Port_SetNotification
+// when new bytes arrived or the line failed, never for input already waiting,
+// so a caller that resets the event and leaves input unread is not woken
+// again. Once the line failed (an unplugged adapter, a hung-up pty), the input
+// received before can still be read; after it every call on the port gives
+// VDL_E_PORT_IO.
+//
+// Blocking: no call waits for input. VDL_Port_Write returns once the driver
+// has taken every byte; that waits only when the driver's buffer is full, and
+// at most 1 s plus the time of the bytes on the line, then fails with
+// VDL_E_PORT_IO. VDL_CloseHandle of a port waits for its reader thread to end,
+// which takes no longer than a pass of its loop.
+//
+// Threads: call from any thread, one call per port at a time (the window
+// thread in the program). The library's own threads only fill port buffers,
+// signal events and post the device-change message to the registered
+// receiver (osMessages.h), on their own thread.
 
 #include <cstdint>
 #include <cstddef>

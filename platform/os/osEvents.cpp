@@ -1,1 +1,176 @@
-// placeholder
+// Manual-reset events on eventfd: the counter stays above zero while the event
+// is set, so poll() sees it readable until a reset drains it. Waiting never
+// reads, which is what makes the event manual-reset.
+//
+// Handles are numbers from a registry rather than descriptors, so that a set
+// from another thread after a close fails cleanly instead of writing into a
+// reused descriptor.
+
+#include "osEvents.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+class TOsEvent {
+public:
+  explicit TOsEvent(int AFd) : m_hFd(AFd) {}
+  ~TOsEvent() { ::close(m_hFd); }
+  TOsEvent(const TOsEvent&) = delete;
+  TOsEvent& operator=(const TOsEvent&) = delete;
+  int Fd() const { return m_hFd; }
+
+private:
+  int m_hFd;
+};
+
+using TOsEventPtr = std::shared_ptr<TOsEvent>;
+
+class TOsEventTable {
+public:
+  uintptr_t Add(TOsEventPtr AEvent) {
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    uintptr_t h = ++m_nLast;
+    m_aEvents.emplace(h, std::move(AEvent));
+    return h;
+  }
+  TOsEventPtr Find(uintptr_t AHandle) {
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    auto it = m_aEvents.find(AHandle);
+    return it == m_aEvents.end() ? nullptr : it->second;
+  }
+  // The descriptor closes when the last waiter lets go of it.
+  bool Remove(uintptr_t AHandle) {
+    TOsEventPtr pEvent;
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    auto it = m_aEvents.find(AHandle);
+    if (it == m_aEvents.end())
+      return false;
+    pEvent = std::move(it->second);
+    m_aEvents.erase(it);
+    return true;
+  }
+
+private:
+  std::mutex m_oMutex;
+  std::map<uintptr_t, TOsEventPtr> m_aEvents;
+  uintptr_t m_nLast = 0;
+};
+
+TOsEventTable& Events() {
+  static TOsEventTable g_oEvents;
+  return g_oEvents;
+}
+
+uint64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+}  // namespace
+
+uintptr_t OsCreateEvent() {
+  int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (fd < 0)
+    return 0;
+  try {
+    return Events().Add(std::make_shared<TOsEvent>(fd));
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    errno = ENOMEM;
+    return 0;
+  }
+}
+
+bool OsSetEvent(uintptr_t AEvent) {
+  TOsEventPtr pEvent = Events().Find(AEvent);
+  if (!pEvent) {
+    errno = EBADF;
+    return false;
+  }
+  uint64_t nOne = 1;
+  // EAGAIN means the counter is at its limit: the event is set all the same.
+  return ::write(pEvent->Fd(), &nOne, sizeof nOne) == sizeof nOne || errno == EAGAIN;
+}
+
+bool OsResetEvent(uintptr_t AEvent) {
+  TOsEventPtr pEvent = Events().Find(AEvent);
+  if (!pEvent) {
+    errno = EBADF;
+    return false;
+  }
+  uint64_t nCount = 0;
+  return ::read(pEvent->Fd(), &nCount, sizeof nCount) == sizeof nCount || errno == EAGAIN;
+}
+
+void OsCloseEvent(uintptr_t AEvent) {
+  Events().Remove(AEvent);
+}
+
+uint32_t OsWaitForEvent(uintptr_t AEvent, uint32_t ATimeoutMs) {
+  return OsWaitForEvents(1, &AEvent, ATimeoutMs);
+}
+
+uint32_t OsWaitForEvents(uint32_t ACount, const uintptr_t* AEvents, uint32_t ATimeoutMs) {
+  if (ACount == 0 || !AEvents) {
+    errno = EINVAL;
+    return OS_WAIT_FAILED;
+  }
+  std::vector<TOsEventPtr> aEvents;
+  std::vector<pollfd> aFds;
+  try {
+    aEvents.reserve(ACount);
+    aFds.reserve(ACount);
+    for (uint32_t i = 0; i < ACount; ++i) {
+      TOsEventPtr pEvent = Events().Find(AEvents[i]);
+      if (!pEvent) {
+        errno = EBADF;
+        return OS_WAIT_FAILED;
+      }
+      aFds.push_back(pollfd{pEvent->Fd(), POLLIN, 0});
+      aEvents.push_back(std::move(pEvent));
+    }
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return OS_WAIT_FAILED;
+  }
+
+  const uint64_t nDeadline = MonotonicMs() + ATimeoutMs;
+  for (;;) {
+    int nWait = -1;
+    if (ATimeoutMs != OS_INFINITE) {
+      uint64_t nNow = MonotonicMs();
+      nWait = nNow >= nDeadline ? 0 : static_cast<int>(nDeadline - nNow);
+    }
+    int n = ::poll(aFds.data(), aFds.size(), nWait);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return OS_WAIT_FAILED;
+    }
+    for (uint32_t i = 0; i < ACount; ++i) {
+      if (aFds[i].revents & POLLIN)
+        return OS_WAIT_OBJECT_0 + i;
+      if (aFds[i].revents & (POLLERR | POLLNVAL)) {
+        errno = EBADF;
+        return OS_WAIT_FAILED;
+      }
+    }
+    if (nWait == 0)
+      return OS_WAIT_TIMEOUT;
+  }
+}
+
+uint32_t OsGetTickCount() {
+  return static_cast<uint32_t>(MonotonicMs());
+}

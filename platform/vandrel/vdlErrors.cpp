@@ -1,0 +1,252 @@
+#include "vdlErrors.h"
+
+#include "Vandrel.h"
+#include "vdlLog.h"
+#include "vdlText.h"
+
+#include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+namespace {
+
+struct TVdlErrorTexts {
+  std::mutex m_oMutex;
+  std::map<int32_t, std::string> m_aTexts;
+};
+
+TVdlErrorTexts& ErrorTexts() {
+  static TVdlErrorTexts g_oTexts;
+  return g_oTexts;
+}
+
+const char* GeneralText(int32_t ACode) {
+  switch (ACode) {
+    case VDL_E_PORT_NOT_EXIST: return "The port does not exist.";
+    case VDL_E_PORT_BUSY: return "The port is in use by another program.";
+    case VDL_E_PORT_IO: return "The port stopped working: the adapter was unplugged or the line hung up.";
+    case VDL_E_PORT_CONFIG: return "The port does not accept the line settings.";
+    case VDL_E_OUT_OF_MEMORY: return "Out of memory.";
+    case VDL_E_ACCESS_DENIED: return "Permission to use the port was denied.";
+    case VDL_E_INVALID_ARG: return "Invalid argument.";
+    case VDL_E_INVALID_HANDLE: return "Invalid handle.";
+    case VDL_E_FAIL: return "The operation failed.";
+    default: return "";
+  }
+}
+
+std::string GroupName(gid_t AGid) {
+  std::vector<char> aBuf(4096);
+  group oGroup{};
+  group* pGroup = nullptr;
+  if (getgrgid_r(AGid, &oGroup, aBuf.data(), aBuf.size(), &pGroup) != 0 || !pGroup)
+    return std::string();
+  return pGroup->gr_name;
+}
+
+bool SessionHasGroup(gid_t AGid) {
+  if (getegid() == AGid)
+    return true;
+  int n = getgroups(0, nullptr);
+  if (n <= 0)
+    return false;
+  std::vector<gid_t> aGroups(n);
+  n = getgroups(n, aGroups.data());
+  return n > 0 && std::find(aGroups.begin(), aGroups.begin() + n, AGid) != aGroups.begin() + n;
+}
+
+bool AccountHasGroup(gid_t AGid) {
+  std::vector<char> aBuf(4096);
+  passwd oUser{};
+  passwd* pUser = nullptr;
+  if (getpwuid_r(geteuid(), &oUser, aBuf.data(), aBuf.size(), &pUser) != 0 || !pUser)
+    return false;
+  int n = 64;
+  std::vector<gid_t> aGroups(n);
+  if (getgrouplist(pUser->pw_name, pUser->pw_gid, aGroups.data(), &n) < 0) {
+    aGroups.resize(n);
+    if (getgrouplist(pUser->pw_name, pUser->pw_gid, aGroups.data(), &n) < 0)
+      return false;
+  }
+  return std::find(aGroups.begin(), aGroups.begin() + n, AGid) != aGroups.begin() + n;
+}
+
+std::string OctalMode(unsigned AMode) {
+  char aBuf[8];
+  std::snprintf(aBuf, sizeof aBuf, "%04o", AMode & 07777);
+  return aBuf;
+}
+
+bool IsNumber(const char* AText) {
+  if (!*AText)
+    return false;
+  for (const char* p = AText; *p; ++p)
+    if (*p < '0' || *p > '9')
+      return false;
+  return true;
+}
+
+std::string ProgramName(const std::string& AProcDir) {
+  std::ifstream oFile(AProcDir + "/comm");
+  std::string sName;
+  std::getline(oFile, sName);
+  return sName;
+}
+
+bool HoldsDevice(const std::string& AFdDir, dev_t ADevice) {
+  DIR* pDir = opendir(AFdDir.c_str());
+  if (!pDir)
+    return false;
+  bool fFound = false;
+  while (dirent* pEntry = readdir(pDir)) {
+    struct stat oStat {};
+    if (IsNumber(pEntry->d_name) && stat((AFdDir + "/" + pEntry->d_name).c_str(), &oStat) == 0 &&
+        S_ISCHR(oStat.st_mode) && oStat.st_rdev == ADevice) {
+      fFound = true;
+      break;
+    }
+  }
+  closedir(pDir);
+  return fFound;
+}
+
+}  // namespace
+
+int32_t VdlFail(int32_t ACode, const std::string& AText) {
+  {
+    TVdlErrorTexts& oTexts = ErrorTexts();
+    std::lock_guard<std::mutex> oLock(oTexts.m_oMutex);
+    oTexts.m_aTexts[ACode] = AText;
+  }
+  VdlLog(VDL_LOG_ERROR, "error " + VdlHexCode(ACode) + ": " + AText);
+  return ACode;
+}
+
+std::string VdlErrorText(int32_t ACode) {
+  TVdlErrorTexts& oTexts = ErrorTexts();
+  std::lock_guard<std::mutex> oLock(oTexts.m_oMutex);
+  auto it = oTexts.m_aTexts.find(ACode);
+  return it != oTexts.m_aTexts.end() ? it->second : GeneralText(ACode);
+}
+
+std::string VdlSysText(int AErrno) {
+  return std::strerror(AErrno);
+}
+
+int32_t VdlOpenFailure(const std::string& APath, int AErrno) {
+  std::string sText = "Cannot open " + APath + ": " + VdlSysText(AErrno) + ".";
+  switch (AErrno) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+    case ENOTDIR:
+    case EISDIR:
+    case ELOOP:
+    case ENAMETOOLONG:
+      return VdlFail(VDL_E_PORT_NOT_EXIST, sText);
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return VdlFail(VDL_E_ACCESS_DENIED, VdlAccessDeniedText(VdlQueryAccess(APath, AErrno)));
+    case EBUSY:
+    case EWOULDBLOCK:
+      return VdlFail(VDL_E_PORT_BUSY, VdlBusyText(APath, VdlFindHolders(APath, "/proc")));
+    case ENOMEM:
+    case ENOSPC:
+      return VdlFail(VDL_E_OUT_OF_MEMORY, sText);
+    case ENOTTY:
+    case EINVAL:
+      return VdlFail(VDL_E_PORT_CONFIG, sText);
+    default:
+      return VdlFail(VDL_E_PORT_IO, sText);
+  }
+}
+
+TVdlAccessInfo VdlQueryAccess(const std::string& APath, int AErrno) {
+  TVdlAccessInfo oInfo;
+  oInfo.m_sPath = APath;
+  oInfo.m_sSysText = VdlSysText(AErrno);
+  struct stat oStat {};
+  if (stat(APath.c_str(), &oStat) != 0)
+    return oInfo;
+  oInfo.m_nMode = oStat.st_mode & 07777;
+  oInfo.m_fRootGroup = oStat.st_gid == 0;
+  oInfo.m_sGroup = GroupName(oStat.st_gid);
+  oInfo.m_nMembership = SessionHasGroup(oStat.st_gid)   ? TVdlMembership::Session
+                        : AccountHasGroup(oStat.st_gid) ? TVdlMembership::AccountOnly
+                                                        : TVdlMembership::None;
+  return oInfo;
+}
+
+std::string VdlAccessDeniedText(const TVdlAccessInfo& AInfo) {
+  std::string sText = "Cannot open " + AInfo.m_sPath + ": " + AInfo.m_sSysText + ".";
+  if (AInfo.m_sGroup.empty())
+    return sText + " Ask your administrator for read and write access to the device.";
+  const std::string sGroup = "\"" + AInfo.m_sGroup + "\"";
+  if (AInfo.m_fRootGroup)
+    return sText + " The device belongs to group " + sGroup +
+           " (mode " + OctalMode(AInfo.m_nMode) +
+           "). Ask your administrator to give it to the group \"dialout\" (a udev rule), then join that group "
+           "(sudo usermod -aG dialout $USER) and log in again.";
+  sText += " The device belongs to group " + sGroup + " (mode " + OctalMode(AInfo.m_nMode) + ")";
+  switch (AInfo.m_nMembership) {
+    case TVdlMembership::None:
+      return sText + ", and you are not a member of it. Join that group (sudo usermod -aG " + AInfo.m_sGroup +
+             " $USER) and log in again.";
+    case TVdlMembership::AccountOnly:
+      return sText + "; your account is a member of it, but this session started before it joined. "
+                     "Log out and log in again.";
+    case TVdlMembership::Session:
+      break;
+  }
+  if ((AInfo.m_nMode & 060) != 060)
+    return sText + ", and you are a member of it, but the group may not read and write the device. "
+                   "Ask your administrator to allow it (chmod g+rw " + AInfo.m_sPath + ", or a udev rule).";
+  return sText + ", and you are a member of it, but the system refused access all the same. "
+                 "Ask your administrator to check the device's access rules.";
+}
+
+std::vector<TVdlHolder> VdlFindHolders(const std::string& APath, const std::string& AProcRoot) {
+  std::vector<TVdlHolder> aHolders;
+  struct stat oDevice {};
+  if (stat(APath.c_str(), &oDevice) != 0 || !S_ISCHR(oDevice.st_mode))
+    return aHolders;
+  DIR* pProc = opendir(AProcRoot.c_str());
+  if (!pProc)
+    return aHolders;
+  while (dirent* pEntry = readdir(pProc)) {
+    if (!IsNumber(pEntry->d_name))
+      continue;
+    const std::string sDir = AProcRoot + "/" + pEntry->d_name;
+    if (HoldsDevice(sDir + "/fd", oDevice.st_rdev))
+      aHolders.push_back(TVdlHolder{std::atoi(pEntry->d_name), ProgramName(sDir)});
+  }
+  closedir(pProc);
+  std::sort(aHolders.begin(), aHolders.end(),
+            [](const TVdlHolder& A, const TVdlHolder& B) { return A.m_nPid < B.m_nPid; });
+  return aHolders;
+}
+
+std::string VdlBusyText(const std::string& APath, const std::vector<TVdlHolder>& AHolders) {
+  std::string sText = "The port " + APath + " is in use by another program";
+  if (AHolders.empty())
+    return sText + " (often ModemManager or brltty, which take USB serial adapters). "
+                   "Close that program, or stop it.";
+  sText += ": ";
+  for (size_t i = 0; i < AHolders.size(); ++i) {
+    if (i)
+      sText += ", ";
+    sText += (AHolders[i].m_sName.empty() ? std::string("?") : AHolders[i].m_sName) +
+             " (pid " + std::to_string(AHolders[i].m_nPid) + ")";
+  }
+  return sText + ". Close that program, or stop it.";
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Error codes with texts: each failure records the text of its code, which
+// VDL_GetErrorText gives back until the next failure with the same code.
+// The builders of the texts for a refused and a busy port are plain
+// functions of what the system told, so that tests can feed them.
+
+#include <string>
+#include <vector>
+
+#include <cstdint>
+
+// Records AText as the text of ACode, logs it and gives ACode back.
+int32_t VdlFail(int32_t ACode, const std::string& AText);
+// The last recorded text of ACode, else its general text; empty for unknown codes.
+std::string VdlErrorText(int32_t ACode);
+std::string VdlSysText(int AErrno);
+
+// The open of a port failed with errno AErrno: the code, with its text recorded.
+int32_t VdlOpenFailure(const std::string& APath, int AErrno);
+
+enum class TVdlMembership {
+  None,         // the user is not in the device's group
+  AccountOnly,  // the account is, but this session started before it joined
+  Session,      // this process has the group
+};
+
+struct TVdlAccessInfo {
+  std::string m_sPath;
+  std::string m_sSysText;  // the system's message
+  std::string m_sGroup;    // the device's group, empty when unknown
+  bool m_fRootGroup = false;
+  TVdlMembership m_nMembership = TVdlMembership::None;
+  unsigned m_nMode = 0;    // permission bits of the device
+};
+
+// Looks up the device's group and this user's place in it.
+TVdlAccessInfo VdlQueryAccess(const std::string& APath, int AErrno);
+std::string VdlAccessDeniedText(const TVdlAccessInfo& AInfo);
+
+struct TVdlHolder {
+  int m_nPid = 0;
+  std::string m_sName;  // the program name of /proc/<pid>/comm
+};
+
+// The processes with an open descriptor of APath's device, from AProcRoot
+// ("/proc"); those that this user may not inspect are not seen.
+std::vector<TVdlHolder> VdlFindHolders(const std::string& APath, const std::string& AProcRoot);
+std::string VdlBusyText(const std::string& APath, const std::vector<TVdlHolder>& AHolders);

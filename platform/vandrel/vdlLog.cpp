@@ -1,0 +1,75 @@
+#include "vdlLog.h"
+
+#include "vdlText.h"
+
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+namespace {
+
+struct TVdlLogState {
+  std::mutex m_oMutex;
+  FILE* m_pFile = nullptr;
+  uint32_t m_nMask = 0;
+};
+
+TVdlLogState& LogState() {
+  static TVdlLogState g_oLog;
+  return g_oLog;
+}
+
+std::string TimeStamp() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm oTime{};
+  localtime_r(&ts.tv_sec, &oTime);
+  char aBuf[40];
+  size_t n = std::strftime(aBuf, sizeof aBuf, "%Y-%m-%d %H:%M:%S", &oTime);
+  std::snprintf(aBuf + n, sizeof aBuf - n, ".%03ld", ts.tv_nsec / 1000000L);
+  return aBuf;
+}
+
+}  // namespace
+
+bool VdlLogStart(const std::string& AFileName, uint32_t AMask) {
+  FILE* pFile = std::fopen(AFileName.c_str(), "ae");
+  if (!pFile)
+    return false;
+  TVdlLogState& oLog = LogState();
+  std::lock_guard<std::mutex> oLock(oLog.m_oMutex);
+  if (oLog.m_pFile)
+    std::fclose(oLog.m_pFile);
+  oLog.m_pFile = pFile;
+  oLog.m_nMask = AMask;
+  return true;
+}
+
+void VdlLogStop() {
+  TVdlLogState& oLog = LogState();
+  std::lock_guard<std::mutex> oLock(oLog.m_oMutex);
+  if (oLog.m_pFile)
+    std::fclose(oLog.m_pFile);
+  oLog.m_pFile = nullptr;
+  oLog.m_nMask = 0;
+}
+
+bool VdlLogWants(uint32_t ACategory) {
+  TVdlLogState& oLog = LogState();
+  std::lock_guard<std::mutex> oLock(oLog.m_oMutex);
+  return oLog.m_pFile && (oLog.m_nMask & ACategory);
+}
+
+void VdlLog(uint32_t ACategory, const std::string& AText) {
+  TVdlLogState& oLog = LogState();
+  std::lock_guard<std::mutex> oLock(oLog.m_oMutex);
+  if (!oLog.m_pFile || !(oLog.m_nMask & ACategory))
+    return;
+  std::fprintf(oLog.m_pFile, "%s %s\n", TimeStamp().c_str(), AText.c_str());
+  std::fflush(oLog.m_pFile);
+}
+
+void VdlLogBytes(const std::string& APrefix, const uint8_t* AData, size_t ACount) {
+  if (VdlLogWants(VDL_LOG_DATA))
+    VdlLog(VDL_LOG_DATA, APrefix + " " + std::to_string(ACount) + ": " + VdlHexBytes(AData, ACount));
+}

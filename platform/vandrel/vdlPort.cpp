@@ -1,0 +1,289 @@
+#include "vdlPort.h"
+
+#include "Vandrel.h"
+#include "osEvents.h"
+#include "vdlErrors.h"
+#include "vdlLog.h"
+#include "vdlText.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <system_error>
+
+namespace {
+
+// More than any answer of a reader; past it the reader thread stops taking
+// input until the caller reads, and the driver's buffer fills instead.
+constexpr size_t VDL_MAX_BUFFERED = 64 * 1024;
+
+// A write that the line cannot take within this (plus the time of the bytes
+// themselves) fails: without flow control a sound line always drains.
+constexpr uint32_t VDL_WRITE_GRACE_MS = 1000;
+
+bool BaudConstant(uint32_t ABaudRate, speed_t& VSpeed) {
+  static const struct {
+    uint32_t m_nRate;
+    speed_t m_nSpeed;
+  } aRates[] = {{1200, B1200},   {2400, B2400},   {4800, B4800},     {9600, B9600},
+                {19200, B19200}, {38400, B38400}, {57600, B57600},   {115200, B115200}};
+  for (const auto& oRate : aRates)
+    if (oRate.m_nRate == ABaudRate) {
+      VSpeed = oRate.m_nSpeed;
+      return true;
+    }
+  return false;
+}
+
+// Every line option in one place, read back afterwards: tcsetattr succeeds
+// when only some of the options took. Gives 0 or an errno value.
+int ConfigureLine(int AFd, speed_t ASpeed, bool ATwoStopBits) {
+  termios oTerm{};
+  if (tcgetattr(AFd, &oTerm) != 0)
+    return errno;
+  oTerm.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
+  oTerm.c_oflag &= ~OPOST;
+  oTerm.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  oTerm.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | HUPCL);
+  oTerm.c_cflag |= CS8 | CLOCAL | CREAD | (ATwoStopBits ? CSTOPB : 0);
+  oTerm.c_cc[VMIN] = 0;
+  oTerm.c_cc[VTIME] = 0;
+  if (cfsetispeed(&oTerm, ASpeed) != 0 || cfsetospeed(&oTerm, ASpeed) != 0)
+    return EINVAL;
+  if (tcsetattr(AFd, TCSANOW, &oTerm) != 0)
+    return errno;
+
+  termios oCheck{};
+  if (tcgetattr(AFd, &oCheck) != 0)
+    return errno;
+  const tcflag_t nCflags = CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL | CLOCAL | CREAD;
+  const tcflag_t nLflags = ECHO | ICANON | ISIG | IEXTEN;
+  const bool fTook = (oCheck.c_cflag & nCflags) == (oTerm.c_cflag & nCflags) &&
+                     (oCheck.c_lflag & nLflags) == (oTerm.c_lflag & nLflags) && !(oCheck.c_oflag & OPOST) &&
+                     (oCheck.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP)) == 0 && oCheck.c_cc[VMIN] == 0 &&
+                     oCheck.c_cc[VTIME] == 0 && cfgetispeed(&oCheck) == ASpeed && cfgetospeed(&oCheck) == ASpeed;
+  return fTook ? 0 : EINVAL;
+}
+
+uint64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+std::string LineText(const TVdlLineSettings& ASettings) {
+  return std::to_string(ASettings.m_nBaudRate) + (ASettings.m_fTwoStopBits ? " 8N2" : " 8N1");
+}
+
+// The open after the descriptor exists: lock, line settings, fresh buffers.
+// Gives 0 or an errno value; EWOULDBLOCK means another open holds the lock.
+int PrepareDescriptor(int AFd, speed_t ASpeed, bool ATwoStopBits) {
+  // flock keeps out our own second open and cooperating programs (root
+  // passes TIOCEXCL); TIOCEXCL keeps out every other open of the tty.
+  if (flock(AFd, LOCK_EX | LOCK_NB) != 0)
+    return errno;
+  if (ioctl(AFd, TIOCEXCL) != 0)
+    return errno;
+  if (int nErr = ConfigureLine(AFd, ASpeed, ATwoStopBits))
+    return nErr;
+  // Input from before the open was not meant for us.
+  tcflush(AFd, TCIOFLUSH);
+  return 0;
+}
+
+}  // namespace
+
+int32_t TVdlPort::Open(const std::string& APath, const TVdlLineSettings& ASettings, std::shared_ptr<TVdlPort>& VPort) {
+  speed_t nSpeed = B0;
+  if (!BaudConstant(ASettings.m_nBaudRate, nSpeed))
+    return VdlFail(VDL_E_INVALID_ARG, "Cannot open " + APath + ": the baud rate " +
+                                          std::to_string(ASettings.m_nBaudRate) + " is not supported.");
+  int fd = ::open(APath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return VdlOpenFailure(APath, errno);
+  if (int nErr = PrepareDescriptor(fd, nSpeed, ASettings.m_fTwoStopBits)) {
+    ::close(fd);  // before the search for holders, so that it does not find this attempt
+    if (nErr == EWOULDBLOCK || nErr == EBUSY)
+      return VdlOpenFailure(APath, EBUSY);
+    if (nErr == ENOMEM)
+      return VdlOpenFailure(APath, ENOMEM);
+    return VdlFail(VDL_E_PORT_CONFIG, "Cannot set the line of " + APath + " to " + LineText(ASettings) +
+                                          ": " + VdlSysText(nErr) + ".");
+  }
+  int hWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (hWake < 0) {
+    int nErr = errno;
+    ::close(fd);
+    return VdlOpenFailure(APath, nErr == EMFILE || nErr == ENFILE ? ENOMEM : nErr);
+  }
+  std::shared_ptr<TVdlPort> pPort;
+  try {
+    pPort.reset(new TVdlPort(APath, fd, hWake, ASettings.m_nBaudRate));
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    ::close(hWake);
+    return VdlOpenFailure(APath, ENOMEM);
+  }
+  try {
+    pPort->m_oReader = std::thread(&TVdlPort::ReaderLoop, pPort.get());
+  } catch (const std::system_error&) {
+    return VdlOpenFailure(APath, ENOMEM);  // the port's destructor closes the descriptors
+  }
+  VPort = std::move(pPort);
+  VdlLog(VDL_LOG_PORT, "open " + APath + " " + LineText(ASettings));
+  return 0;
+}
+
+TVdlPort::TVdlPort(const std::string& APath, int AFd, int AWakeFd, uint32_t ABaudRate)
+    : m_sPath(APath), m_hFd(AFd), m_hWake(AWakeFd), m_nBaudRate(ABaudRate) {}
+
+TVdlPort::~TVdlPort() {
+  {
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    m_fStop = true;
+  }
+  Wake();
+  if (m_oReader.joinable())
+    m_oReader.join();
+  ioctl(m_hFd, TIOCNXCL);
+  ::close(m_hFd);  // releases the flock too
+  ::close(m_hWake);
+  VdlLog(VDL_LOG_PORT, "close " + m_sPath);
+}
+
+void TVdlPort::Wake() {
+  uint64_t nOne = 1;
+  (void)!::write(m_hWake, &nOne, sizeof nOne);
+}
+
+int32_t TVdlPort::FailLocked(const std::string& AText) {
+  if (!m_nError)
+    m_nError = VdlFail(VDL_E_PORT_IO, "The port " + m_sPath + " failed: " + AText + ".");
+  return m_nError;
+}
+
+void TVdlPort::ReaderLoop() {
+  for (;;) {
+    bool fWant;
+    {
+      std::lock_guard<std::mutex> oLock(m_oMutex);
+      if (m_fStop)
+        return;
+      fWant = !m_nError && m_aInput.size() < VDL_MAX_BUFFERED;
+    }
+    // A negative descriptor is left out by poll(): a failed line or a full
+    // buffer is not watched, so neither can make this loop spin.
+    pollfd aFds[2] = {{fWant ? m_hFd : -1, POLLIN, 0}, {m_hWake, POLLIN, 0}};
+    if (::poll(aFds, 2, -1) < 0) {
+      if (errno != EINTR) {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        FailLocked(VdlSysText(errno));
+      }
+      continue;
+    }
+    if (aFds[1].revents & POLLIN) {
+      uint64_t nCount;
+      (void)!::read(m_hWake, &nCount, sizeof nCount);
+    }
+    if (aFds[0].revents)
+      TakeInput(aFds[0].revents);
+  }
+}
+
+// Reads under the lock, so that Clear cannot fall between the read and the
+// store of what was read.
+void TVdlPort::TakeInput(short ARevents) {
+  uint8_t aChunk[512];
+  std::lock_guard<std::mutex> oLock(m_oMutex);
+  size_t nRoom = std::min(sizeof aChunk, VDL_MAX_BUFFERED - m_aInput.size());
+  ssize_t n = ::read(m_hFd, aChunk, nRoom);
+  if (n > 0) {
+    m_aInput.insert(m_aInput.end(), aChunk, aChunk + n);
+    VdlLogBytes("RX " + m_sPath, aChunk, static_cast<size_t>(n));
+  } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+    FailLocked(VdlSysText(errno));  // a pty whose other side closed: EIO
+  } else if (n == 0 && (ARevents & (POLLHUP | POLLERR))) {
+    FailLocked("the line hung up");  // a tty hung up (unplugged adapter) reads 0 bytes
+  } else {
+    return;  // nothing new: the input was cleared after the poll
+  }
+  if (m_hEvent)
+    OsSetEvent(m_hEvent);
+}
+
+int32_t TVdlPort::Write(const uint8_t* AData, uint32_t ACount) {
+  {
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    if (m_nError)
+      return m_nError;
+  }
+  VdlLogBytes("TX " + m_sPath, AData, ACount);
+  const uint64_t nDeadline = NowMs() + VDL_WRITE_GRACE_MS + uint64_t(ACount) * 10000u / m_nBaudRate;
+  uint32_t nDone = 0;
+  while (nDone < ACount) {
+    ssize_t n = ::write(m_hFd, AData + nDone, ACount - nDone);
+    if (n > 0) {
+      nDone += static_cast<uint32_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0 && errno != EAGAIN) {
+      std::lock_guard<std::mutex> oLock(m_oMutex);
+      return FailLocked(VdlSysText(errno));
+    }
+    uint64_t nNow = NowMs();
+    pollfd oFd{m_hFd, POLLOUT, 0};
+    if (nNow >= nDeadline || ::poll(&oFd, 1, static_cast<int>(nDeadline - nNow)) == 0) {
+      std::lock_guard<std::mutex> oLock(m_oMutex);
+      return FailLocked("the line takes no more output");
+    }
+  }
+  return 0;
+}
+
+int32_t TVdlPort::GetInCount(uint32_t& VCount) {
+  std::lock_guard<std::mutex> oLock(m_oMutex);
+  VCount = static_cast<uint32_t>(m_aInput.size());
+  return VCount == 0 && m_nError ? m_nError : 0;
+}
+
+int32_t TVdlPort::Read(uint8_t* ABuf, uint32_t AMax, uint32_t& VRead) {
+  std::lock_guard<std::mutex> oLock(m_oMutex);
+  const bool fWasFull = m_aInput.size() >= VDL_MAX_BUFFERED;
+  VRead = static_cast<uint32_t>(std::min<size_t>(AMax, m_aInput.size()));
+  std::copy_n(m_aInput.begin(), VRead, ABuf);
+  m_aInput.erase(m_aInput.begin(), m_aInput.begin() + VRead);
+  if (fWasFull && VRead)
+    Wake();
+  return VRead == 0 && AMax && m_nError ? m_nError : 0;
+}
+
+int32_t TVdlPort::Clear(bool AInput, bool AOutput) {
+  if (!AInput && !AOutput)
+    return 0;
+  std::lock_guard<std::mutex> oLock(m_oMutex);
+  if (m_nError)
+    return m_nError;
+  if (tcflush(m_hFd, AInput && AOutput ? TCIOFLUSH : AInput ? TCIFLUSH : TCOFLUSH) != 0)
+    return FailLocked(VdlSysText(errno));
+  if (AInput) {
+    if (m_aInput.size() >= VDL_MAX_BUFFERED)
+      Wake();
+    m_aInput.clear();
+  }
+  return 0;
+}
+
+void TVdlPort::SetNotification(uintptr_t AEvent) {
+  std::lock_guard<std::mutex> oLock(m_oMutex);
+  m_hEvent = AEvent;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// One open serial port. A reader thread moves the input into the port's own
+// buffer as it arrives and sets the bound event only when new bytes came
+// (or the line failed), so that unread input never keeps waking a waiter.
+
+#include "vdlHandles.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct TVdlLineSettings {
+  uint32_t m_nBaudRate = 9600;
+  bool m_fTwoStopBits = false;
+};
+
+class TVdlPort : public TVdlObject {
+public:
+  // Opens APath raw and locked with ASettings; a failure code with its text recorded.
+  static int32_t Open(const std::string& APath, const TVdlLineSettings& ASettings, std::shared_ptr<TVdlPort>& VPort);
+  ~TVdlPort() override;
+
+  int32_t Write(const uint8_t* AData, uint32_t ACount);
+  int32_t GetInCount(uint32_t& VCount);
+  int32_t Read(uint8_t* ABuf, uint32_t AMax, uint32_t& VRead);
+  int32_t Clear(bool AInput, bool AOutput);
+  // AEvent (an osEvents handle, 0 for none) is set from now on when input arrives.
+  void SetNotification(uintptr_t AEvent);
+
+  TVdlPort(const TVdlPort&) = delete;
+  TVdlPort& operator=(const TVdlPort&) = delete;
+
+private:
+  TVdlPort(const std::string& APath, int AFd, int AWakeFd, uint32_t ABaudRate);
+  void ReaderLoop();
+  void TakeInput(short ARevents);
+  void Wake();
+  int32_t FailLocked(const std::string& AText);
+
+  const std::string m_sPath;
+  const int m_hFd;
+  const int m_hWake;  // eventfd that wakes the reader thread
+  const uint32_t m_nBaudRate;
+
+  std::mutex m_oMutex;  // guards everything below
+  std::deque<uint8_t> m_aInput;
+  uintptr_t m_hEvent = 0;
+  int32_t m_nError = 0;  // the line's failure, once it failed
+  bool m_fStop = false;
+  std::thread m_oReader;
+};
