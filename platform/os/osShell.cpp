@@ -1,1 +1,79 @@
-// placeholder
+#include "osShell.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+extern char** environ;
+
+bool osIsExecutableFile(const std::string& APath) {
+  struct stat st;
+  return ::stat(APath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(APath.c_str(), X_OK) == 0;
+}
+
+namespace {
+
+// What posix_spawnp needs, prepared before the fork so that the forked
+// child only calls posix_spawnp and _exit.
+class TSpawnSetup {
+public:
+  explicit TSpawnSetup(const std::vector<std::string>& AArgs) {
+    for (const std::string& a : AArgs) m_aArgv.push_back(const_cast<char*>(a.c_str()));
+    m_aArgv.push_back(nullptr);
+    ::posix_spawnattr_init(&m_oAttr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    ::posix_spawnattr_setsigmask(&m_oAttr, &none);
+    ::posix_spawnattr_setsigdefault(&m_oAttr, &all);
+    ::posix_spawnattr_setflags(&m_oAttr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
+    ::posix_spawn_file_actions_init(&m_oActions);
+    // Serial ports and the single-copy lock must not live on in the started program.
+    ::posix_spawn_file_actions_addclosefrom_np(&m_oActions, 3);
+  }
+  ~TSpawnSetup() {
+    ::posix_spawn_file_actions_destroy(&m_oActions);
+    ::posix_spawnattr_destroy(&m_oAttr);
+  }
+  TSpawnSetup(const TSpawnSetup&) = delete;
+  TSpawnSetup& operator=(const TSpawnSetup&) = delete;
+
+  int Spawn() {
+    pid_t pid;
+    return ::posix_spawnp(&pid, m_aArgv[0], &m_oActions, &m_oAttr, m_aArgv.data(), environ);
+  }
+
+private:
+  std::vector<char*> m_aArgv;
+  posix_spawnattr_t m_oAttr;
+  posix_spawn_file_actions_t m_oActions;
+};
+
+}  // namespace
+
+int osSpawnDetached(const std::vector<std::string>& AArgs) {
+  if (AArgs.empty() || AArgs[0].empty()) return ENOENT;
+  TSpawnSetup setup(AArgs);
+  // An intermediate process starts the program and ends at once, handing
+  // back the start's result as its exit status; the program is then
+  // adopted by init and reaped there.
+  const pid_t mid = ::fork();
+  if (mid < 0) return errno;
+  if (mid == 0) _exit(setup.Spawn() & 0xFF);
+  int status = 0;
+  while (::waitpid(mid, &status, 0) < 0) {
+    if (errno != EINTR) return errno;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : ECHILD;
+}
+
+std::string osErrorText(int AErrno) {
+  char buf[256];
+  // The GNU strerror_r returns the text, which may or may not be in buf.
+  return ::strerror_r(AErrno, buf, sizeof buf);
+}

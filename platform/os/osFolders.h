@@ -1,0 +1,13 @@
+#pragma once
+// The user's folders on Linux, following the XDG base directories.
+
+#include <string>
+
+// $TMPDIR when it is an absolute path, else /tmp; without a trailing "/".
+std::string osTempDir();
+// $XDG_CONFIG_HOME when it is an absolute path, else the home folder's
+// .config; empty when there is no home folder.
+std::string osConfigHome();
+// Creates APath with its missing parents (mode 0700, as for configuration
+// folders); true when APath is a folder afterwards.
+bool osForceDirectories(const std::string& APath);

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TestSupport.h"
+#include "uAppUtils.h"
+#include "uUtils.h"
+
+namespace {
+
+struct TTmpCase {
+  const char* tmpdir;  // nullptr: unset
+  const char* result;
+};
+
+class GetTempDirTest : public testing::TestWithParam<TTmpCase> {};
+
+TEST_P(GetTempDirTest, FollowsTmpdir) {
+  TScopedEnv env("TMPDIR", GetParam().tmpdir);
+  EXPECT_EQ(GetTempDir(), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GetTempDirTest, testing::Values(
+  TTmpCase{"/var/tmp/me", "/var/tmp/me"},
+  TTmpCase{"/var/tmp/me//", "/var/tmp/me"},
+  TTmpCase{nullptr, "/tmp"},
+  TTmpCase{"", "/tmp"},
+  TTmpCase{"relative/tmp", "/tmp"}));
+
+struct TFolderCase {
+  const char* xdg;   // nullptr: unset
+  const char* home;  // nullptr: unset
+  const char* result;
+};
+
+class GetSpecialFolderTest : public testing::TestWithParam<TFolderCase> {};
+
+TEST_P(GetSpecialFolderTest, AppDataIsTheConfigFolder) {
+  TScopedEnv xdg("XDG_CONFIG_HOME", GetParam().xdg);
+  TScopedEnv home("HOME", GetParam().home);
+  EXPECT_EQ(GetSpecialFolder(CSIDL_APPDATA), GetParam().result);
+  EXPECT_EQ(GetAppDataDir(false), std::string(GetParam().result) + "/Veltrane/Pellox");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GetSpecialFolderTest, testing::Values(
+  TFolderCase{"/cfg", "/home/u", "/cfg"},
+  TFolderCase{"/cfg/", "/home/u", "/cfg"},
+  TFolderCase{nullptr, "/home/u", "/home/u/.config"},
+  TFolderCase{"", "/home/u/", "/home/u/.config"},
+  TFolderCase{"cfg", "/home/u", "/home/u/.config"}));   // a relative XDG_CONFIG_HOME is ignored
+
+TEST(GetSpecialFolderTest, OtherFoldersAreEmpty) {
+  EXPECT_EQ(GetSpecialFolder(5), "");
+  EXPECT_EQ(GetSpecialFolder(-1), "");
+}
+
+TEST(GetAppDataDirTest, CreatesWithParentsOnlyOnRequest) {
+  TTempDir dir;
+  const std::string cfg = dir / "a/b/config";
+  TScopedEnv xdg("XDG_CONFIG_HOME", cfg.c_str());
+  const std::string expected = cfg + "/Veltrane/Pellox";
+
+  EXPECT_EQ(GetAppDataDir(false), expected);
+  EXPECT_FALSE(std::filesystem::exists(dir / "a"));
+
+  EXPECT_EQ(GetAppDataDir(true), expected);
+  EXPECT_TRUE(std::filesystem::is_directory(expected));
+  EXPECT_EQ(GetAppDataDir(true), expected);   // an existing folder is fine
+}
+
+TEST(GetAppDataDirTest, AFileInTheWayLeavesThePath) {
+  TTempDir dir;
+  WriteFile(dir / "file", "");
+  const std::string cfg = dir / "file/config";
+  TScopedEnv xdg("XDG_CONFIG_HOME", cfg.c_str());
+  EXPECT_EQ(GetAppDataDir(true), cfg + "/Veltrane/Pellox");
+  EXPECT_FALSE(std::filesystem::exists(cfg));
+}
+
+}  // namespace
