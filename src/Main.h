@@ -25,6 +25,7 @@
 #include "uAppConst.h"
 
 class QAction;
+class QActionGroup;
 class QCloseEvent;
 class QEvent;
 class TAppDoc;
@@ -84,11 +85,11 @@ private:
   void FormClose();
   void FormDestroy();
   void ConnectHandlers();
-  void ConnectUpdateHandlers();
   void RunActionUpdates();
   void ShowException(const std::exception& AError);
   template <typename F>
   void Guard(F&& AHandler);
+  void SetStatus(const std::string& AText);
 
   // editor
   void InitRdModelList();
@@ -103,13 +104,11 @@ private:
   int GetRdState() const;
   void SetRdState(int AState);
   void ShowRdState();
-  void SetOldVersion(bool AOldVersion);
+  void SetOldVersion(TRdModel AReaderModel, bool AOldFirmware);
   void SetUid1KOffs(int AOffs);
   void SetUidULOffs(int AOffs);
   void SetUid1KFlag(uint32_t AMask, bool AOn);
   void SetUidULFlag(uint32_t AMask, bool AOn);
-  void PlaceUid4ChangeOrder();
-
   void cbRdModelChange();
   void cbWorkModeChange();
   void chkNoParityClick();
@@ -129,14 +128,19 @@ private:
   void SetFoundRdModel(TRdModel AModel, bool AOldFirmware);
 
   // document commands
+  void actFileNewExecute();
   void actFileOpenExecute();
+  void actFileSaveExecute();
   void actFileSaveAsExecute();
-  std::string AskDocPath(const TDocPathDialog& ADialog, const TDocPathDialog& AStandard);
+  void actFileExitExecute();
+  std::string AskDocPath(bool ASave);
 
   // reader operations
   bool NoPort();
   void OpenPort();
   void ShowFoundText(uint32_t AInfo);
+  int ReadStateOrUnknown();
+  void btnReadClick();
   void DoRead(bool AOpenMode);
   void DoWrite();
   void DoResetConfig();
@@ -159,15 +163,18 @@ private:
 
   std::unique_ptr<Ui::TfmMain> ui;
   std::unique_ptr<TAppDoc> m_pCurrDoc;
+  QActionGroup* m_pPortGroup = nullptr;
+  QActionGroup* m_pLangGroup = nullptr;
   std::vector<std::string> m_oPorts;
   std::string m_sCurrPort;
   bool m_fInitPortMenu = false;
   uintptr_t m_hVdlNf = 0;
-  uintptr_t m_hReceiver = 0;
+  uintptr_t m_hReceiver = 0;  // stands for the window handle of the port library
   TRdModel m_nCtrlRdModel = rd_Undef;
   int m_nCtrlUpdate = 0;
   bool m_fInitFailed = false;
   bool m_fVdlStarted = false;
+  bool m_fPlaced = false;  // a stored position was applied
 
   bool FOneCopy = false;
   bool FTwoStopBits = true;
