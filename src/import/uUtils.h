@@ -10,6 +10,8 @@
 // Packed version: byte 0 major, byte 1 minor, byte 2 release, byte 3 build.
 uint32_t GetFileVersion(const std::string& AFileName);  // 0 without a version note
 std::string VersionText(uint32_t AVersion);
+// Always true; parts are added, so one above 255 carries into the next. A part
+// that does not convert raises ScanStr's EConvertError.
 bool StrToVersion(const std::string& AText, uint32_t& VVersion);
 int CompareVersion(uint32_t A, uint32_t B);
 
@@ -27,13 +29,19 @@ bool MatchMask(const std::string& AMask, const std::string& AText);
 void CrackUrl(const std::string& AUrl, std::string* VScheme, std::string* VHost, std::string* VUser,
               std::string* VPassword, std::string* VPath, std::string* VExtraInfo, uint16_t* VPort);
 
-// Opens a program, a file or a link with the user's default handler; never
-// through a shell. AParent is a window receiver handle or 0. Raises EOSError.
+// Opens a program, a file or a link; never through a shell. An executable file
+// is started with AParams split at blanks into its arguments; anything else is
+// handed to xdg-open (AParams unused). AParent is a window receiver handle or
+// 0; nothing is tied to it. Raises EOSError when the program cannot start.
 void ShellOpen(const std::string& APath, const std::string& AParams, uintptr_t AParent);
 
 std::string GetTempDir();
 constexpr int CSIDL_APPDATA = 26;
+// CSIDL_APPDATA is the XDG configuration folder; other folders are empty.
 std::string GetSpecialFolder(int ACsidl);  // empty on failure
+// The name without folder and extension; ":" is an ordinary character.
 std::string ExtractFileTitle(const std::string& APath);
+// ABaseDir, "/", ARelPath, with "." and ".." resolved lexically.
 std::string CombinePath(const std::string& ARelPath, const std::string& ABaseDir);
+// CombinePath for a path that does not start with "/"; others unchanged.
 std::string ExpandRelativePath(const std::string& APath, const std::string& ABaseDir);
