@@ -25,6 +25,26 @@
 // VDL_E_PORT_IO. VDL_CloseHandle of a port waits for its reader thread to end,
 // which takes no longer than a pass of its loop.
 //
+// Port list (VDL_GetPortInfoList, kind 1, at most the given count): the
+// system's serial devices from /sys/class/tty, real hardware only (virtual
+// ttys and serial-core slots without a UART are left out), with the USB
+// adapters of VDL_RegSerialDevice's table first, then the paths of
+// PELLOX_EXTRA_PORTS (colon-separated) that exist, then the other devices.
+// Names are the device paths; a path too long for the record is left out.
+//
+// Device notifications (VDL_DD_SetNotification): inotify on /dev (serial
+// nodes: tty*, rfcomm*) and on the folders of PELLOX_EXTRA_PORTS as it is at
+// subscription (the listed names only). Each batch of changes queues one
+// message per change, of kind VDL_DD_ARRIVED, VDL_DD_REMOVED or
+// VDL_DD_CHANGED, and posts the record's message to its receiver once.
+// VDL_DD_GetNextMessage gives 0 while it takes a message, VDL_E_NO_MORE_ITEMS
+// when the queue is empty.
+//
+// Debug log (VDL_SetLog): a mask of VDL_LOG_* bits (vdlLog.h), 0xFFFFFFFF for
+// all: opens, closes, failures, every byte sent and received in hexadecimal,
+// device changes; each line with a local time stamp to the millisecond,
+// appended and flushed. A null path or a zero mask switches it off at once.
+//
 // Threads: call from any thread, one call per port at a time (the window
 // thread in the program). The library's own threads only fill port buffers,
 // signal events and post the device-change message to the registered
@@ -42,9 +62,16 @@ constexpr int32_t VDL_E_OUT_OF_MEMORY = static_cast<int32_t>(0x8007000E);
 constexpr int32_t VDL_E_ACCESS_DENIED = static_cast<int32_t>(0x80040210);   // no permission on the device
 constexpr int32_t VDL_E_INVALID_ARG = static_cast<int32_t>(0x80070057);
 constexpr int32_t VDL_E_INVALID_HANDLE = static_cast<int32_t>(0x80070006);
+constexpr int32_t VDL_E_NO_MORE_ITEMS = static_cast<int32_t>(0x80070103);  // VDL_DD_GetNextMessage: queue empty
 
 constexpr uint32_t VDL_PORT_KIND_SERIAL = 1;
 constexpr uint32_t VDL_WM_DEVICE_CHANGE = 0x401;
+constexpr uint32_t VDL_NOTIFY_TYPE = 0x1001;  // TVdlNotifyRec::m_nType
+
+// The kinds of VDL_DD_GetNextMessage; its parameter is the port kind (1).
+constexpr uint32_t VDL_DD_ARRIVED = 1;
+constexpr uint32_t VDL_DD_REMOVED = 2;
+constexpr uint32_t VDL_DD_CHANGED = 3;
 
 #pragma pack(push, 1)
 struct TVdlPortParams {          // 30 bytes

@@ -245,8 +245,8 @@ std::string VdlBusyText(const std::string& APath, const std::vector<TVdlHolder>&
   for (size_t i = 0; i < AHolders.size(); ++i) {
     if (i)
       sText += ", ";
-    sText += (AHolders[i].m_sName.empty() ? std::string("?") : AHolders[i].m_sName) +
-             " (pid " + std::to_string(AHolders[i].m_nPid) + ")";
+    sText += (AHolders[i].m_sName.empty() ? std::string("?") : AHolders[i].m_sName) + " (pid " +
+             std::to_string(AHolders[i].m_nPid) + (AHolders[i].m_nPid == getpid() ? ", this program)" : ")");
   }
   return sText + ". Close that program, or stop it.";
 }

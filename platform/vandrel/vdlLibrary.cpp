@@ -5,17 +5,24 @@
 
 #include "osEvents.h"
 #include "vdlErrors.h"
+#include "vdlDevWatch.h"
 #include "vdlHandles.h"
 #include "vdlLog.h"
 #include "vdlPort.h"
+#include "vdlPortList.h"
 #include "vdlText.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <iterator>
 #include <string>
 
 namespace {
 
 constexpr uint32_t VDL_VERSION = 0x00001201;  // 1.18
+constexpr const char* VDL_EXTRA_PORTS_VAR = "PELLOX_EXTRA_PORTS";
+constexpr const char* VDL_SYS_TTY = "/sys/class/tty";
+constexpr const char* VDL_DEV_DIR = "/dev";
 
 std::shared_ptr<TVdlPort> FindPort(uintptr_t APort) {
   return VdlFind<TVdlPort>(APort);
@@ -60,6 +67,82 @@ int32_t VDL_SetLog(uint32_t, const char16_t* AFileName, uint32_t AMask) {
                    "Cannot open the log file " + sFile + ": " + VdlSysText(errno) + ".");
   VdlLog(VDL_LOG_PORT, "log started, library version " + std::to_string(VDL_VERSION & 0xFF) + "." +
                            std::to_string((VDL_VERSION >> 8) & 0xFF));
+  return 0;
+}
+
+int32_t VDL_RegSerialDevice(const TVdlDeviceRec* ADevice) {
+  if (!ADevice)
+    return BadArgument("VDL_RegSerialDevice", "no device record");
+  std::vector<TVdlUsbId> aIds;
+  for (const TVdlUsbId* p = ADevice->m_pUsbIds; p && (p->m_nVendor || p->m_nProduct); ++p)
+    aIds.push_back(*p);
+  VdlSetUsbIds(std::move(aIds));
+  return 0;
+}
+
+int32_t VDL_DD_SetNotification(uintptr_t* VHandle, const TVdlNotifyRec* ANotify) {
+  if (!VHandle || !ANotify)
+    return BadArgument("VDL_DD_SetNotification", "no handle or record");
+  *VHandle = 0;
+  if (ANotify->m_nType != VDL_NOTIFY_TYPE)
+    return BadArgument("VDL_DD_SetNotification", "the record's type is not 0x1001");
+  std::shared_ptr<TVdlDevWatch> pWatch;
+  const auto aFolders = VdlWatchFolders(VDL_DEV_DIR, VdlSplitExtraPorts(std::getenv(VDL_EXTRA_PORTS_VAR)));
+  if (int32_t nResult = TVdlDevWatch::Start(aFolders, ANotify->m_hWnd, ANotify->m_nMessage, pWatch))
+    return nResult;
+  uintptr_t h = VdlAddHandle(pWatch);
+  if (!h)
+    return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot watch for devices: out of memory.");
+  *VHandle = h;
+  return 0;
+}
+
+// An empty queue is the normal end of the caller's loop, not a failure: no
+// text is recorded and nothing is logged.
+int32_t VDL_DD_GetNextMessage(uintptr_t AHandle, uint32_t* VKind, uintptr_t* VParam) {
+  auto pWatch = VdlFind<TVdlDevWatch>(AHandle);
+  if (!pWatch)
+    return BadHandle("VDL_DD_GetNextMessage", AHandle);
+  if (!VKind || !VParam)
+    return BadArgument("VDL_DD_GetNextMessage", "no kind or parameter");
+  if (!pWatch->Next(*VKind))
+    return VDL_E_NO_MORE_ITEMS;
+  *VParam = VDL_PORT_KIND_SERIAL;
+  return 0;
+}
+
+int32_t VDL_GetPortInfoList(uintptr_t* VList, uint32_t* VCount, uint32_t AKind, uint32_t AMax) {
+  if (!VList || !VCount)
+    return BadArgument("VDL_GetPortInfoList", "no list or count");
+  *VList = 0;
+  *VCount = 0;
+  if (AKind != VDL_PORT_KIND_SERIAL)
+    return BadArgument("VDL_GetPortInfoList", "the port kind is not 1 (serial)");
+  std::shared_ptr<TVdlPortList> pList;
+  try {
+    pList = std::make_shared<TVdlPortList>(
+        VdlJoinPortList(VdlScanSystemPorts(VDL_SYS_TTY, VDL_DEV_DIR, VdlUsbIds()),
+                        VdlSplitExtraPorts(std::getenv(VDL_EXTRA_PORTS_VAR)), AMax));
+  } catch (const std::bad_alloc&) {
+    return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot list the ports: out of memory.");
+  }
+  uintptr_t h = VdlAddHandle(pList);
+  if (!h)
+    return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot list the ports: out of memory.");
+  *VList = h;
+  *VCount = static_cast<uint32_t>(pList->Names().size());
+  return 0;
+}
+
+int32_t VDL_GetPortInfo(uintptr_t AList, uint32_t AIndex, TVdlPortInfo* VInfo) {
+  auto pList = VdlFind<TVdlPortList>(AList);
+  if (!pList)
+    return BadHandle("VDL_GetPortInfo", AList);
+  if (!VInfo || AIndex >= pList->Names().size())
+    return BadArgument("VDL_GetPortInfo", "no record, or the index is outside the list");
+  *VInfo = TVdlPortInfo{};
+  VInfo->m_nKind = VDL_PORT_KIND_SERIAL;
+  VdlUtf8ToUtf16(pList->Names()[AIndex], VInfo->m_sName, std::size(VInfo->m_sName));  // fits: the list checked it
   return 0;
 }
 

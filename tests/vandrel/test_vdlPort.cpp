@@ -137,7 +137,7 @@ TEST_F(PortTest, SecondOpenIsRefusedAndNamesTheHolder) {
   EXPECT_EQ(hSecond, 0u);
   std::string sText = VDL_GetErrorText(VDL_E_PORT_BUSY);
   EXPECT_NE(sText.find(m_oPty.SlavePath()), std::string::npos) << sText;
-  EXPECT_NE(sText.find("(pid " + std::to_string(getpid()) + ")"), std::string::npos) << sText;
+  EXPECT_NE(sText.find("(pid " + std::to_string(getpid()) + ", this program)"), std::string::npos) << sText;
   std::ifstream oComm("/proc/self/comm");
   std::string sName;
   std::getline(oComm, sName);

@@ -1,0 +1,195 @@
+#include "vdlPortList.h"
+
+#include "vdlLog.h"
+#include "vdlText.h"
+
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <mutex>
+
+namespace {
+
+struct TVdlUsbTable {
+  std::mutex m_oMutex;
+  std::vector<TVdlUsbId> m_aIds;
+};
+
+TVdlUsbTable& UsbTable() {
+  static TVdlUsbTable g_oTable;
+  return g_oTable;
+}
+
+constexpr size_t VDL_NAME_UNITS = sizeof(TVdlPortInfo::m_sName) / sizeof(char16_t);
+
+bool Exists(const std::string& APath) {
+  struct stat oStat {};
+  return stat(APath.c_str(), &oStat) == 0;
+}
+
+bool ReadFirstLine(const std::string& APath, std::string& VLine) {
+  std::ifstream oFile(APath);
+  return oFile && std::getline(oFile, VLine);
+}
+
+// Serial-core ports report the UART type; 0 is a port slot without hardware,
+// the phantom /dev/ttyS* of every PC.
+bool HasNoUart(const std::string& ATtyDir) {
+  std::string sType;
+  return ReadFirstLine(ATtyDir + "/type", sType) && std::strtol(sType.c_str(), nullptr, 10) == 0;
+}
+
+bool ReadHex16(const std::string& APath, uint16_t& VValue) {
+  std::string sLine;
+  if (!ReadFirstLine(APath, sLine) || sLine.empty())
+    return false;
+  char* pEnd = nullptr;
+  unsigned long n = std::strtoul(sLine.c_str(), &pEnd, 16);
+  if (pEnd == sLine.c_str() || n > 0xFFFF)
+    return false;
+  VValue = static_cast<uint16_t>(n);
+  return true;
+}
+
+// The USB device above the tty's device (its interface's parent) holds the ids.
+bool FindUsbId(const std::string& ADeviceLink, TVdlUsbId& VId) {
+  char* pReal = realpath(ADeviceLink.c_str(), nullptr);
+  if (!pReal)
+    return false;
+  std::string sDir = pReal;
+  free(pReal);
+  for (int i = 0; i < 8 && sDir.size() > 1; ++i) {
+    if (ReadHex16(sDir + "/idVendor", VId.m_nVendor) && ReadHex16(sDir + "/idProduct", VId.m_nProduct))
+      return true;
+    sDir.erase(sDir.find_last_of('/'));
+    if (sDir.empty())
+      break;
+  }
+  return false;
+}
+
+bool InTable(const TVdlUsbId& AId, const std::vector<TVdlUsbId>& ATable) {
+  return std::any_of(ATable.begin(), ATable.end(), [&](const TVdlUsbId& A) {
+    return A.m_nVendor == AId.m_nVendor && A.m_nProduct == AId.m_nProduct;
+  });
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+void VdlSetUsbIds(std::vector<TVdlUsbId> AIds) {
+  std::lock_guard<std::mutex> oLock(UsbTable().m_oMutex);
+  UsbTable().m_aIds = std::move(AIds);
+}
+
+std::vector<TVdlUsbId> VdlUsbIds() {
+  std::lock_guard<std::mutex> oLock(UsbTable().m_oMutex);
+  return UsbTable().m_aIds;
+}
+
+bool VdlNaturalLess(const std::string& A, const std::string& B) {
+  size_t i = 0, j = 0;
+  while (i < A.size() && j < B.size()) {
+    if (IsDigit(A[i]) && IsDigit(B[j])) {
+      size_t i0 = i, j0 = j;
+      while (i0 < A.size() && A[i0] == '0')
+        ++i0;
+      while (j0 < B.size() && B[j0] == '0')
+        ++j0;
+      size_t i1 = i0, j1 = j0;
+      while (i1 < A.size() && IsDigit(A[i1]))
+        ++i1;
+      while (j1 < B.size() && IsDigit(B[j1]))
+        ++j1;
+      if (i1 - i0 != j1 - j0)
+        return i1 - i0 < j1 - j0;
+      int n = A.compare(i0, i1 - i0, B, j0, j1 - j0);
+      if (n != 0)
+        return n < 0;
+      i = i1;
+      j = j1;
+    } else {
+      if (A[i] != B[j])
+        return A[i] < B[j];
+      ++i;
+      ++j;
+    }
+  }
+  return A.size() - i < B.size() - j;
+}
+
+std::vector<TVdlSystemPort> VdlScanSystemPorts(const std::string& ASysClassTty, const std::string& ADevDir,
+                                               const std::vector<TVdlUsbId>& AUsbIds) {
+  std::vector<TVdlSystemPort> aPorts;
+  DIR* pDir = opendir(ASysClassTty.c_str());
+  if (!pDir)
+    return aPorts;
+  while (dirent* pEntry = readdir(pDir)) {
+    const std::string sName = pEntry->d_name;
+    if (sName.empty() || sName[0] == '.')
+      continue;
+    const std::string sTtyDir = ASysClassTty + "/" + sName;
+    // Virtual ttys (consoles, ptys, tty0...) have no device behind them.
+    if (!Exists(sTtyDir + "/device") || HasNoUart(sTtyDir))
+      continue;
+    struct stat oNode {};
+    const std::string sNode = ADevDir + "/" + sName;
+    if (stat(sNode.c_str(), &oNode) != 0 || !S_ISCHR(oNode.st_mode))
+      continue;
+    TVdlUsbId oId{};
+    aPorts.push_back(TVdlSystemPort{sNode, FindUsbId(sTtyDir + "/device", oId) && InTable(oId, AUsbIds)});
+  }
+  closedir(pDir);
+  std::sort(aPorts.begin(), aPorts.end(),
+            [](const TVdlSystemPort& A, const TVdlSystemPort& B) { return VdlNaturalLess(A.m_sPath, B.m_sPath); });
+  return aPorts;
+}
+
+std::vector<std::string> VdlSplitExtraPorts(const char* AValue) {
+  std::vector<std::string> aPaths;
+  if (!AValue)
+    return aPaths;
+  std::string sValue = AValue;
+  size_t nStart = 0;
+  while (nStart <= sValue.size()) {
+    size_t nEnd = sValue.find(':', nStart);
+    if (nEnd == std::string::npos)
+      nEnd = sValue.size();
+    if (nEnd > nStart)
+      aPaths.push_back(sValue.substr(nStart, nEnd - nStart));
+    nStart = nEnd + 1;
+  }
+  return aPaths;
+}
+
+std::vector<std::string> VdlJoinPortList(const std::vector<TVdlSystemPort>& ASystem,
+                                         const std::vector<std::string>& AExtras, size_t AMax) {
+  std::vector<std::string> aNames;
+  auto Add = [&](const std::string& APath) {
+    if (aNames.size() >= AMax || std::find(aNames.begin(), aNames.end(), APath) != aNames.end())
+      return;
+    char16_t aField[VDL_NAME_UNITS];
+    if (!VdlUtf8ToUtf16(APath, aField, VDL_NAME_UNITS)) {
+      VdlLog(VDL_LOG_ERROR, "port list: " + APath + " is left out, its name is longer than " +
+                                std::to_string(VDL_NAME_UNITS - 1) + " characters");
+      return;
+    }
+    aNames.push_back(APath);
+  };
+  for (const TVdlSystemPort& oPort : ASystem)
+    if (oPort.m_fMatched)
+      Add(oPort.m_sPath);
+  for (const std::string& sPath : AExtras)
+    if (Exists(sPath))
+      Add(sPath);
+  for (const TVdlSystemPort& oPort : ASystem)
+    if (!oPort.m_fMatched)
+      Add(oPort.m_sPath);
+  return aNames;
+}
