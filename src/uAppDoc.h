@@ -18,8 +18,12 @@ extern const std::array<const char*, 4> RdModelKeys;
 // Compared without letter case; no match gives rd_Undef.
 TRdModel RdModelFromKey(const std::string& AKey);
 
+// The output configuration of one reader as the program knows it. The main
+// window and the keys dialog write the fields directly, comparing first, and
+// then call the document's SetRdIntfChanged.
 class TADBaseIntf {
 public:
+  TADBaseIntf();  // starts with the defaults of Clear, m_fRdKeyWritten false
   virtual ~TADBaseIntf() = default;
   virtual void Clear();  // the defaults; m_fRdKeyWritten stays
   // Carry-over to another model: everything copied, FState = -1.
@@ -45,9 +49,16 @@ public:
 class TParvel2KIntf : public TADBaseIntf {};
 class TParvel3KIntf : public TADBaseIntf {};
 
-// The record class of a model, not cleared; null for rd_Undef.
+// The record class of a model (with the defaults of a new record); null for rd_Undef.
 std::unique_ptr<TADBaseIntf> CreateRdIntf(TRdModel AModel);
 
+// The one document: the model, its record, the port choice, the "Change
+// format" flag and the file. Changes are batched in BeginUpdate/EndUpdate;
+// OnChange runs once at the end of the outermost bracket in which something
+// changed. Every setter compares first and changes nothing when equal.
+// Content never makes reading fail; a file that cannot be read or written
+// raises EFileError (Open then leaves the document closed and reset; Save
+// and SaveAs leave the modified flag and the file name as they were).
 class TAppDoc {
 public:
   using TNotifyEvent = std::function<void(TAppDoc& ASender)>;
@@ -83,6 +94,12 @@ public:
   void SetOnChange(TNotifyEvent AOnChange) { FOnChange = std::move(AOnChange); }
 
 private:
+  template <typename TWork>
+  void InUpdate(TWork AWork);  // the bracket also closes when AWork throws
+  void Reset();
+  void ReadFile();
+  void WriteFile(const std::string& AFileName) const;
+
   std::string FFileName;
   bool m_fOpened = false;
   bool m_fModifyed = false;

@@ -37,8 +37,6 @@ std::string UpperName(std::string_view AName) {
   return r;
 }
 
-bool SameName(std::string_view A, std::string_view B) { return A.size() == B.size() && UpperName(A) == UpperName(B); }
-
 // Position of AChar in [AFrom, ATo) of AText, or npos.
 size_t FindIn(std::string_view AText, char AChar, size_t AFrom, size_t ATo) {
   if (AFrom >= ATo) return std::string_view::npos;
@@ -181,19 +179,19 @@ void TMXNode::ClearNodes() { m_aNodes.Clear(); }
 
 bool TMXNode::AttrExists(std::string_view AAttr) const {
   for (const TAttr& a : m_aAttrs)
-    if (SameName(a.first, AAttr)) return true;
+    if (SameXmlName(a.first, AAttr)) return true;
   return false;
 }
 
 std::string TMXNode::GetNodeAttr(std::string_view AAttr) const {
   for (const TAttr& a : m_aAttrs)
-    if (SameName(a.first, AAttr)) return a.second;
+    if (SameXmlName(a.first, AAttr)) return a.second;
   return {};
 }
 
 void TMXNode::RemoveNodeAttr(std::string_view AAttr) {
   for (auto it = m_aAttrs.begin(); it != m_aAttrs.end(); ++it)
-    if (SameName(it->first, AAttr)) {
+    if (SameXmlName(it->first, AAttr)) {
       m_aAttrs.erase(it);
       return;
     }
@@ -205,7 +203,7 @@ void TMXNode::SetNodeAttr(const std::string& AAttr, const std::string& AValue) {
     return;
   }
   for (TAttr& a : m_aAttrs)
-    if (SameName(a.first, AAttr)) {
+    if (SameXmlName(a.first, AAttr)) {
       a = {AAttr, AValue};
       return;
     }
@@ -477,11 +475,13 @@ void TMemXml::Rename(const std::string& AFileName, bool AReload) {
 
 // ---- values ----
 
+bool SameXmlName(std::string_view A, std::string_view B) { return A.size() == B.size() && UpperName(A) == UpperName(B); }
+
 std::string XmlBoolToStr(bool AValue) { return AValue ? "True" : "False"; }
 
 bool XmlStrToBool(std::string_view AText, bool ADefault) {
-  if (SameName(AText, "True")) return true;
-  if (SameName(AText, "False")) return false;
+  if (SameXmlName(AText, "True")) return true;
+  if (SameXmlName(AText, "False")) return false;
   std::string_view digits = AText;
   if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
   if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return ADefault;

@@ -140,6 +140,9 @@ private:
   std::string m_sDocType;
 };
 
+// Names compared as the store compares them: without letter case.
+bool SameXmlName(std::string_view A, std::string_view B);
+
 // Values in the program's XML files.
 std::string XmlBoolToStr(bool AValue);  // "True" or "False"
 // A decimal number (non-zero is true) or True/False in any letter case; else ADefault.
