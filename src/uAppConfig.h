@@ -1,8 +1,10 @@
 #pragma once
 // The program's own settings, in Pellox.xml of the application-data folder.
 // The file is read afresh at the start of every outermost update bracket and
-// written at its end only when something was set; outside a bracket every
-// read and write is a bracket of its own.
+// written at its end only when something was set (creating its folder on the
+// first write); outside a bracket every read and write is a bracket of its
+// own. Unreadable values give the defaults. A file that cannot be read or
+// written raises EFileError, a folder that cannot be created EOSError.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +13,7 @@
 class TMemXml;
 class TMXNode;
 
+// Left, top, right, bottom; all -1 when not set.
 struct TRect {
   int32_t Left = -1, Top = -1, Right = -1, Bottom = -1;
   bool operator==(const TRect&) const = default;
@@ -45,11 +48,17 @@ public:
   bool DebugLog();
   void SetDebugLog(bool AValue);
 
+  // The "Save desktop" option and its last document (VFilePath may be null).
   bool GetSaveDesktop(std::string* VFilePath);
   void SetSaveDesktop(bool AActive, const std::string& AFilename);
 
 private:
+  template <typename TWork>
+  auto InUpdate(TWork AWork);
+  // The node of a sub-path below Pellox\AppConfig; a one-entry cache.
   TMXNode* SelectNode(const std::string& APath, bool ACreate);
+  bool ReadBool(const std::string& APath, const std::string& AAttr, bool ADefault);
+  void WriteBool(const std::string& APath, const std::string& AAttr, bool AValue);
 
   std::string FFileName;
   std::unique_ptr<TMemXml> m_pXml;
