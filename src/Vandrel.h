@@ -40,7 +40,7 @@
 // VDL_DD_GetNextMessage gives 0 while it takes a message, VDL_E_NO_MORE_ITEMS
 // when the queue is empty.
 //
-// Debug log (VDL_SetLog): a mask of VDL_LOG_* bits (vdlLog.h), 0xFFFFFFFF for
+// Debug log (VDL_SetLog): a mask of VDL_LOG_* bits, 0xFFFFFFFF for
 // all: opens, closes, failures, every byte sent and received in hexadecimal,
 // device changes; each line with a local time stamp to the millisecond,
 // appended and flushed. A null path or a zero mask switches it off at once.
@@ -67,6 +67,12 @@ constexpr int32_t VDL_E_NO_MORE_ITEMS = static_cast<int32_t>(0x80070103);  // VD
 constexpr uint32_t VDL_PORT_KIND_SERIAL = 1;
 constexpr uint32_t VDL_WM_DEVICE_CHANGE = 0x401;
 constexpr uint32_t VDL_NOTIFY_TYPE = 0x1001;  // TVdlNotifyRec::m_nType
+
+// What VDL_SetLog's mask selects (0xFFFFFFFF: everything).
+constexpr uint32_t VDL_LOG_PORT = 0x1;    // opens and closes
+constexpr uint32_t VDL_LOG_ERROR = 0x2;   // failures with their texts
+constexpr uint32_t VDL_LOG_DATA = 0x4;    // every byte sent and received
+constexpr uint32_t VDL_LOG_DEVICE = 0x8;  // device changes
 
 // The kinds of VDL_DD_GetNextMessage; its parameter is the port kind (1).
 constexpr uint32_t VDL_DD_ARRIVED = 1;

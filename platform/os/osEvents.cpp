@@ -67,7 +67,7 @@ private:
 };
 
 TOsEventTable& Events() {
-  static TOsEventTable g_oEvents;
+  static TOsEventTable& g_oEvents = *new TOsEventTable;  // never destroyed: threads use it until the process ends
   return g_oEvents;
 }
 

@@ -51,7 +51,7 @@ private:
 };
 
 TOsReceiverTable& Receivers() {
-  static TOsReceiverTable g_oReceivers;
+  static TOsReceiverTable& g_oReceivers = *new TOsReceiverTable;  // never destroyed: threads use it until the process ends
   return g_oReceivers;
 }
 

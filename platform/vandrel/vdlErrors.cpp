@@ -25,7 +25,7 @@ struct TVdlErrorTexts {
 };
 
 TVdlErrorTexts& ErrorTexts() {
-  static TVdlErrorTexts g_oTexts;
+  static TVdlErrorTexts& g_oTexts = *new TVdlErrorTexts;  // never destroyed: threads use it until the process ends
   return g_oTexts;
 }
 

@@ -13,7 +13,7 @@ struct TVdlHandleTable {
 };
 
 TVdlHandleTable& Handles() {
-  static TVdlHandleTable g_oHandles;
+  static TVdlHandleTable& g_oHandles = *new TVdlHandleTable;  // never destroyed: threads use it until the process ends
   return g_oHandles;
 }
 

@@ -15,7 +15,7 @@ struct TVdlLogState {
 };
 
 TVdlLogState& LogState() {
-  static TVdlLogState g_oLog;
+  static TVdlLogState& g_oLog = *new TVdlLogState;  // never destroyed: threads use it until the process ends
   return g_oLog;
 }
 

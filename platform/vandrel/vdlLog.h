@@ -2,15 +2,11 @@
 // The debug log of VDL_SetLog: one line per event, each with a local time
 // stamp to the millisecond, appended to the file and flushed at once.
 
+#include "Vandrel.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-// What VDL_SetLog's mask selects (0xFFFFFFFF: everything).
-constexpr uint32_t VDL_LOG_PORT = 0x1;     // opens and closes
-constexpr uint32_t VDL_LOG_ERROR = 0x2;    // failures with their texts
-constexpr uint32_t VDL_LOG_DATA = 0x4;     // every byte sent and received
-constexpr uint32_t VDL_LOG_DEVICE = 0x8;   // device arrivals and removals
 
 // Opens AFileName for appending (replacing an open log); false with errno set.
 bool VdlLogStart(const std::string& AFileName, uint32_t AMask);
