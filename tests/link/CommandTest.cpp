@@ -1,0 +1,164 @@
+// Every reader command against the virtual reader: request data, answer judgement, effect.
+#include <functional>
+
+#include "LanyxK1.h"
+#include "SimFixture.h"
+#include "uUtils.h"
+
+namespace {
+
+using readersim::TReaderSimOptions;
+
+class CommandTest : public SimFixture {};
+
+TEST_F(CommandTest, ReadConfigDecodesTheFourBytes) {
+  TReaderSimOptions o = Fast();
+  o.m_nState = 3;
+  o.m_nMode = 0x47;
+  o.m_nUid4 = 0x21;
+  o.m_nUid7 = 0x80;
+  StartSim(o);
+  Connect();
+  int state = 0, mode = 0;
+  bool noParity = false;
+  uint32_t u4 = 0, u7 = 0;
+  ASSERT_EQ(RdReadConfig(state, mode, noParity, u4, u7), 0);
+  EXPECT_EQ(state, 3);
+  EXPECT_EQ(mode, 7);
+  EXPECT_TRUE(noParity);
+  EXPECT_EQ(u4, 0x21u);
+  EXPECT_EQ(u7, 0x80u);
+}
+
+TEST_F(CommandTest, WriteConfigSendsModeWithParityFlagAndLowBytes) {
+  StartSim(Fast());
+  Connect();
+  ASSERT_EQ(RdWriteConfig(17, true, 0x1A5, 0), 0);
+  EXPECT_EQ(Sim().Config(), (std::array<uint8_t, 3>{0x51, 0xA5, 0x00}));
+  ASSERT_EQ(RdWriteConfig(0x47, false, 0x01, 0x180), 0);  // bits above the mode's six are dropped
+  EXPECT_EQ(Sim().Config(), (std::array<uint8_t, 3>{0x07, 0x01, 0x80}));
+}
+
+struct TVersionCase {
+  uint32_t m_nInfo;
+  bool m_fOldFirmware;
+  TRdModel m_eModel;
+  const char* m_sFound;
+};
+
+class VersionTest : public SimFixture, public ::testing::WithParamInterface<TVersionCase> {};
+
+TEST_P(VersionTest, FoundReaderText) {
+  TReaderSimOptions o = Fast();
+  o.m_nInfo = GetParam().m_nInfo;
+  o.m_fOldFirmware = GetParam().m_fOldFirmware;
+  StartSim(o);
+  Connect();
+  uint32_t info = 7;
+  ASSERT_EQ(RdGetVersion(info), 0);
+  EXPECT_EQ(info, GetParam().m_fOldFirmware ? 0 : GetParam().m_nInfo);
+  TRdModel model = rd_Undef;
+  bool old = false;
+  uint32_t version = 0;
+  DecodeRdInfo(info, model, old, version);
+  EXPECT_EQ(model, GetParam().m_eModel);
+  EXPECT_EQ(old, GetParam().m_fOldFirmware);
+  EXPECT_EQ(FormatStr(LoadResString(rsReaderFound), RdModelNames[model], VersionText(version)),
+            GetParam().m_sFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VersionTest,
+                         ::testing::Values(TVersionCase{0x01020304, false, rd_Parvel2K, "Reader found Parvel 2K v1.2.3.4"},
+                                           TVersionCase{0x02050000, false, rd_Parvel3K, "Reader found Parvel 3K v2.5"},
+                                           TVersionCase{0, true, rd_LanyxK1, "Reader found Lanyx-K1 v"}));
+
+// One call of each command, by its code.
+int32_t RunCommand(uint8_t ACmd) {
+  uint32_t info = 0, u4 = 0, u7 = 0;
+  int state = 0, mode = 0;
+  bool noParity = false;
+  const TMifKey key{1, 2, 3, 4, 5, 6};
+  switch (ACmd) {
+    case 0x28: return RdGetVersion(info);
+    case 0x2A: return RdReadConfig(state, mode, noParity, u4, u7);
+    case 0x1C: return RdWriteConfig(1, false, 0, 0);
+    case 0x1A: return RdWriteCodeKey(key, 4);
+    case 0x5F: return RdWriteKey(3, true, key);
+  }
+  ADD_FAILURE() << "no command " << int(ACmd);
+  return 0;
+}
+
+struct TJudgeCase {
+  const char* m_sName;
+  uint8_t m_nCmd;
+  TBytes m_aPayload;
+  int32_t m_nResult;
+};
+
+class JudgementTest : public SimFixture, public ::testing::WithParamInterface<TJudgeCase> {};
+
+TEST_P(JudgementTest, Result) {
+  TReaderSimOptions o = Fast();
+  o.m_aAnswerFor[GetParam().m_nCmd] = GetParam().m_aPayload;
+  StartSim(o);
+  Connect();
+  EXPECT_EQ(RunCommand(GetParam().m_nCmd), GetParam().m_nResult);
+  EXPECT_EQ(Sim().FrameCount(GetParam().m_nCmd), 1);  // a reader status is never retried
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, JudgementTest,
+    ::testing::Values(TJudgeCase{"read_config_3_data_bytes", 0x2A, {0x55, 0x03, 0x47, 0x21}, RD_BAD_ANSWER},
+                      TJudgeCase{"read_config_empty", 0x2A, {}, RD_BAD_ANSWER},
+                      TJudgeCase{"read_config_status", 0x2A, {0x03}, -153},
+                      TJudgeCase{"version_status_4_is_old_firmware", 0x28, {0x04}, 0},
+                      TJudgeCase{"version_short", 0x28, {0x55, 1, 2, 3}, RD_BAD_ANSWER},
+                      TJudgeCase{"version_status", 0x28, {0x02}, -152},
+                      TJudgeCase{"write_config_ok", 0x1C, {0x55}, 0},
+                      TJudgeCase{"write_config_status", 0x1C, {0x01}, -151},
+                      TJudgeCase{"write_config_empty", 0x1C, {}, RD_BAD_ANSWER},
+                      TJudgeCase{"code_key_status", 0x1A, {0x09}, -159},
+                      TJudgeCase{"code_key_high_status", 0x1A, {0x0A}, -160},
+                      TJudgeCase{"write_key_status", 0x5F, {0x04}, -154}),
+    [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
+
+TEST_F(CommandTest, CodeKeySwitchesTheReaderState) {
+  StartSim(Fast());
+  Connect();
+  const TMifKey key{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
+  ASSERT_EQ(RdWriteCodeKey(key, 0x105), 0);
+  EXPECT_EQ(Sim().CodeKey(), key);
+  EXPECT_EQ(Sim().CodeBlock(), 0x05);
+  EXPECT_EQ(Sim().State(), 3);
+  ASSERT_EQ(RdWriteCodeKey(TMifKey{}, 0), 0);
+  EXPECT_EQ(Sim().State(), 0);
+}
+
+TEST_F(CommandTest, KeyTableReachesTheReader) {
+  StartSim(Fast());
+  Connect();
+  readersim::TKeyTable want{};
+  for (int row = 0; row < 2; ++row)
+    for (int i = 0; i < 16; ++i) {
+      TMifKey key;
+      for (int b = 0; b < 6; ++b) key[b] = static_cast<uint8_t>(row * 0x80 + i * 8 + b);
+      want[row][i] = key;
+      ASSERT_EQ(RdWriteKey(i, row == 1, key), 0);
+    }
+  EXPECT_EQ(Sim().Keys(), want);
+  EXPECT_EQ(RdWriteKey(16, false, TMifKey{}), -154);
+  EXPECT_EQ(ResultText(-154), "Device resources are exhausted (tried to record a key out of range).");
+}
+
+TEST_F(CommandTest, ReaderRejectsUnknownCommandsAndWrongLengths) {
+  StartSim(Fast());
+  Connect();
+  TBytes answer;
+  ASSERT_EQ(Exchange(0x77, {}, 1, 500, answer), 0);
+  EXPECT_EQ(answer, TBytes{0x02});
+  ASSERT_EQ(Exchange(0x1C, {1, 2}, 1, 500, answer), 0);
+  EXPECT_EQ(answer, TBytes{0x03});
+}
+
+}  // namespace

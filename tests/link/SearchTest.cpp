@@ -1,0 +1,125 @@
+// The search over many ports and the probe of one, against virtual readers.
+#include <chrono>
+
+#include "LanyxK1.h"
+#include "SimFixture.h"
+#include "Vandrel.h"
+
+namespace {
+
+using readersim::TReaderSimOptions;
+using Clock = std::chrono::steady_clock;
+
+class SearchTest : public SimFixture {
+protected:
+  TReaderSimOptions Reader(uint32_t AInfo, bool ASilent = false) {
+    TReaderSimOptions o = Fast();
+    o.m_nInfo = AInfo;
+    o.m_fSilent = ASilent;
+    return o;
+  }
+};
+
+TEST_F(SearchTest, NoPortOpens) {
+  int index = 7;
+  uint32_t value = 7;
+  EXPECT_EQ(FindReaderPort({MissingPort(), MissingPort() + "2"}, 1, false, index, value), RD_NO_PORT_OPENED);
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(FindReaderPort({}, 1, false, index, value), RD_NO_PORT_OPENED);
+}
+
+TEST_F(SearchTest, PortsOpenButNoneAnswers) {
+  const std::string a = StartSim(Reader(1, true)).Path();
+  const std::string b = StartSim(Reader(2, true)).Path();
+  int index = 7;
+  uint32_t value = 7;
+  const auto start = Clock::now();
+  EXPECT_EQ(FindReaderPort({a, MissingPort(), b}, 1, false, index, value), 0);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(495));  // it waited its time out
+  EXPECT_EQ(index, -1);
+  // each port that opened got the probe once
+  EXPECT_EQ(Sim(0).Frames(), (std::vector<TBytes>{BuildFrame(0x28, 1, {RD_PROBE_DATA})}));
+  EXPECT_EQ(Sim(1).FrameCount(), 1);
+}
+
+TEST_F(SearchTest, TwoReadersGiveOneOfThemWithItsOwnWord) {
+  const std::vector<std::string> ports = {MissingPort(), StartSim(Reader(0x01020304)).Path(),
+                                          StartSim(Reader(0x02050000)).Path()};
+  int index = -1;
+  uint32_t value = 0;
+  ASSERT_EQ(FindReaderPort(ports, 1, false, index, value), 0);
+  ASSERT_TRUE(index == 1 || index == 2) << index;
+  EXPECT_EQ(value, index == 1 ? 0x01020304u : 0x02050000u);
+}
+
+TEST_F(SearchTest, FindsTheOneReaderAmongSilentPorts) {
+  std::vector<std::string> ports;
+  for (int i = 0; i < 4; ++i) ports.push_back(StartSim(Reader(0, true)).Path());
+  ports.insert(ports.begin() + 2, StartSim(Reader(0x01000102)).Path());
+  int index = -1;
+  uint32_t value = 0;
+  ASSERT_EQ(FindReaderPort(ports, 1, false, index, value), 0);
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(value, 0x01000102u);
+}
+
+TEST_F(SearchTest, OldFirmwareReaderIsFoundWithWordZero) {
+  TReaderSimOptions o = Fast();
+  o.m_fOldFirmware = true;
+  const std::string port = StartSim(o).Path();
+  int index = -1;
+  uint32_t value = 7;
+  ASSERT_EQ(FindReaderPort({port}, 1, false, index, value), 0);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(value, 0u);
+}
+
+TEST_F(SearchTest, SearchLeavesTheConnectionAlone) {
+  StartSim(Fast());
+  Connect();
+  const std::string other = StartSim(Reader(0x02000000)).Path();
+  int index = -1;
+  uint32_t value = 0;
+  ASSERT_EQ(FindReaderPort({other}, 1, false, index, value), 0);
+  EXPECT_EQ(index, 0);
+  EXPECT_TRUE(IsReaderPortOpen());
+  uint32_t info = 0;
+  EXPECT_EQ(RdGetVersion(info), 0);
+  EXPECT_EQ(info, 0x01000102u);
+}
+
+struct TProbeCase {
+  const char* m_sName;
+  bool m_fOldFirmware, m_fSilent, m_fMissing;
+  TBytes m_aAnswer;  // payload instead of the reader's own; empty: its own
+  int32_t m_nResult;
+  uint32_t m_nValue;
+};
+
+class ProbeTest : public SimFixture, public ::testing::WithParamInterface<TProbeCase> {};
+
+TEST_P(ProbeTest, ResultAndValue) {
+  const TProbeCase& c = GetParam();
+  TReaderSimOptions o = Fast();
+  o.m_nInfo = 0x01020304;
+  o.m_fOldFirmware = c.m_fOldFirmware;
+  o.m_fSilent = c.m_fSilent;
+  if (!c.m_aAnswer.empty()) o.m_aAnswerFor[0x28] = c.m_aAnswer;
+  const std::string port = c.m_fMissing ? MissingPort() : StartSim(o).Path();
+  uint32_t value = 7;
+  EXPECT_EQ(ProbePort(port, 1, false, value), c.m_nResult);
+  EXPECT_EQ(value, c.m_nValue);
+  EXPECT_FALSE(IsReaderPortOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProbeTest,
+    ::testing::Values(TProbeCase{"reader", false, false, false, {}, 0, 0x01020304},
+                      TProbeCase{"old_firmware", true, false, false, {}, 0, 0},
+                      TProbeCase{"status", false, false, false, {0x02}, -152, 0},
+                      TProbeCase{"short", false, false, false, {0x55, 1, 2, 3}, RD_BAD_ANSWER, 0},
+                      TProbeCase{"silent", false, true, false, {}, RD_NO_ANSWER, 0},
+                      TProbeCase{"missing", false, false, true, {}, VDL_E_PORT_NOT_EXIST, 0}),
+    [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
+
+}  // namespace

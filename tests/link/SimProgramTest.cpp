@@ -1,0 +1,89 @@
+// The reader-sim program: announces its link, serves it, removes it on SIGTERM.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "LanyxK1.h"
+
+extern char** environ;
+
+namespace {
+
+struct TChild {
+  pid_t m_nPid = -1;
+  FILE* m_pOut = nullptr;
+};
+
+TChild Spawn(std::vector<std::string> AArgs) {
+  int fds[2];
+  TChild c;
+  if (pipe(fds) != 0) return c;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&fa, fds[0]);
+  AArgs.insert(AArgs.begin(), READER_SIM_PROGRAM);
+  std::vector<char*> argv;
+  for (std::string& a : AArgs) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  if (posix_spawn(&c.m_nPid, READER_SIM_PROGRAM, &fa, nullptr, argv.data(), environ) != 0) c.m_nPid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  c.m_pOut = fdopen(fds[0], "r");
+  return c;
+}
+
+int WaitExit(pid_t APid) {
+  int status = 0;
+  if (waitpid(APid, &status, 0) != APid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class SimProgramTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    m_sDir = std::string(tmp && *tmp ? tmp : "/tmp") + "/pellox-sim-XXXXXX";
+    ASSERT_NE(mkdtemp(m_sDir.data()), nullptr);
+  }
+  void TearDown() override { rmdir(m_sDir.c_str()); }
+  std::string m_sDir;
+};
+
+TEST_F(SimProgramTest, ServesTheLinkUntilTerminated) {
+  const std::string link = m_sDir + "/reader";
+  TChild c = Spawn({"--link", link, "--info", "02050000", "--no-pacing"});
+  ASSERT_GT(c.m_nPid, 0);
+  char line[512] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, c.m_pOut), nullptr);
+  EXPECT_EQ(std::string(line), link + "\n");
+  uint32_t value = 0;
+  EXPECT_EQ(ProbePort(link, 1, false, value), 0);
+  EXPECT_EQ(value, 0x02050000u);
+  kill(c.m_nPid, SIGTERM);
+  EXPECT_EQ(WaitExit(c.m_nPid), 0);
+  struct stat st;
+  EXPECT_NE(lstat(link.c_str(), &st), 0);  // the link is gone
+  std::fclose(c.m_pOut);
+}
+
+TEST_F(SimProgramTest, RefusesBadArguments) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"--link", m_sDir + "/x", "--info", "123"}, {"--link", m_sDir + "/x", "--status-for", "2A"},
+           {"--link", m_sDir + "/x", "--silent-commands", "2A,zz"}, {"--link", m_sDir + "/x", "--frobnicate"}}) {
+    TChild c = Spawn(args);
+    ASSERT_GT(c.m_nPid, 0);
+    EXPECT_EQ(WaitExit(c.m_nPid), 2) << (args.size() > 2 ? args[2] : "");
+    std::fclose(c.m_pOut);
+  }
+}
+
+}  // namespace
