@@ -191,28 +191,27 @@ std::string VdlAccessDeniedText(const TVdlAccessInfo& AInfo) {
   std::string sText = "Cannot open " + AInfo.m_sPath + ": " + AInfo.m_sSysText + ".";
   if (AInfo.m_sGroup.empty())
     return sText + " Ask your administrator for read and write access to the device.";
-  const std::string sGroup = "\"" + AInfo.m_sGroup + "\"";
-  if (AInfo.m_fRootGroup)
-    return sText + " The device belongs to group " + sGroup +
-           " (mode " + OctalMode(AInfo.m_nMode) +
-           "). Ask your administrator to give it to the group \"dialout\" (a udev rule), then join that group "
-           "(sudo usermod -aG dialout $USER) and log in again.";
-  sText += " The device belongs to group " + sGroup + " (mode " + OctalMode(AInfo.m_nMode) + ")";
+  sText += " The device belongs to group \"" + AInfo.m_sGroup + "\" (mode " + OctalMode(AInfo.m_nMode) + ")";
   switch (AInfo.m_nMembership) {
     case TVdlMembership::None:
-      return sText + ", and you are not a member of it. Join that group (sudo usermod -aG " + AInfo.m_sGroup +
-             " $USER) and log in again.";
+      sText += ", and you are not a member of it.";
+      break;
     case TVdlMembership::AccountOnly:
       return sText + "; your account is a member of it, but this session started before it joined. "
                      "Log out and log in again.";
     case TVdlMembership::Session:
-      break;
+      sText += ", and you are a member of it";
+      if ((AInfo.m_nMode & 060) != 060)
+        return sText + ", but the group may not read and write the device. Ask your administrator to allow it "
+                       "(chmod g+rw " + AInfo.m_sPath + ", or a udev rule).";
+      return sText + ", but the system refused access all the same. "
+                     "Ask your administrator to check the device's access rules.";
   }
-  if ((AInfo.m_nMode & 060) != 060)
-    return sText + ", and you are a member of it, but the group may not read and write the device. "
-                   "Ask your administrator to allow it (chmod g+rw " + AInfo.m_sPath + ", or a udev rule).";
-  return sText + ", and you are a member of it, but the system refused access all the same. "
-                 "Ask your administrator to check the device's access rules.";
+  // Joining root is no fix: the device should go to the serial-port group.
+  if (AInfo.m_fRootGroup)
+    return sText + " Ask your administrator to give it to the group \"dialout\" (a udev rule), then join that "
+                   "group (sudo usermod -aG dialout $USER) and log in again.";
+  return sText + " Join that group (sudo usermod -aG " + AInfo.m_sGroup + " $USER) and log in again.";
 }
 
 std::vector<TVdlHolder> VdlFindHolders(const std::string& APath, const std::string& AProcRoot) {

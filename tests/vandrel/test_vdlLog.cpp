@@ -16,9 +16,9 @@ std::string ReadAll(const std::string& APath) {
   return oText.str();
 }
 
-int32_t SetLog(const std::string& APath) {
+int32_t SetLog(const std::string& APath, uint32_t AMask = 0xFFFFFFFF) {
   std::u16string sPath = ToU16(APath);
-  return VDL_SetLog(0, sPath.c_str(), 0xFFFFFFFF);
+  return VDL_SetLog(0, sPath.c_str(), AMask);
 }
 
 int32_t OpenPort(const std::string& APath, uintptr_t& VPort) {
@@ -76,6 +76,40 @@ TEST(DebugLog, OpensClosesErrorsAndEveryByteWithTimeStamps) {
   ASSERT_EQ(VDL_CloseHandle(hPort), 0);
   EXPECT_EQ(ReadAll(sLog), sBefore);
 }
+
+struct TMaskCase {
+  const char* m_sName;
+  uint32_t m_nMask;
+  bool m_fOpen, m_fData, m_fError;
+};
+
+class DebugLogMask : public ::testing::TestWithParam<TMaskCase> {};
+
+TEST_P(DebugLogMask, SelectsWhatIsWritten) {
+  TTestPty oPty;
+  TTestDir oDir;
+  ASSERT_TRUE(oPty.Ok());
+  const std::string sLog = oDir.Path() + "/Pellox.log";
+  ASSERT_EQ(SetLog(sLog, GetParam().m_nMask), 0);
+  uintptr_t hPort = 0;
+  ASSERT_EQ(OpenPort(oPty.SlavePath(), hPort), 0);
+  const uint8_t aByte[] = {0x7E};
+  ASSERT_EQ(VDL_Port_Write(hPort, aByte, 1), 0);
+  ASSERT_EQ(VDL_CloseHandle(hPort), 0);
+  ASSERT_EQ(OpenPort(oDir.Path() + "/ttyUSB9", hPort), VDL_E_PORT_NOT_EXIST);
+  ASSERT_EQ(VDL_SetLog(0, nullptr, 0), 0);
+  const std::string sText = ReadAll(sLog);
+  EXPECT_EQ(HasLine(sText, "open " + oPty.SlavePath()), GetParam().m_fOpen) << sText;
+  EXPECT_EQ(HasLine(sText, "TX " + oPty.SlavePath() + " 1: 7E"), GetParam().m_fData) << sText;
+  EXPECT_EQ(HasLine(sText, "error 0x80040203"), GetParam().m_fError) << sText;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DebugLogMask,
+                         ::testing::Values(TMaskCase{"Ports", VDL_LOG_PORT, true, false, false},
+                                           TMaskCase{"Data", VDL_LOG_DATA, false, true, false},
+                                           TMaskCase{"Errors", VDL_LOG_ERROR, false, false, true},
+                                           TMaskCase{"All", 0xFFFFFFFF, true, true, true}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
 
 TEST(DebugLog, UnwritableFileIsRefused) {
   TTestDir oDir;

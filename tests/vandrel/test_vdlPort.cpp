@@ -7,6 +7,7 @@
 
 #include <grp.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -21,6 +22,13 @@ int32_t OpenPort(const std::string& APath, uintptr_t& VPort, uint8_t AStopBits =
   oParams.m_nBaudRate = 9600;
   oParams.m_nStopBits = AStopBits;
   return VDL_Port_Open(&VPort, &oParams);
+}
+
+double ProcessCpuSeconds() {
+  rusage oUsage{};
+  getrusage(RUSAGE_SELF, &oUsage);
+  return oUsage.ru_utime.tv_sec + oUsage.ru_stime.tv_sec +
+         (oUsage.ru_utime.tv_usec + oUsage.ru_stime.tv_usec) / 1e6;
 }
 
 uint32_t InCount(uintptr_t APort) {
@@ -119,6 +127,52 @@ TEST_F(PortTest, EventIsSetByNewInputOnly) {
   ASSERT_TRUE(m_oPty.Send({0x03}));
   EXPECT_EQ(OsWaitForEvent(m_hEvent, 5000), OS_WAIT_OBJECT_0);
   ASSERT_TRUE(WaitUntil([&] { return InCount(m_hPort) == 3; }));
+}
+
+// Not a speed bound: the CPU time of the whole process (the port's reader
+// thread included) while input waits unread and the caller sleeps 1 s.
+TEST_F(PortTest, UnreadInputMakesNothingSpin) {
+  ASSERT_TRUE(m_oPty.Send({0x02, 0x01, 0x07}));
+  ASSERT_TRUE(WaitUntil([&] { return InCount(m_hPort) == 3; }));
+  ASSERT_TRUE(OsResetEvent(m_hEvent));
+  double fBefore = ProcessCpuSeconds();
+  EXPECT_EQ(OsWaitForEvent(m_hEvent, 1000), OS_WAIT_TIMEOUT);
+  double fCpu = ProcessCpuSeconds() - fBefore;
+  std::printf("CPU time of the process during a 1 s wait with unread input: %.6f s\n", fCpu);
+  RecordProperty("unread_input_wait_cpu_microseconds", static_cast<int>(fCpu * 1e6));
+  EXPECT_LT(fCpu, 0.5);
+}
+
+// Past the library's buffer the input waits in the driver, and nothing is
+// lost once the caller reads.
+TEST_F(PortTest, InputBeyondTheBufferWaitsUntilRead) {
+  std::vector<uint8_t> aSent(200000);
+  for (size_t i = 0; i < aSent.size(); ++i)
+    aSent[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  std::vector<uint8_t> aGot;
+  size_t nSent = 0;
+  uint32_t nMaxWaiting = 0;
+  auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (aGot.size() < aSent.size() && std::chrono::steady_clock::now() < tEnd) {
+    if (nSent < aSent.size()) {
+      ssize_t n = ::write(m_oPty.Master(), aSent.data() + nSent, aSent.size() - nSent);
+      if (n > 0)
+        nSent += static_cast<size_t>(n);
+    }
+    uint32_t nWaiting = InCount(m_hPort);
+    nMaxWaiting = std::max(nMaxWaiting, nWaiting);
+    // Read only once the buffer is full, so that the driver has to hold the rest.
+    if (nWaiting >= 64 * 1024 || nSent == aSent.size()) {
+      std::vector<uint8_t> aBuf(nWaiting);
+      uint32_t nRead = 0;
+      ASSERT_EQ(VDL_Port_Read(m_hPort, aBuf.data(), nWaiting, &nRead), 0);
+      aGot.insert(aGot.end(), aBuf.begin(), aBuf.begin() + nRead);
+    }
+    pollfd oFd{m_oPty.Master(), POLLOUT, 0};
+    ::poll(&oFd, 1, 10);
+  }
+  EXPECT_EQ(nMaxWaiting, 64u * 1024u);
+  EXPECT_TRUE(aGot == aSent) << aGot.size() << " of " << aSent.size() << " bytes";
 }
 
 TEST_F(PortTest, NotificationCanBeSwitchedOff) {
@@ -333,10 +387,9 @@ TEST(PortOpen, PermissionDeniedNamesTheGroupAndTheFix) {
   ASSERT_NE(pGroup, nullptr);
   EXPECT_NE(sText.find(strerror(EACCES)), std::string::npos) << sText;
   EXPECT_NE(sText.find(std::string("\"") + pGroup->gr_name + "\""), std::string::npos) << sText;
-  if (oStat.st_gid != 0) {
-    EXPECT_NE(sText.find("not a member"), std::string::npos) << sText;
-    EXPECT_NE(sText.find(std::string("sudo usermod -aG ") + pGroup->gr_name + " $USER"), std::string::npos) << sText;
-  }
+  EXPECT_NE(sText.find("not a member"), std::string::npos) << sText;
+  const char* sJoin = oStat.st_gid == 0 ? "dialout" : pGroup->gr_name;
+  EXPECT_NE(sText.find(std::string("sudo usermod -aG ") + sJoin + " $USER"), std::string::npos) << sText;
   EXPECT_NE(sText.find("log in again"), std::string::npos) << sText;
 }
 
@@ -373,7 +426,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"you are a member", "mode 0600", "chmod g+rw /dev/ttyS0"}},
         TAccessCase{"RootGroup",
                     {"/dev/ttyUSB1", "Permission denied", "root", true, TVdlMembership::None, 0600},
-                    {"group \"root\"", "\"dialout\"", "udev", "sudo usermod -aG dialout $USER"}},
+                    {"group \"root\"", "not a member", "\"dialout\" (a udev rule)", "sudo usermod -aG dialout $USER"}},
         TAccessCase{"GroupUnknown",
                     {"/dev/ttyUSB2", "Operation not permitted", "", false, TVdlMembership::None, 0},
                     {"administrator"}}),
