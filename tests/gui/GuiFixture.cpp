@@ -1,0 +1,119 @@
+#include "GuiFixture.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "qtDialogs.h"
+#include "uAppConfig.h"
+#include "uAppUtils.h"
+
+TGuiFixture::TGuiFixture() {
+  // Short: the port names must fit the port library's name field.
+  char tmpl[] = "/tmp/pgXXXXXX";
+  if (!mkdtemp(tmpl)) qFatal("mkdtemp failed");
+  m_sDir = tmpl;
+  std::filesystem::create_directories(m_sDir + "/config");
+  setenv("XDG_CONFIG_HOME", (m_sDir + "/config").c_str(), 1);
+  SetPorts({});
+  g_oAppConfig = new TAppConfig();
+  g_oAppConfig->SetFileName(GetAppDataDir(false) + "/Pellox.xml");
+  SetDialogScript({});
+}
+
+TGuiFixture::~TGuiFixture() {
+  m_pWin.reset();
+  m_aSims.clear();
+  delete g_oAppConfig;
+  g_oAppConfig = nullptr;
+  ClearDialogScript();
+  std::error_code ec;
+  std::filesystem::remove_all(m_sDir, ec);
+}
+
+readersim::TReaderSimOptions TGuiFixture::Fast() {
+  readersim::TReaderSimOptions o;
+  o.m_fPacing = false;
+  return o;
+}
+
+readersim::TReaderSim& TGuiFixture::StartSim(const std::string& AName, readersim::TReaderSimOptions AOptions) {
+  AOptions.m_sLink = Path(AName);
+  m_aSims.push_back(std::make_unique<readersim::TReaderSim>(std::move(AOptions)));
+  m_aSims.back()->Start();
+  return *m_aSims.back();
+}
+
+void TGuiFixture::SetPorts(const std::vector<std::string>& ANames) {
+  std::string value;
+  for (const std::string& n : ANames) value += (value.empty() ? "" : ":") + Path(n);
+  // An empty list still names a path, so that no device of the machine joins in.
+  setenv("PELLOX_EXTRA_PORTS", value.empty() ? Path("none").c_str() : value.c_str(), 1);
+}
+
+std::string TGuiFixture::SettingsFile() const { return g_oAppConfig->FileName(); }
+
+TfmMain& TGuiFixture::NewWindow() {
+  CloseWindow();
+  m_pWin = std::make_unique<TfmMain>();
+  m_pWin->show();
+  if (!QTest::qWaitFor([&] { return m_pWin->CurrDoc().Opened(); }, 10000)) qFatal("no start document");
+  return *m_pWin;
+}
+
+void TGuiFixture::CloseWindow() {
+  if (!m_pWin) return;
+  m_pWin->CurrDoc().SetModifyed(false);
+  m_pWin->close();
+  m_pWin.reset();
+}
+
+void TGuiFixture::Trigger(const char* AAction) { Action(AAction)->trigger(); }
+
+void TGuiFixture::Click(const char* AButton) { Find<QAbstractButton>(AButton)->click(); }
+
+QMenu* TGuiFixture::OpenMenu(const char* AMenu) {
+  QMenu* menu = Find<QMenu>(AMenu);
+  emit menu->aboutToShow();
+  return menu;
+}
+
+std::vector<std::string> TGuiFixture::MenuTexts(const char* AMenu) {
+  std::vector<std::string> texts;
+  for (QAction* a : Find<QMenu>(AMenu)->actions())
+    if (a->isVisible()) texts.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+  return texts;
+}
+
+QAction* TGuiFixture::MenuItem(const char* AMenu, const std::string& AText) {
+  for (QAction* a : Find<QMenu>(AMenu)->actions())
+    if (a->text().toStdString() == AText) return a;
+  return nullptr;
+}
+
+void TGuiFixture::SetRecord(const std::function<void(TADBaseIntf&)>& AChange) {
+  TAppDoc& doc = m_pWin->CurrDoc();
+  doc.BeginUpdate();
+  AChange(Record());
+  doc.SetRdIntfChanged();
+  doc.EndUpdate();
+  doc.SetModifyed(false);
+}
+
+TADBaseIntf& TGuiFixture::Record() {
+  TADBaseIntf* intf = m_pWin->CurrDoc().RdIntf();
+  if (!intf) qFatal("the document has no record");
+  return *intf;
+}
+
+std::string TGuiFixture::Status() { return Find<QLabel>("labStatus")->text().toStdString(); }
+
+std::string TGuiFixture::StateText() { return Find<QLabel>("labRdState")->text().toStdString(); }
+
+std::vector<std::string> ShownTexts() {
+  std::vector<std::string> texts;
+  for (const TShownDialog& d : ShownDialogs()) texts.push_back(d.m_sText);
+  return texts;
+}
