@@ -463,6 +463,7 @@ struct TPrivateDirCase {
   std::function<void(const std::string& APath)> Prepare;
   bool Accepted;
 };
+void PrintTo(const TPrivateDirCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
 
 class PrivateDirTest : public SingleCopyTest, public testing::WithParamInterface<TPrivateDirCase> {};
 
