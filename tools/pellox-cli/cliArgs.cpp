@@ -1,0 +1,106 @@
+#include "cliArgs.h"
+
+#include <array>
+#include <cctype>
+
+namespace {
+
+struct TCommandSyntax {
+  const char* m_sName;
+  const char* m_sArgs;
+  size_t m_nArgs;
+  const char* m_sHelp;
+};
+
+const std::array<TCommandSyntax, 11> kCommands = {{
+    {"ports", "", 0, "the present ports, one per line, in the Port menu's order"},
+    {"find", "", 0, "search all ports at once; prints port, model, firmware version"},
+    {"probe", "PORT", 1, "probe one port"},
+    {"read", "PORT [-o FILE.rcf]", 1, "read the configuration, optionally saving it as a document"},
+    {"write", "PORT FILE.rcf", 2, "write the document's configuration as \"Write\" does"},
+    {"reset", "PORT", 1, "factory settings"},
+    {"state", "PORT", 1, "the reader's state with its text"},
+    {"set-key", "PORT KEY BLOCK", 3, "the code key (12 hex digits) and block, then the state"},
+    {"reset-key", "PORT", 1, "back to UID reading"},
+    {"write-keys", "PORT FILE.rcf", 2, "the document's 2 x 16 key table, A1..A16 then B1..B16"},
+    {"show", "FILE.rcf", 1, "the document as the window shows it"},
+}};
+
+const TCommandSyntax* FindCommand(const std::string& AName) {
+  for (const TCommandSyntax& c : kCommands)
+    if (AName == c.m_sName) return &c;
+  return nullptr;
+}
+
+// "--log FILE" or "--log=FILE"; true when AArg is the option AName.
+bool TakeValue(const std::string& AName, const std::vector<std::string>& AArgs, size_t& VIndex, std::string& VValue) {
+  const std::string& a = AArgs[VIndex];
+  if (a.compare(0, AName.size(), AName) != 0) return false;
+  if (a.size() == AName.size()) {
+    if (VIndex + 1 >= AArgs.size()) throw ECliUsage("option " + AName + " needs a value");
+    VValue = AArgs[++VIndex];
+    return true;
+  }
+  if (a[AName.size()] != '=' || AName.size() == 2) return false;
+  VValue = a.substr(AName.size() + 1);
+  return true;
+}
+
+}  // namespace
+
+TCliArgs ParseCliArgs(const std::vector<std::string>& AArgs) {
+  TCliArgs r;
+  std::vector<std::string> words;
+  bool options = true;
+  for (size_t i = 0; i < AArgs.size(); ++i) {
+    const std::string& a = AArgs[i];
+    // A negative number is an argument, not an option.
+    if (!options || a.size() < 2 || a[0] != '-' || std::isdigit(static_cast<unsigned char>(a[1]))) {
+      words.push_back(a);
+    } else if (a == "--") {
+      options = false;
+    } else if (a == "--one-stop-bit") {
+      r.m_fTwoStopBits = false;
+    } else if (a == "--json") {
+      r.m_fJson = true;
+    } else if (a == "--help" || a == "-h") {
+      r.m_fHelp = true;
+    } else if (a == "--version") {
+      r.m_fVersion = true;
+    } else if (!TakeValue("--log", AArgs, i, r.m_sLog) && !TakeValue("--lang", AArgs, i, r.m_sLang) &&
+               !TakeValue("-o", AArgs, i, r.m_sOutput)) {
+      throw ECliUsage("unknown option " + a);
+    }
+  }
+  if (r.m_fHelp || r.m_fVersion) return r;
+  if (words.empty()) throw ECliUsage("no command given");
+  r.m_sCommand = words.front();
+  r.m_aArgs.assign(words.begin() + 1, words.end());
+  const TCommandSyntax* c = FindCommand(r.m_sCommand);
+  if (c == nullptr) throw ECliUsage("unknown command " + r.m_sCommand);
+  if (r.m_aArgs.size() != c->m_nArgs)
+    throw ECliUsage(std::string("usage: pellox-cli ") + c->m_sName + (*c->m_sArgs ? " " : "") + c->m_sArgs);
+  if (!r.m_sOutput.empty() && r.m_sCommand != "read") throw ECliUsage("option -o belongs to the command read");
+  return r;
+}
+
+std::string CliUsage() {
+  std::string s =
+      "Usage: pellox-cli [options] COMMAND [ARGUMENTS]\n"
+      "Configures card readers from the command line.\n\nCommands:\n";
+  for (const TCommandSyntax& c : kCommands) {
+    std::string left = std::string(c.m_sName) + (*c.m_sArgs ? " " : "") + c.m_sArgs;
+    s += "  " + left + std::string(left.size() < 30 ? 30 - left.size() : 1, ' ') + c.m_sHelp + "\n";
+  }
+  s +=
+      "\nPORT may be \"auto\": all ports are searched for a reader first.\n\n"
+      "Options:\n"
+      "  --one-stop-bit                one stop bit (two stop bits are the default)\n"
+      "  --json                        one JSON object on standard output\n"
+      "  --log FILE                    write the port library's debug log to FILE\n"
+      "  --lang FILE.lng               messages in the language of FILE.lng\n"
+      "  --help                        this text\n"
+      "  --version                     the program's version\n"
+      "\nExit status: 0 done, 1 reader or port error, 2 usage or file error, 3 no reader found.\n";
+  return s;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The command line of pellox-cli: options may stand anywhere; the first
+// other word is the command, the rest are its arguments.
+
+#include <string>
+#include <vector>
+
+#include "uErrors.h"
+
+// A command line that does not fit the usage; exit status 2.
+class ECliUsage : public Exception {
+  using Exception::Exception;
+};
+
+struct TCliArgs {
+  std::string m_sCommand;
+  std::vector<std::string> m_aArgs;
+  std::string m_sOutput;  // read -o FILE
+  bool m_fTwoStopBits = true;
+  bool m_fJson = false;
+  std::string m_sLog;   // the port library's debug log
+  std::string m_sLang;  // an interface language file
+  bool m_fHelp = false;
+  bool m_fVersion = false;
+};
+
+// Raises ECliUsage for an unknown option or command, a missing option value
+// or a wrong number of arguments. --help and --version need no command.
+TCliArgs ParseCliArgs(const std::vector<std::string>& AArgs);
+std::string CliUsage();

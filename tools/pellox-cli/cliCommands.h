@@ -1,0 +1,40 @@
+#pragma once
+// The commands of pellox-cli, one function each. They talk to the reader
+// through the reader connection and the documents through TAppDoc, apply the
+// window's rules and return what they found; printing is left to the caller.
+// Reader and port failures raise Exception (exit status 1), file failures
+// EFileError and bad values ECliUsage (2), a search without a reader ENoReader (3).
+// Reader commands need a started TPortLibrary.
+
+#include <functional>
+#include <string>
+
+#include "cliReport.h"
+#include "uErrors.h"
+
+// No reader answered a search of all ports.
+class ENoReader : public Exception {
+  using Exception::Exception;
+};
+
+// The port argument that searches all ports first.
+inline constexpr const char* CLI_PORT_AUTO = "auto";
+
+struct TCliContext {
+  bool m_fTwoStopBits = true;
+  // What the window shows in its status line, as it happens.
+  std::function<void(const std::string& AText)> m_oStatus;
+};
+
+TCliReport CmdPorts(TCliContext& AContext);
+TCliReport CmdFind(TCliContext& AContext);
+TCliReport CmdProbe(TCliContext& AContext, const std::string& APort);
+TCliReport CmdRead(TCliContext& AContext, const std::string& APort, const std::string& AOutFile);
+TCliReport CmdWrite(TCliContext& AContext, const std::string& APort, const std::string& AFile);
+TCliReport CmdReset(TCliContext& AContext, const std::string& APort);
+TCliReport CmdState(TCliContext& AContext, const std::string& APort);
+TCliReport CmdSetKey(TCliContext& AContext, const std::string& APort, const std::string& AKey,
+                     const std::string& ABlock);
+TCliReport CmdResetKey(TCliContext& AContext, const std::string& APort);
+TCliReport CmdWriteKeys(TCliContext& AContext, const std::string& APort, const std::string& AFile);
+TCliReport CmdShow(const std::string& AFile);

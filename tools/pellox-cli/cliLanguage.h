@@ -1,0 +1,22 @@
+#pragma once
+// The interface language of pellox-cli (--lang FILE.lng): while an object
+// lives, the program's numbered texts come from the language file's Strings
+// section, through the same engine as the window's.
+
+#include <memory>
+#include <string>
+
+class TIniLanguage;
+
+class TCliLanguage {
+public:
+  // An empty file name keeps the built-in texts. Raises EFileError when the
+  // file does not exist or cannot be read.
+  explicit TCliLanguage(const std::string& AFileName);
+  ~TCliLanguage();
+  TCliLanguage(const TCliLanguage&) = delete;
+  TCliLanguage& operator=(const TCliLanguage&) = delete;
+
+private:
+  std::unique_ptr<TIniLanguage> m_pEngine;
+};

@@ -1,0 +1,149 @@
+#include "cliOutput.h"
+
+#include <cstdio>
+
+#include "LanyxK1.h"
+#include "MainLogic.h"
+#include "uAppDoc.h"
+
+namespace {
+
+std::string Labelled(const std::string& ALabel, const std::string& AValue) {
+  return AValue.empty() ? ALabel + "\n" : ALabel + " " + AValue + "\n";
+}
+
+std::string Check(bool AOn, const std::string& ACaption) { return std::string(AOn ? "[x] " : "[ ] ") + ACaption + "\n"; }
+
+std::string PadRight(const std::string& AText, size_t AWidth) {
+  return AText.size() >= AWidth ? AText + " " : AText + std::string(AWidth - AText.size(), ' ');
+}
+
+std::string Hex2(uint32_t AValue) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%02X", AValue & 0xFFu);
+  return buf;
+}
+
+// The controls of one "UID" page, indented under its caption.
+std::string OptionLines(const std::vector<TOptionBit>& AOptions, uint32_t AValue) {
+  std::string s;
+  for (const TOptionBit& o : AOptions) {
+    s += "  ";
+    if (o.m_nMask == 0x70)
+      s += Labelled(o.m_sCaption, std::to_string((AValue >> 4) & 7));
+    else
+      s += Check((AValue & o.m_nMask) != 0, o.m_sCaption);
+  }
+  return s;
+}
+
+std::string StateLine(int AState) {
+  std::string s = RdStateText(AState);
+  return AState >= 0 && AState <= 3 ? std::to_string(AState) + " " + s : s;
+}
+
+std::string DocumentText(const TCliReport& R) {
+  std::string s;
+  if (R.m_nModel) s += Labelled("Model name:", RdModelNames[*R.m_nModel]);
+  if (R.m_sPort) s += Labelled("Port:", *R.m_sPort);
+  if (R.m_nState) s += Labelled("State:", StateLine(*R.m_nState));
+  if (R.m_oFormat) {
+    const TOutFormat& f = *R.m_oFormat;
+    std::string mode = std::to_string(f.m_nMode);
+    if (const std::string name = WorkModeName(f.m_nMode); !name.empty()) mode += " " + name;
+    s += Labelled("Work mode:", mode);
+    s += Check(f.m_fNoParity, "No parity");
+    if (!R.m_fOldVersion) s += Check((f.m_nUid1K & WgLimitOption().m_nMask) != 0, WgLimitOption().m_sCaption);
+    if (R.m_fChangeFormat) s += Check(*R.m_fChangeFormat, "Change format");
+    s += Labelled("UID 4:", Hex2(f.m_nUid1K)) + OptionLines(Uid4Options(R.m_fOldVersion), f.m_nUid1K);
+    s += Labelled("UID 7:", Hex2(f.m_nUidUL)) + OptionLines(Uid7Options(), f.m_nUidUL);
+  }
+  if (R.m_aKey) s += Labelled("Key:", KeyDisplayText(*R.m_aKey));
+  if (R.m_nBlock) s += Labelled("Block #:", std::to_string(*R.m_nBlock));
+  if (R.m_aKeys) {
+    s += "Reader keys:\n";
+    s += "  #   " + PadRight(LoadResString(rsKeyA), KeyDisplayText({}).size() + 2) + LoadResString(rsKeyB) + "\n";
+    for (int i = 0; i < 16; ++i) {
+      char num[8];
+      std::snprintf(num, sizeof num, "  %-2d  ", i + 1);
+      s += num + KeyDisplayText((*R.m_aKeys)[0][i]) + "  " + KeyDisplayText((*R.m_aKeys)[1][i]) + "\n";
+    }
+  }
+  if (R.m_fWritten) s += Check(*R.m_fWritten, "Written to the reader");
+  return s;
+}
+
+}  // namespace
+
+std::string KeyDisplayText(const TMifKey& AKey) {
+  const std::string hex = KeyToHex(AKey);
+  std::string s;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    if (i > 0) s += '.';
+    s.append(hex, i, 2);
+  }
+  return s;
+}
+
+void ReportDocument(const TAppDoc& ADoc, bool AWithState, TCliReport& VReport) {
+  VReport.m_nView = cv_Document;
+  VReport.m_sPort = ADoc.Port();
+  VReport.m_nModel = ADoc.RdModel();
+  VReport.m_fChangeFormat = ADoc.ChangeFormat();
+  VReport.m_oFormat = GetOutFormat(ADoc);
+  VReport.m_fOldVersion = IsOldVersion(ADoc);
+  const TADBaseIntf* r = ADoc.RdIntf();
+  if (r == nullptr) return;
+  if (AWithState) VReport.m_nState = r->FState;
+  VReport.m_aKey = r->FMfKey;
+  VReport.m_nBlock = r->FKeyBlock;
+  VReport.m_aKeys = r->m_aRdKeys;
+  VReport.m_fWritten = r->m_fRdKeyWritten;
+}
+
+std::string FormatText(const TCliReport& R) {
+  switch (R.m_nView) {
+    case cv_None:
+      return {};
+    case cv_Ports: {
+      std::string s;
+      for (const std::string& p : R.m_aPorts.value_or(std::vector<std::string>{})) s += p + "\n";
+      return s;
+    }
+    case cv_Reader:
+      return R.m_sPort.value_or("") + "\t" + RdModelNames[R.m_nModel.value_or(rd_Undef)] + "\t" +
+             R.m_sVersion.value_or("") + "\n";
+    case cv_State:
+      return std::to_string(R.m_nState.value_or(-1)) + "\t" + RdStateText(R.m_nState.value_or(-1)) + "\n";
+    case cv_Document:
+      return DocumentText(R);
+  }
+  return {};
+}
+
+nlohmann::json FormatJson(const TCliReport& R) {
+  nlohmann::json j = nlohmann::json::object();
+  if (R.m_aPorts) j["ports"] = *R.m_aPorts;
+  if (R.m_sPort) j["port"] = *R.m_sPort;
+  if (R.m_nModel) j["model"] = RdModelNames[*R.m_nModel];
+  if (R.m_sVersion) j["version"] = *R.m_sVersion;
+  if (R.m_nState) j["state"] = *R.m_nState;
+  if (R.m_oFormat) {
+    j["mode"] = R.m_oFormat->m_nMode;
+    j["noParity"] = R.m_oFormat->m_fNoParity;
+    j["uid1k"] = R.m_oFormat->m_nUid1K;
+    j["uidul"] = R.m_oFormat->m_nUidUL;
+  }
+  if (R.m_fChangeFormat) j["changeFormat"] = *R.m_fChangeFormat;
+  if (R.m_aKey) j["key"] = KeyToHex(*R.m_aKey);
+  if (R.m_nBlock) j["block"] = *R.m_nBlock;
+  if (R.m_aKeys) {
+    for (int row = 0; row < 2; ++row) {
+      nlohmann::json a = nlohmann::json::array();
+      for (const TMifKey& k : (*R.m_aKeys)[row]) a.push_back(KeyToHex(k));
+      j[row == 0 ? "keysA" : "keysB"] = a;
+    }
+  }
+  if (R.m_fWritten) j["written"] = *R.m_fWritten;
+  return j;
+}

@@ -1,0 +1,16 @@
+#pragma once
+// Printing a report: plain text for people and shell loops, or one JSON
+// object with the keys port, model, version, state, mode, noParity, uid1k,
+// uidul, changeFormat, key, block, keysA, keysB, written (and ports), as far
+// as the report has them.
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "cliReport.h"
+
+std::string FormatText(const TCliReport& AReport);
+nlohmann::json FormatJson(const TCliReport& AReport);
+// The key as the window's key field shows it: "FF.FF.FF.FF.FF.FF".
+std::string KeyDisplayText(const TMifKey& AKey);

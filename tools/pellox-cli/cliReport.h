@@ -1,0 +1,42 @@
+#pragma once
+// What a command found out, kept apart from how it is printed: each command
+// fills the fields that apply, and the output formatting prints them as
+// plain text or as one JSON object.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cliRules.h"
+#include "uAppConst.h"
+
+class TAppDoc;
+
+// How the plain text shows a report.
+enum TCliView : int {
+  cv_None,      // nothing on standard output
+  cv_Ports,     // one port per line
+  cv_Reader,    // port, model and firmware version on one line
+  cv_State,     // the state and its text on one line
+  cv_Document,  // the document as the window shows it
+};
+
+struct TCliReport {
+  TCliView m_nView = cv_None;
+  std::optional<std::vector<std::string>> m_aPorts;
+  std::optional<std::string> m_sPort;
+  std::optional<TRdModel> m_nModel;
+  std::optional<std::string> m_sVersion;
+  std::optional<int> m_nState;
+  std::optional<TOutFormat> m_oFormat;
+  std::optional<bool> m_fChangeFormat;
+  std::optional<TMifKey> m_aKey;
+  std::optional<int> m_nBlock;
+  std::optional<TRdMfKeys> m_aKeys;
+  std::optional<bool> m_fWritten;
+  bool m_fOldVersion = false;  // which caption UID-4 bit 0 has
+};
+
+// The document's port, model, configuration, key and key table (its state
+// only when AWithState: a document file does not keep it).
+void ReportDocument(const TAppDoc& ADoc, bool AWithState, TCliReport& VReport);

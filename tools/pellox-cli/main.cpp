@@ -1,0 +1,86 @@
+// pellox-cli: readers and documents from the command line, on the same units
+// as the window.
+
+#include <cstdio>
+#include <iostream>
+
+#include "cliArgs.h"
+#include "cliCommands.h"
+#include "cliLanguage.h"
+#include "cliOutput.h"
+#include "cliPorts.h"
+#include "uUtils.h"
+
+namespace {
+
+enum TCliExit : int { ce_Done = 0, ce_ReaderError = 1, ce_UsageError = 2, ce_NoReader = 3 };
+
+TCliReport RunCommand(TCliContext& C, const TCliArgs& A) {
+  const std::string& cmd = A.m_sCommand;
+  const auto& a = A.m_aArgs;
+  if (cmd == "show") return CmdShow(a[0]);
+  TPortLibrary library(A.m_sLog);
+  if (cmd == "ports") return CmdPorts(C);
+  if (cmd == "find") return CmdFind(C);
+  if (cmd == "probe") return CmdProbe(C, a[0]);
+  if (cmd == "read") return CmdRead(C, a[0], A.m_sOutput);
+  if (cmd == "write") return CmdWrite(C, a[0], a[1]);
+  if (cmd == "reset") return CmdReset(C, a[0]);
+  if (cmd == "state") return CmdState(C, a[0]);
+  if (cmd == "set-key") return CmdSetKey(C, a[0], a[1], a[2]);
+  if (cmd == "reset-key") return CmdResetKey(C, a[0]);
+  if (cmd == "write-keys") return CmdWriteKeys(C, a[0], a[1]);
+  throw ECliUsage("unknown command " + cmd);
+}
+
+void PrintError(bool AJson, const std::string& AMessage) {
+  std::cerr << AMessage << '\n';
+  if (AJson) std::cout << nlohmann::json{{"error", AMessage}}.dump() << '\n';
+}
+
+}  // namespace
+
+int main(int AArgc, char** AArgv) {
+  const std::vector<std::string> words(AArgv + 1, AArgv + AArgc);
+  TCliArgs args;
+  try {
+    args = ParseCliArgs(words);
+  } catch (const ECliUsage& e) {
+    std::cerr << "pellox-cli: " << e.what() << "\nTry 'pellox-cli --help'.\n";
+    return ce_UsageError;
+  }
+  if (args.m_fHelp) {
+    std::cout << CliUsage();
+    return ce_Done;
+  }
+  if (args.m_fVersion) {
+    std::cout << "pellox-cli " << VersionText(GetFileVersion("/proc/self/exe")) << '\n';
+    return ce_Done;
+  }
+
+  TCliContext context;
+  context.m_fTwoStopBits = args.m_fTwoStopBits;
+  context.m_oStatus = [](const std::string& AText) { std::cerr << AText << std::endl; };
+  try {
+    TCliLanguage language(args.m_sLang);
+    const TCliReport report = RunCommand(context, args);
+    if (args.m_fJson)
+      std::cout << FormatJson(report).dump() << '\n';
+    else
+      std::cout << FormatText(report);
+    std::cout.flush();
+    return std::cout ? ce_Done : ce_UsageError;
+  } catch (const ECliUsage& e) {
+    PrintError(args.m_fJson, e.what());
+    return ce_UsageError;
+  } catch (const EFileError& e) {
+    PrintError(args.m_fJson, e.what());
+    return ce_UsageError;
+  } catch (const ENoReader& e) {
+    PrintError(args.m_fJson, e.what());
+    return ce_NoReader;
+  } catch (const Exception& e) {
+    PrintError(args.m_fJson, e.what());
+    return ce_ReaderError;
+  }
+}
