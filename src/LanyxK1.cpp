@@ -201,12 +201,17 @@ constexpr TResultRow g_aResultTexts[] = {
 
 TBytes BuildFrame(uint8_t ACmd, uint8_t ASeq, const TBytes& AData) {
   PELLOX_ASSERT(AData.size() <= MAX_PAYLOAD);
-  TBytes frame{FRAME_START, ASeq, static_cast<uint8_t>(AData.size() + FRAME_OVERHEAD), ACmd};
-  frame.insert(frame.end(), AData.begin(), AData.end());
+  const size_t len = AData.size() + FRAME_OVERHEAD;
+  TBytes frame(len);
+  frame[0] = FRAME_START;
+  frame[1] = ASeq;
+  frame[2] = static_cast<uint8_t>(len);
+  frame[3] = ACmd;
+  std::copy(AData.begin(), AData.end(), frame.begin() + 4);
   uint16_t sum = 0;
-  for (uint8_t b : frame) sum = static_cast<uint16_t>(sum + b);
-  frame.push_back(static_cast<uint8_t>(sum));
-  frame.push_back(static_cast<uint8_t>(sum >> 8));
+  for (size_t i = 0; i < len - 2; ++i) sum = static_cast<uint16_t>(sum + frame[i]);
+  frame[len - 2] = static_cast<uint8_t>(sum);
+  frame[len - 1] = static_cast<uint8_t>(sum >> 8);
   return frame;
 }
 
