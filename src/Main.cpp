@@ -118,6 +118,9 @@ TfmMain::TfmMain(QWidget* AParent) : QMainWindow(AParent), ui(std::make_unique<U
   policy.setRetainSizeWhenHidden(true);
   ui->pcOutFormat->setSizePolicy(policy);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
+  // Room for the whole key and for the two supported card types, whatever the font and scale.
+  ui->edtKey->setMinimumWidth(ui->edtKey->fontMetrics().horizontalAdvance(QStringLiteral("DD.DD.DD.DD.DD.DD")) + 16);
+  ui->lbInCards->setFixedHeight(ui->lbInCards->sizeHintForRow(0) * 2 + 2 * ui->lbInCards->frameWidth() + 4);
 
   auto* portGroup = new QActionGroup(this);
   portGroup->addAction(ui->miPortNone);
