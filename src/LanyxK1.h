@@ -37,6 +37,8 @@ void ParseFrame(const uint8_t* ABuf, int ACount, TBytes& VPayload, uint8_t& VSeq
 bool IsReaderPortOpen();
 int32_t OpenReaderPort(const std::string& APortName, uint32_t APortKind, bool ATwoStopBits);
 void CloseReaderPort();
+// A failure of the port itself (not silence) closes the connection, so that
+// the next command opens it again.
 int32_t Exchange(uint8_t ACmd, const TBytes& AData, int ATries, uint32_t ATimeoutMs, TBytes& VAnswer);
 bool WaitInput(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, uint32_t& VCount);
 int32_t ReadAnswer(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, TBytes& VAnswer);

@@ -33,11 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
       pos += static_cast<size_t>(n);
       chunk -= static_cast<size_t>(n);
       if (answer.Commit(n, payload)) {
-        // An accepted answer fits the buffer, and a payload comes only from a
-        // frame whose checksum holds.
+        // An accepted answer fits the buffer and leaves it empty.
         Require(payload.size() <= TAnswerAssembler::BUF_SIZE - 6);
         Require(answer.Count() == 0);
       } else {
+        // Waiting for more: room is left, and what is held starts at a start byte.
         Require(answer.Count() < TAnswerAssembler::BUF_SIZE);
         Require(answer.Count() == 0 || answer.FreeSpace()[-answer.Count()] == 0x02);
       }

@@ -116,6 +116,17 @@ TEST_F(ConnectionTest, SilentReaderGetsThreeTriesAndThreeClears) {
   EXPECT_TRUE(IsReaderPortOpen());  // silence is no reason to give up the port
 }
 
+TEST_F(ConnectionTest, EndlessNoiseDoesNotOutlastTheTimeout) {
+  TReaderSimOptions o;  // paced: about 2 s of noise before the answer
+  o.m_nNoise = 2000;
+  StartSim(o);
+  Connect();
+  const auto start = Clock::now();
+  TBytes answer;
+  EXPECT_EQ(Exchange(0x2A, {0x00}, 1, 300, answer), RD_NO_ANSWER);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));  // not until the noise ends
+}
+
 TEST_F(ConnectionTest, ExchangeWithoutTriesFails) {
   StartSim(Fast());
   Connect();

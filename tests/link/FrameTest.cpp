@@ -142,6 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
         TAssemblyCase{"false_start_then_full", {Cat({kFalseStart, kNoise60, kReadConfigAnswer})}, true, kPayload},
         TAssemblyCase{"false_start_bytewise", Bytewise(Cat({kFalseStart, kNoise60, kReadConfigAnswer})), true,
                       kPayload},
+        // The answer is already whole in the full buffer: taken without more input.
+        TAssemblyCase{"false_start_answer_inside_full_buffer",
+                      {Cat({kFalseStart, TBytes(50, 0xA7), kReadConfigAnswer})}, true, kPayload},
         TAssemblyCase{"false_start_not_full", {Cat({kFalseStart, {0x11}, kReadConfigAnswer})}, false, {}},
         TAssemblyCase{"bad_checksum", {WithBadChecksum(kReadConfigAnswer)}, true, {}},
         TAssemblyCase{"length_below_six", {{0x02, 0x01, 0x03, 0x2A, 0x55, 0x00}}, true, {}},

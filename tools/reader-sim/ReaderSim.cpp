@@ -244,6 +244,7 @@ void TReaderSim::Start() {
 
 void TReaderSim::Stop() {
   if (m_oThread.joinable()) {
+    m_fStopping = true;  // also ends an answer being written
     uint64_t one = 1;
     if (write(m_hWake, &one, sizeof one) < 0) {
       // the eventfd cannot be full: the thread is woken
@@ -425,7 +426,7 @@ void TReaderSim::WritePaced(const TBytes& ABytes) {
   size_t pos = 0;
   for (size_t p = 1; p <= pieces; ++p) {
     size_t end = ABytes.size() * p / pieces;
-    while (pos < end) {
+    while (pos < end && !m_fStopping) {
       size_t n = end - pos;
       if (m_oOpt.m_fPacing) {
         n = 1;

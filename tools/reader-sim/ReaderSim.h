@@ -108,6 +108,7 @@ private:
   int m_hMaster = -1, m_hSlave = -1, m_hWake = -1;
   std::thread m_oThread;
   std::atomic<bool> m_fDropped{false};
+  std::atomic<bool> m_fStopping{false};
 
   // serving thread only
   TBytes m_aRx;
