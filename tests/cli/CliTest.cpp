@@ -469,6 +469,12 @@ TEST_F(CliTest, MessagesInTheChosenLanguage) {
   const TCliRun s = RunCli({"state", Port(1), "--lang", TestData("Pellox-test.lng")});
   EXPECT_EQ(s.m_nExit, 1);
   EXPECT_TRUE(Contains(s.m_sErr, "Устройство не отвечает.")) << s.m_sErr;
+
+  // the captions of the window's controls, from the Forms section
+  const TCliRun d = RunCli({"show", TestData("pv2k-keys.rcf"), "--lang", TestData("Pellox-test.lng")});
+  ASSERT_EQ(d.m_nExit, 0) << d.m_sErr;
+  for (const char* line : {"Модель: Parvel 2K\n", "  [ ] КС\n  Start byte: 3\n", "Ключи считывателя:\n"})
+    EXPECT_TRUE(Contains(d.m_sOut, line)) << line << "\n---\n" << d.m_sOut;
 }
 
 TEST_F(CliTest, DebugLogOfThePortLibrary) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "LanyxK1.h"
 #include "cliArgs.h"
@@ -25,29 +26,28 @@ void Status(TCliContext& C, const std::string& AText) {
   if (C.m_oStatus) C.m_oStatus(AText);
 }
 
-// "Reader found %s v%s"; fills the report's model and version, and gives
-// whether the reader has the old firmware.
-bool AnnounceReader(TCliContext& C, uint32_t AInfo, TCliReport& VReport) {
-  TRdModel model = rd_Undef;
-  bool old = false;
+// A reader as its information word tells it.
+struct TReaderInfo {
+  TRdModel m_nModel = rd_Undef;
+  bool m_fOldFirmware = false;
+};
+
+// "Reader found %s v%s"; the report takes model and version.
+TReaderInfo AnnounceReader(TCliContext& C, uint32_t AInfo, TCliReport& VReport) {
+  TReaderInfo r;
   uint32_t version = 0;
-  DecodeRdInfo(AInfo, model, old, version);
-  VReport.m_nModel = model;
+  DecodeRdInfo(AInfo, r.m_nModel, r.m_fOldFirmware, version);
+  VReport.m_nModel = r.m_nModel;
   VReport.m_sVersion = VersionText(version);
-  Status(C, FormatStr(LoadResString(rsReaderFound), RdModelNames[model], *VReport.m_sVersion));
-  return old;
+  Status(C, FormatStr(LoadResString(rsReaderFound), RdModelNames[r.m_nModel], *VReport.m_sVersion));
+  return r;
 }
 
-// The version query, as choosing a port in the window makes it: the found
-// reader is shown, and a Lanyx-K1 document takes its firmware's UID-4 layout.
-// Its failure is not reported.
-bool QueryVersion(TCliContext& C, TAppDoc& VDoc, TCliReport& VReport) {
+// The version query of the window's port choice; its failure is not reported.
+std::optional<TReaderInfo> QueryVersion(TCliContext& C, TCliReport& VReport) {
   uint32_t info = 0;
-  if (RdGetVersion(info) < 0) return false;
-  const bool old = AnnounceReader(C, info, VReport);
-  if (VDoc.RdModel() == rd_Undef) VDoc.New(*VReport.m_nModel);
-  SetOldVersion(VDoc, *VReport.m_nModel, old);
-  return true;
+  if (RdGetVersion(info) < 0) return std::nullopt;
+  return AnnounceReader(C, info, VReport);
 }
 
 // Search all: the first port of the Port menu's list where a reader answers.
@@ -141,8 +141,10 @@ TCliReport CmdRead(TCliContext& C, const std::string& APort, const std::string& 
   TCliReport found;
   const std::string port = OpenPort(C, APort, false, found);
   // A new document of the window: Lanyx-K1 unless the reader tells its model.
+  const std::optional<TReaderInfo> reader = QueryVersion(C, found);
   TAppDoc doc;
-  if (!QueryVersion(C, doc, found)) doc.New(rd_LanyxK1);
+  doc.New(reader ? reader->m_nModel : rd_LanyxK1);
+  if (reader) SetOldVersion(doc, reader->m_nModel, reader->m_fOldFirmware);
   int state = -1, mode = 0;
   bool noParity = false;
   uint32_t u4 = 0, u7 = 0;
@@ -165,7 +167,8 @@ TCliReport CmdWrite(TCliContext& C, const std::string& APort, const std::string&
   OpenDocument(doc, AFile, true);
   TCliReport r;
   OpenPort(C, APort, false, r);
-  QueryVersion(C, doc, r);
+  if (const std::optional<TReaderInfo> reader = QueryVersion(C, r))
+    SetOldVersion(doc, reader->m_nModel, reader->m_fOldFirmware);
   const TOutFormat f = WriteFormat(doc);
   CheckResult(RdWriteConfig(f.m_nMode, f.m_fNoParity, f.m_nUid1K, f.m_nUidUL));
   Status(C, LoadResString(rsConfigWritten));
@@ -188,8 +191,7 @@ TCliReport CmdReset(TCliContext& C, const std::string& APort) {
 TCliReport CmdState(TCliContext& C, const std::string& APort) {
   TCliReport r;
   OpenPort(C, APort, false, r);
-  uint32_t info = 0;
-  if (RdGetVersion(info) >= 0) AnnounceReader(C, info, r);
+  QueryVersion(C, r);
   int state = -1, mode = 0;
   bool noParity = false;
   uint32_t u4 = 0, u7 = 0;

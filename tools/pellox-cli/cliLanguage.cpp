@@ -23,3 +23,16 @@ TCliLanguage::~TCliLanguage() {
   g_oLanguage = nullptr;
   m_pEngine->SetLoaded(false);
 }
+
+std::string FormCaption(const std::string& AName, const std::string& ADefault) {
+  const TLangIniFile* ini = g_oLanguage ? g_oLanguage->IniFile() : nullptr;
+  const std::string value = ini ? ini->ReadString(g_oLanguage->FormsSect(), AName + "-Caption", "") : "";
+  if (value.empty()) return ADefault;
+  const std::string text = TIniLanguage::DecodeStr(value);
+  std::string r;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;  // "&&" stays one "&"
+    r += text[i];
+  }
+  return r;
+}

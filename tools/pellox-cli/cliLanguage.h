@@ -1,7 +1,8 @@
 #pragma once
 // The interface language of pellox-cli (--lang FILE.lng): while an object
 // lives, the program's numbered texts come from the language file's Strings
-// section, through the same engine as the window's.
+// section, through the same engine as the window's, and the captions of the
+// window's controls from its Forms section.
 
 #include <memory>
 #include <string>
@@ -20,3 +21,9 @@ public:
 private:
   std::unique_ptr<TIniLanguage> m_pEngine;
 };
+
+// The caption of a form or of one of its components as the loaded language
+// gives it ("TfmMain-chkNoParity" asks for TfmMain-chkNoParity-Caption),
+// without mnemonic marks; ADefault when no language is loaded or the file
+// has no such caption.
+std::string FormCaption(const std::string& AName, const std::string& ADefault);

@@ -4,6 +4,7 @@
 
 #include "LanyxK1.h"
 #include "MainLogic.h"
+#include "cliLanguage.h"
 #include "uAppDoc.h"
 
 namespace {
@@ -24,16 +25,22 @@ std::string Hex2(uint32_t AValue) {
   return buf;
 }
 
-// The controls of one "UID" page, indented under its caption.
-std::string OptionLines(const std::vector<TOptionBit>& AOptions, uint32_t AValue) {
-  std::string s;
-  for (const TOptionBit& o : AOptions) {
-    s += "  ";
-    if (o.m_nMask == 0x70)
-      s += Labelled(o.m_sCaption, std::to_string((AValue >> 4) & 7));
-    else
-      s += Check((AValue & o.m_nMask) != 0, o.m_sCaption);
-  }
+// The caption of a control of the main window.
+std::string Caption(const std::string& AComponent, const std::string& ADefault) {
+  return FormCaption("TfmMain-" + AComponent, ADefault);
+}
+
+std::string OptionLine(const TOptionBit& AOption, uint32_t AValue) {
+  const std::string caption = Caption(AOption.m_sComponent, AOption.m_sCaption);
+  if (AOption.m_nMask == UID_OFFS_MASK) return Labelled(caption, std::to_string(UidOffs(AValue)));
+  return Check((AValue & AOption.m_nMask) != 0, caption);
+}
+
+// A "UID" page: its caption with the value, and its controls indented.
+std::string PageLines(const std::string& APage, const std::string& ACaption, const std::vector<TOptionBit>& AOptions,
+                      uint32_t AValue) {
+  std::string s = Labelled(Caption(APage, ACaption) + ":", Hex2(AValue));
+  for (const TOptionBit& o : AOptions) s += "  " + OptionLine(o, AValue);
   return s;
 }
 
@@ -44,24 +51,24 @@ std::string StateLine(int AState) {
 
 std::string DocumentText(const TCliReport& R) {
   std::string s;
-  if (R.m_nModel) s += Labelled("Model name:", RdModelNames[*R.m_nModel]);
-  if (R.m_sPort) s += Labelled("Port:", *R.m_sPort);
-  if (R.m_nState) s += Labelled("State:", StateLine(*R.m_nState));
+  if (R.m_nModel) s += Labelled(Caption("labRdModel", "Model name:"), RdModelNames[*R.m_nModel]);
+  if (R.m_sPort) s += Labelled(Caption("miPort", "Port") + ":", *R.m_sPort);
+  if (R.m_nState) s += Labelled(Caption("labRdStateCap", "State:"), StateLine(*R.m_nState));
   if (R.m_oFormat) {
     const TOutFormat& f = *R.m_oFormat;
     std::string mode = std::to_string(f.m_nMode);
     if (const std::string name = WorkModeName(f.m_nMode); !name.empty()) mode += " " + name;
-    s += Labelled("Work mode:", mode);
-    s += Check(f.m_fNoParity, "No parity");
-    if (!R.m_fOldVersion) s += Check((f.m_nUid1K & WgLimitOption().m_nMask) != 0, WgLimitOption().m_sCaption);
-    if (R.m_fChangeFormat) s += Check(*R.m_fChangeFormat, "Change format");
-    s += Labelled("UID 4:", Hex2(f.m_nUid1K)) + OptionLines(Uid4Options(R.m_fOldVersion), f.m_nUid1K);
-    s += Labelled("UID 7:", Hex2(f.m_nUidUL)) + OptionLines(Uid7Options(), f.m_nUidUL);
+    s += Labelled(Caption("labWorkMode", "Work mode:"), mode);
+    s += Check(f.m_fNoParity, Caption("chkNoParity", "No parity"));
+    if (!R.m_fOldVersion) s += OptionLine(WgLimitOption(), f.m_nUid1K);
+    if (R.m_fChangeFormat) s += Check(*R.m_fChangeFormat, Caption("chkOutFormat", "Change format"));
+    s += PageLines("tabUID1K", "UID 4", Uid4Options(R.m_fOldVersion), f.m_nUid1K);
+    s += PageLines("tabUIDUL", "UID 7", Uid7Options(), f.m_nUidUL);
   }
-  if (R.m_aKey) s += Labelled("Key:", KeyDisplayText(*R.m_aKey));
-  if (R.m_nBlock) s += Labelled("Block #:", std::to_string(*R.m_nBlock));
+  if (R.m_aKey) s += Labelled(Caption("labKey", "Key:"), KeyDisplayText(*R.m_aKey));
+  if (R.m_nBlock) s += Labelled(Caption("labBlockN", "Block #:"), std::to_string(*R.m_nBlock));
   if (R.m_aKeys) {
-    s += "Reader keys:\n";
+    s += FormCaption("TfmRdKeys", "Reader keys") + ":\n";
     s += "  #   " + PadRight(LoadResString(rsKeyA), KeyDisplayText({}).size() + 2) + LoadResString(rsKeyB) + "\n";
     for (int i = 0; i < 16; ++i) {
       char num[8];

@@ -91,7 +91,7 @@ std::vector<TOptionBit> Uid4Options(bool AOldVersion) {
   else
     a.push_back({"chkUid4ChangeOrder", "Change the key number order", 0x02});
   a.push_back({"chk1kCS", "CS", 0x08});
-  a.push_back({"lab1kOffs", "Start byte:", 0x70});
+  a.push_back({"lab1kOffs", "Start byte:", UID_OFFS_MASK});
   a.push_back({"chk1kDS", "Do not insert 0x01", 0x80});
   return a;
 }
@@ -102,7 +102,7 @@ std::vector<TOptionBit> Uid7Options() {
       {"chkULReverseLo", "Expand lower part code, UL", 0x02},
       {"chkULReverseHi", "Expand upper part code, UL", 0x04},
       {"chkULCS", "CS", 0x08},
-      {"labULOffs", "Start byte:", 0x70},
+      {"labULOffs", "Start byte:", UID_OFFS_MASK},
       {"chkULDS", "Do not insert 0x01", 0x80},
   };
 }
