@@ -17,6 +17,13 @@ TGuiFixture::TGuiFixture() {
   m_sDir = tmpl;
   std::filesystem::create_directories(m_sDir + "/config");
   setenv("XDG_CONFIG_HOME", (m_sDir + "/config").c_str(), 1);
+  // A reader that never answers keeps the port list from being empty on a
+  // machine without serial ports, so that a search behaves the same everywhere.
+  readersim::TReaderSimOptions idle = Fast();
+  idle.m_fSilent = true;
+  idle.m_sLink = Path("idle");
+  m_pIdle = std::make_unique<readersim::TReaderSim>(idle);
+  m_pIdle->Start();
   SetPorts({});
   g_oAppConfig = new TAppConfig();
   g_oAppConfig->SetFileName(GetAppDataDir(false) + "/Pellox.xml");
@@ -26,6 +33,7 @@ TGuiFixture::TGuiFixture() {
 TGuiFixture::~TGuiFixture() {
   m_pWin.reset();
   m_aSims.clear();
+  m_pIdle.reset();
   delete g_oAppConfig;
   g_oAppConfig = nullptr;
   ClearDialogScript();
@@ -47,10 +55,9 @@ readersim::TReaderSim& TGuiFixture::StartSim(const std::string& AName, readersim
 }
 
 void TGuiFixture::SetPorts(const std::vector<std::string>& ANames) {
-  std::string value;
-  for (const std::string& n : ANames) value += (value.empty() ? "" : ":") + Path(n);
-  // An empty list still names a path, so that no device of the machine joins in.
-  setenv("PELLOX_EXTRA_PORTS", value.empty() ? Path("none").c_str() : value.c_str(), 1);
+  std::string value = Path("idle");
+  for (const std::string& n : ANames) value += ":" + Path(n);
+  setenv("PELLOX_EXTRA_PORTS", value.c_str(), 1);
 }
 
 std::string TGuiFixture::SettingsFile() const { return g_oAppConfig->FileName(); }

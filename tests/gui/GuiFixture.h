@@ -28,7 +28,8 @@ public:
   static readersim::TReaderSimOptions Fast();
 
   std::string Path(const std::string& AName) const { return m_sDir + "/" + AName; }
-  // The ports the window may see, as links in the private folder.
+  // The ports the window may see, as links in the private folder, after a
+  // reader that never answers ("idle").
   void SetPorts(const std::vector<std::string>& ANames);
   std::string SettingsFile() const;
 
@@ -63,6 +64,7 @@ public:
 private:
   std::string m_sDir;
   std::string m_sOldXdg;
+  std::unique_ptr<readersim::TReaderSim> m_pIdle;
   std::vector<std::unique_ptr<readersim::TReaderSim>> m_aSims;
   std::unique_ptr<TfmMain> m_pWin;
 };

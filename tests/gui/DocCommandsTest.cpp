@@ -1,0 +1,285 @@
+// New, Open, Save and Save As with the save question, the window title, the
+// start document, the request of a second copy and the window position.
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "GuiFixture.h"
+#include "qtDialogs.h"
+#include "uAppConfig.h"
+
+namespace {
+
+readersim::TReaderSimOptions Lanyx() {
+  readersim::TReaderSimOptions o = TGuiFixture::Fast();
+  o.m_nInfo = INFO_LANYX_K1;
+  return o;
+}
+
+std::string ReadFile(const std::string& APath) {
+  std::ifstream in(APath, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+class TDocCommandsTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TGuiFixture> f;
+  std::vector<std::string> m_aAsked;  // the dialogs that were asked, "open" or "save"
+
+  TAppDoc& Doc() { return f->Win().CurrDoc(); }
+  // File dialogs that answer from a list; an empty answer cancels.
+  void AnswerDialogs(std::vector<std::string> AAnswers) {
+    auto answers = std::make_shared<std::vector<std::string>>(std::move(AAnswers));
+    auto next = [this, answers](const char* AKind) {
+      m_aAsked.push_back(AKind);
+      if (answers->empty()) return std::string();
+      std::string a = answers->front();
+      answers->erase(answers->begin());
+      return a;
+    };
+    f->Win().SetOpenDialog([next](QWidget*, const std::string&) { return next("open"); });
+    f->Win().SetSaveDialog([next](QWidget*, const std::string&) { return next("save"); });
+  }
+  void Edit() { f->Find<QCheckBox>("chkNoParity")->click(); }
+
+private slots:
+  void init() {
+    f = std::make_unique<TGuiFixture>();
+    m_aAsked.clear();
+  }
+  void cleanup() { f.reset(); }
+
+  void titleFollowsNameReaderAndChanges() {
+    f->NewWindow();  // no reader anywhere
+    QCOMPARE(f->Title(), "Quorvane - <Noname>");
+    f->CloseWindow();
+    f->StartSim("COM4", Lanyx());
+    f->SetPorts({"COM4"});
+    f->NewWindow();
+    QCOMPARE(f->Title(), "Quorvane - <Noname>[" + f->Path("COM4") + "]");
+    Edit();
+    QCOMPARE(f->Title(), "Quorvane - <Noname>[" + f->Path("COM4") + "]*");
+    f->Trigger("miPortNone");
+    QCOMPARE(f->Title(), "Quorvane - <Noname>*");
+    QVERIFY(f->Win().DoCloseDoc(false));
+    QCOMPARE(f->Title(), "Quorvane");
+  }
+
+  void saveAsAddsTheExtensionOnlyWhenThereIsNone_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("no extension") << "test" << "test.rcf";
+    QTest::newRow("other extension") << "test.txt" << "test.txt";
+  }
+  void saveAsAddsTheExtensionOnlyWhenThereIsNone() {
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    f->NewWindow();
+    AnswerDialogs({f->Path(typed.toStdString())});
+    Edit();
+    f->Trigger("actFileSaveAs");
+    QVERIFY(std::filesystem::exists(f->Path(saved.toStdString())));
+    QCOMPARE(Doc().FileName(), f->Path(saved.toStdString()));
+    QVERIFY(!Doc().Modifyed());
+    QCOMPARE(f->Title(), "Quorvane - " + saved.toStdString());
+  }
+
+  void saveWithoutChangesWritesNothing() {
+    f->NewWindow();
+    AnswerDialogs({f->Path("a.rcf")});
+    f->Trigger("actFileSave");  // unnamed: asks for a name
+    QCOMPARE(m_aAsked, std::vector<std::string>{"save"});
+    struct stat before {};
+    QCOMPARE(stat(f->Path("a.rcf").c_str(), &before), 0);
+    std::filesystem::last_write_time(f->Path("a.rcf"), std::filesystem::file_time_type::clock::now() -
+                                                           std::chrono::hours(1));
+    auto stamp = std::filesystem::last_write_time(f->Path("a.rcf"));
+    f->Trigger("actFileSave");
+    QVERIFY(std::filesystem::last_write_time(f->Path("a.rcf")) == stamp);
+    QCOMPARE(m_aAsked.size(), size_t(1));
+    QCOMPARE(f->Title(), "Quorvane - a.rcf");
+  }
+
+  void cancelledSaveDialogLeavesTheDocumentModified() {
+    f->NewWindow();
+    AnswerDialogs({});
+    Edit();
+    f->Trigger("actFileSave");
+    QCOMPARE(m_aAsked, std::vector<std::string>{"save"});
+    QVERIFY(Doc().Modifyed());
+    QVERIFY(QString::fromStdString(f->Title()).endsWith("*"));
+  }
+
+  void openingAnotherDocumentAsksOnce() {
+    f->NewWindow();
+    AnswerDialogs({f->Path("b.rcf")});
+    f->Trigger("actFileSaveAs");
+    f->SetRecord([](TADBaseIntf& r) { r.FMode = 3; });
+    Doc().SetModifyed(true);
+    f->Record().FMode = 7;  // unsaved
+    SetDialogScript({mrNo});
+    AnswerDialogs({f->Path("b")});  // the open dialog adds .rcf as well
+    f->Trigger("actFileOpen");
+    QCOMPARE(ShownTexts(), std::vector<std::string>{"Save changes?"});
+    QCOMPARE(ShownDialogs()[0].m_eType, mtConfirmation);
+    QCOMPARE(ShownDialogs()[0].m_aButtons, (std::vector<std::string>{"Yes", "No", "Cancel"}));
+    QCOMPARE(Doc().FileName(), f->Path("b.rcf"));
+    QCOMPARE(f->Record().FMode, 0);  // the file's value; the change is gone
+    QVERIFY(!Doc().Modifyed());
+  }
+
+  void answersToTheSaveQuestion_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("yes") << int(mrYes) << true << true;
+    QTest::newRow("no") << int(mrNo) << true << false;
+    QTest::newRow("cancel") << int(mrCancel) << false << false;
+  }
+  void answersToTheSaveQuestion() {
+    QFETCH(int, answer);
+    QFETCH(bool, replaced);
+    QFETCH(bool, saved);
+    f->NewWindow();
+    AnswerDialogs({f->Path("c.rcf")});
+    f->Trigger("actFileSaveAs");
+    Edit();
+    SetDialogScript({answer});
+    QCOMPARE(f->Win().DoNewDoc(), replaced);
+    QCOMPARE(Doc().FileName().empty(), replaced);
+    QCOMPARE(ReadFile(f->Path("c.rcf")).find("noParity=\"True\"") != std::string::npos, saved);
+    if (!replaced) QVERIFY(Doc().Modifyed() && Doc().Opened());
+  }
+
+  void unreadableFileLeavesNoDocumentOpen() {
+    f->NewWindow();
+    std::filesystem::create_directory(f->Path("dir.rcf"));  // exists, cannot be read as a file
+    AnswerDialogs({f->Path("dir.rcf")});
+    f->Trigger("actFileOpen");
+    QCOMPARE(ShownDialogs().size(), size_t(1));
+    QCOMPARE(ShownDialogs()[0].m_eType, mtError);
+    QVERIFY(!Doc().Opened());
+    QCOMPARE(f->Title(), "Quorvane");
+    QVERIFY(!f->Action("actRdReadConfig")->isEnabled());
+    // Save and Save As do nothing without a document; New brings one back.
+    f->Trigger("actFileSaveAs");
+    QVERIFY(m_aAsked.size() == 1);
+    f->Trigger("actFileNew");
+    QVERIFY(Doc().Opened());
+  }
+
+  void missingFileOpensEmpty() {
+    f->NewWindow();
+    QVERIFY(f->Win().DoOpenDoc(f->Path("gone.rcf")));
+    QVERIFY(Doc().Opened());
+    QCOMPARE(Doc().RdModel(), rd_Undef);
+    QCOMPARE(f->Title(), "Quorvane - gone.rcf");
+  }
+
+  void saveDesktopReopensTheDocument() {
+    f->NewWindow();
+    AnswerDialogs({f->Path("desk.rcf")});
+    f->Trigger("actFileSaveAs");
+    f->CloseWindow();
+    f->NewWindow();
+    QCOMPARE(Doc().FileName(), f->Path("desk.rcf"));
+    // An unsaved new document at close gives a new document next time.
+    f->Trigger("actFileNew");
+    f->CloseWindow();
+    f->NewWindow();
+    QCOMPARE(Doc().FileName(), std::string());
+  }
+
+  void unreadableDesktopDocumentGivesANewOne() {
+    std::filesystem::create_directory(f->Path("bad.rcf"));
+    g_oAppConfig->SetSaveDesktop(true, f->Path("bad.rcf"));
+    f->NewWindow();
+    QCOMPARE(ShownDialogs().size(), size_t(1));
+    QCOMPARE(ShownDialogs()[0].m_eType, mtError);
+    QVERIFY(Doc().Opened());
+    QCOMPARE(Doc().FileName(), std::string());
+  }
+
+  void secondCopyRequest() {
+    f->NewWindow();
+    Edit();
+    std::u16string block(261, u'\0');
+    f->Win().showMinimized();
+    f->Win().WMCopyData(1, 522, block.data());  // only come to the front
+    QVERIFY(!f->Win().isMinimized());
+    QVERIFY(Doc().Modifyed());
+    QVERIFY(ShownDialogs().empty());
+    f->Win().WMCopyData(2, 522, u"/x.rcf");  // not ours
+    f->Win().WMCopyData(1, 100, u"/x.rcf");
+    QVERIFY(ShownDialogs().empty());
+    std::u16string path = QString::fromStdString(f->Path("sent.rcf")).toStdU16String();
+    std::copy(path.begin(), path.end(), block.begin());
+    SetDialogScript({mrNo});
+    f->Win().WMCopyData(1, 522, block.data());
+    QCOMPARE(ShownTexts(), std::vector<std::string>{"Save changes?"});
+    QCOMPARE(Doc().FileName(), f->Path("sent.rcf"));
+  }
+
+  void storedPositionPlacesTheWindow_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("centred");
+    QTest::newRow("none stored") << "" << true;
+    QTest::newRow("only a size") << "[-1,-1,800,600]" << true;
+    QTest::newRow("three numbers") << "[100,50,10]" << true;
+    QTest::newRow("corner") << "[100,50,10,10]" << false;
+  }
+  void storedPositionPlacesTheWindow() {
+    QFETCH(QString, stored);
+    QFETCH(bool, centred);
+    if (!stored.isEmpty()) g_oAppConfig->WriteString("MainWndPos", "", stored.toStdString());
+    f->NewWindow();
+    QRect frame = f->Win().frameGeometry();
+    if (centred) {
+      QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+      QVERIFY(qAbs(frame.center().x() - centre.x()) <= 2 && qAbs(frame.center().y() - centre.y()) <= 2);
+    } else {
+      QCOMPARE(frame.topLeft(), QPoint(100, 50));
+      QVERIFY(frame.width() > 100 && frame.height() > 100);  // its own size, not the stored one
+    }
+  }
+
+  void positionIsWrittenOnlyWhenItChanged() {
+    f->NewWindow();
+    f->Win().move(120, 80);
+    f->CloseWindow();
+    TRect pos = g_oAppConfig->MainWndPos();
+    QCOMPARE(pos.Left, 120);
+    QCOMPARE(pos.Top, 80);
+    f->NewWindow();
+    // The settings file keeps its date when the window closes where it was.
+    std::filesystem::last_write_time(f->SettingsFile(), std::filesystem::file_time_type::clock::now() -
+                                                            std::chrono::hours(1));
+    auto stamp = std::filesystem::last_write_time(f->SettingsFile());
+    f->CloseWindow();
+    QVERIFY(std::filesystem::last_write_time(f->SettingsFile()) == stamp);
+  }
+
+  void exitAsksAboutChanges() {
+    f->NewWindow();
+    Edit();
+    SetDialogScript({mrCancel});
+    f->Trigger("actFileExit");
+    QVERIFY(f->Win().isVisible());
+    QVERIFY(Doc().Opened());
+    SetDialogScript({mrNo});
+    f->Trigger("actFileExit");
+    QVERIFY(!f->Win().isVisible());
+  }
+};
+
+QTEST_MAIN(TDocCommandsTest)
+#include "DocCommandsTest.moc"
