@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "CliRun.h"
@@ -296,6 +297,9 @@ TEST_F(CliTest, ResetWritesTheFactorySettings) {
   EXPECT_EQ(r.m_sOut, "");
   EXPECT_TRUE(Contains(r.m_sErr, "Configuration write successfully.")) << r.m_sErr;
   EXPECT_EQ(sim.Config(), (std::array<uint8_t, 3>{0, 0, 0}));
+  EXPECT_EQ(RunCli({"reset", Port(), "--json"}).Json(),
+            (json{{"port", Port()}, {"mode", 0}, {"noParity", false}, {"uid1k", 0}, {"uidul", 0},
+                  {"changeFormat", false}}));
 }
 
 TEST_F(CliTest, StateShowsTheStateWithItsText) {
@@ -324,6 +328,9 @@ TEST_F(CliTest, SetKeyThenResetKey) {
   EXPECT_EQ(sim.CodeKey(), readersim::TKey{});
   EXPECT_EQ(sim.CodeBlock(), 0);
   EXPECT_EQ(sim.State(), 0);
+  EXPECT_EQ(RunCli({"reset-key", "auto", "--json"}).Json(),
+            (json{{"port", Port()}, {"model", "Parvel 2K"}, {"version", "1.0.1.2"}, {"key", "000000000000"},
+                  {"block", 0}, {"state", 0}}));
 }
 
 TEST_F(CliTest, SetKeyRejectsBadValuesBeforeSending) {
@@ -413,6 +420,7 @@ struct TExitCase {
   int m_nExit;
   std::string m_sMessage;
   bool m_fSends = false;  // the reader is asked before the failure
+  std::map<uint8_t, readersim::TBytes> m_aAnswerFor = {};  // the reader's answer payloads instead
 };
 
 class CliExitTest : public CliTest, public ::testing::WithParamInterface<TExitCase> {};
@@ -421,6 +429,7 @@ TEST_P(CliExitTest, ExitStatusAndMessage) {
   const TExitCase& c = GetParam();
   TReaderSimOptions o;
   o.m_fSilent = c.m_fSilent;
+  o.m_aAnswerFor = c.m_aAnswerFor;
   TReaderSim& sim = StartReader(o);
   std::vector<std::string> args;
   for (std::string a : c.m_aArgs) {
@@ -454,7 +463,17 @@ INSTANTIATE_TEST_SUITE_P(
                       TExitCase{{"reset", "{port}"}, true, 1, kNotResponding, true},
                       TExitCase{{"probe", "{port}"}, true, 1, kNotResponding, true},
                       TExitCase{{"read", "auto"}, true, 3, kNotResponding, true},
-                      TExitCase{{"write", "auto", "{data}/pv2k-keys.rcf"}, true, 3, kNotResponding, true}));
+                      TExitCase{{"write", "auto", "{data}/pv2k-keys.rcf"}, true, 3, kNotResponding, true},
+                      TExitCase{{"read", "{port}"}, false, 1, "Device has returned an incorrect response.", true,
+                                {{0x2A, {0x55, 0x00}}}},
+                      TExitCase{{"state", "{port}"}, false, 1, "Card refuse to execute commands", true, {{0x2A, {0x09}}}},
+                      TExitCase{{"write", "{port}", "{data}/pv2k-keys.rcf"}, false, 1, "Invalid command (not listed).",
+                                true, {{0x1C, {0x02}}}},
+                      TExitCase{{"reset", "{port}"}, false, 1, "Checksum error.", true, {{0x1C, {0x01}}}},
+                      TExitCase{{"set-key", "{port}", "A1B2C3D4E5F6", "1"}, false, 1, "Incorrect data.", true,
+                                {{0x1A, {0x03}}}},
+                      TExitCase{{"reset-key", "{port}"}, false, 1, "Error authorization cards.", true, {{0x1A, {0x08}}}},
+                      TExitCase{{"probe", "{port}"}, false, 1, "Error -10:", true, {{0x28, {0x0A}}}}));
 
 TEST_F(CliTest, MessagesInTheChosenLanguage) {
   StartReader();
