@@ -162,6 +162,8 @@ int32_t VdlOpenFailure(const std::string& APath, int AErrno) {
       return VdlFail(VDL_E_PORT_BUSY, VdlBusyText(APath, VdlFindHolders(APath, "/proc")));
     case ENOMEM:
     case ENOSPC:
+    case EMFILE:
+    case ENFILE:
       return VdlFail(VDL_E_OUT_OF_MEMORY, sText);
     case ENOTTY:
     case EINVAL:

@@ -122,7 +122,7 @@ int32_t TVdlPort::Open(const std::string& APath, const TVdlLineSettings& ASettin
   if (hWake < 0) {
     int nErr = errno;
     ::close(fd);
-    return VdlOpenFailure(APath, nErr == EMFILE || nErr == ENFILE ? ENOMEM : nErr);
+    return VdlOpenFailure(APath, nErr);
   }
   std::shared_ptr<TVdlPort> pPort;
   try {
@@ -166,7 +166,8 @@ void TVdlPort::Wake() {
 
 int32_t TVdlPort::FailLocked(const std::string& AText) {
   if (!m_nError)
-    m_nError = VdlFail(VDL_E_PORT_IO, "The port " + m_sPath + " failed: " + AText + ".");
+    m_nError = VdlFail(VDL_E_PORT_IO, "The port " + m_sPath + " stopped working (" + AText +
+                                          "). Check that the adapter is plugged in, then choose the port again.");
   return m_nError;
 }
 
@@ -210,7 +211,7 @@ void TVdlPort::TakeInput(short ARevents) {
     VdlLogBytes("RX " + m_sPath, aChunk, static_cast<size_t>(n));
   } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
     FailLocked(VdlSysText(errno));  // a pty whose other side closed: EIO
-  } else if (n == 0 && (ARevents & (POLLHUP | POLLERR))) {
+  } else if (ARevents & (POLLHUP | POLLERR)) {
     FailLocked("the line hung up");  // a tty hung up (unplugged adapter) reads 0 bytes
   } else {
     return;  // nothing new: the input was cleared after the poll

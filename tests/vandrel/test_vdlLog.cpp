@@ -53,6 +53,7 @@ TEST(DebugLog, OpensClosesErrorsAndEveryByteWithTimeStamps) {
   ASSERT_EQ(OpenPort(oPty.SlavePath(), hPort), 0);
   const uint8_t aFrame[] = {0x02, 0x01, 0x06, 0x28, 0x31, 0x00};
   ASSERT_EQ(VDL_Port_Write(hPort, aFrame, sizeof aFrame), 0);
+  EXPECT_EQ(oPty.Receive(sizeof aFrame).size(), sizeof aFrame);
   ASSERT_TRUE(oPty.Send({0x02, 0xFE, 0x0A}));
   ASSERT_TRUE(WaitUntil([&] { return HasLine(ReadAll(sLog), "RX " + oPty.SlavePath()); }));
   ASSERT_EQ(VDL_CloseHandle(hPort), 0);
