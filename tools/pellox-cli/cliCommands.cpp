@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "LanyxK1.h"
+#include "Vandrel.h"
 #include "cliArgs.h"
 #include "cliPorts.h"
 #include "uAppDoc.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t PORT_KIND = 1;
 constexpr int MAX_BLOCK = 255;  // the window's "Block #:" field
 
 struct TFoundReader {
@@ -55,7 +55,7 @@ TFoundReader SearchAll(TCliContext& C) {
   const std::vector<std::string> ports = ListPorts();
   int index = -1;
   TFoundReader f;
-  const int32_t r = FindReaderPort(ports, PORT_KIND, C.m_fTwoStopBits, index, f.m_nInfo);
+  const int32_t r = FindReaderPort(ports, VDL_PORT_KIND_SERIAL, C.m_fTwoStopBits, index, f.m_nInfo);
   if (r < 0) throw ENoReader(ResultText(r));
   if (index < 0) throw ENoReader(LoadResString(rsNotResponding));
   f.m_sPort = ports[index];
@@ -73,7 +73,7 @@ std::string OpenPort(TCliContext& C, const std::string& APort, bool AAnnounce, T
   }
   VReport.m_sPort = port;
   CloseReaderPort();
-  CheckResult(OpenReaderPort(port, PORT_KIND, C.m_fTwoStopBits));
+  CheckResult(OpenReaderPort(port, VDL_PORT_KIND_SERIAL, C.m_fTwoStopBits));
   return port;
 }
 
@@ -130,7 +130,7 @@ TCliReport CmdProbe(TCliContext& C, const std::string& APort) {
   if (APort == CLI_PORT_AUTO) return CmdFind(C);
   TCliReport r;
   uint32_t info = 0;
-  CheckResult(ProbePort(APort, PORT_KIND, C.m_fTwoStopBits, info));
+  CheckResult(ProbePort(APort, VDL_PORT_KIND_SERIAL, C.m_fTwoStopBits, info));
   r.m_sPort = APort;
   AnnounceReader(C, info, r);
   r.m_nView = cv_Reader;
