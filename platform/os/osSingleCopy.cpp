@@ -301,9 +301,11 @@ struct TOsCopyServer::TImpl {
     }
     if (!complete)
       return;
-    // Out of the table first: the handler may run Dispatch again.
+    // Out of the table and the wait set first: the handler may run Dispatch
+    // again, and nothing may wake it for this connection meanwhile.
+    epoll_ctl(Epoll.Get(), EPOLL_CTL_DEL, it->second.Fd.Get(), nullptr);
     TConn conn = std::move(it->second);
-    Drop(ASerial);
+    Conns.erase(it);
     TOsCopyData data;
     data.dwData = static_cast<uintptr_t>(conn.Header.dwData);
     data.cbData = conn.Header.cbData;

@@ -343,6 +343,33 @@ TEST_F(SingleCopyTest, DeadCopyDoesNotBlockTheNextStart) {
   EXPECT_EQ(received[0].Bytes, BytesOf(block));
 }
 
+// The running copy may handle a request in a nested event loop (a question
+// box): the connection being handled must not wake that loop.
+TEST_F(SingleCopyTest, HandlerMayServeInANestedLoop) {
+  std::vector<TReceived> received;
+  std::unique_ptr<TChild> first, second;
+  bool quietInside = false;
+  auto secondBlock = MakeBlock(u"/nested/second.rcf");
+  TOsCopyServer server;
+  ASSERT_TRUE(server.Listen(kName, [&](const TOsCopyData& d) {
+    received.push_back(Copy(d));
+    if (received.size() != 1)
+      return;
+    first->Kill();  // its connection ends while its request is being handled
+    second = std::make_unique<TChild>([&] { return SendFromNewCopy(secondBlock); });
+    ServeUntil(server, [&] { return received.size() == 2; });
+    pollfd p{server.Fd(), POLLIN, 0};
+    quietInside = poll(&p, 1, 0) == 0;
+  }));
+  auto firstBlock = MakeBlock(u"/nested/first.rcf");
+  first = std::make_unique<TChild>([&] { return SendFromNewCopy(firstBlock); });
+  ASSERT_TRUE(ServeUntil(server, [&] { return second && second->Poll() >= 0; }));
+  EXPECT_EQ(second->Poll(), 0);
+  ASSERT_EQ(received.size(), 2u);
+  EXPECT_EQ(received[1].Bytes, BytesOf(secondBlock));
+  EXPECT_TRUE(quietInside);
+}
+
 TEST_F(SingleCopyTest, NoCopyWithoutASocket) { EXPECT_EQ(OsFindCopy(kName), 0u); }
 
 TEST_F(SingleCopyTest, GarbageNeverStopsTheServer) {
@@ -417,7 +444,8 @@ TEST_F(SingleCopyTest, RequestOfAnotherUserIsRefused) {
     if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
       return 0;  // already shut out
     uint8_t ack;
-    return recv(fd, &ack, 1, 0) == 0 ? 0 : 1;  // end of stream: refused
+    // Closed unanswered (end of stream, or a reset for the unread request).
+    return recv(fd, &ack, 1, 0) == 1 ? 1 : 0;
   });
   ASSERT_TRUE(ServeUntil(server, [&] { return foreign.Poll() >= 0; }));
   EXPECT_EQ(foreign.Poll(), 0);
