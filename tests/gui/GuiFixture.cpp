@@ -65,6 +65,9 @@ std::string TGuiFixture::SettingsFile() const { return g_oAppConfig->FileName();
 TfmMain& TGuiFixture::NewWindow() {
   CloseWindow();
   m_pWin = std::make_unique<TfmMain>();
+  // No real file dialog ever blocks a test: unless a test answers, they cancel.
+  m_pWin->SetOpenDialog([](QWidget*, const std::string&) { return std::string(); });
+  m_pWin->SetSaveDialog([](QWidget*, const std::string&) { return std::string(); });
   m_pWin->show();
   if (!QTest::qWaitFor([&] { return m_pWin->CurrDoc().Opened(); }, 10000)) qFatal("no start document");
   return *m_pWin;
