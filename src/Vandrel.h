@@ -16,8 +16,8 @@
 // when new bytes arrived or the line failed, never for input already waiting,
 // so a caller that resets the event and leaves input unread is not woken
 // again. Once the line failed (an unplugged adapter, a hung-up pty), the input
-// received before can still be read; after it every call on the port gives
-// VDL_E_PORT_IO.
+// received before can still be read; after it counting, reading, writing
+// and clearing give VDL_E_PORT_IO.
 //
 // Blocking: no call waits for input. VDL_Port_Write returns once the driver
 // has taken every byte; that waits only when the driver's buffer is full, and
@@ -151,4 +151,5 @@ int32_t VDL_Port_Clear(uintptr_t APort, int32_t AInput, int32_t AOutput);
 // The text of a library error code: for the codes without a message of the
 // program (permission denied, a port held by another program, I/O errors),
 // the system's message with what the user can do; empty for unknown codes.
+// The text stays valid until the next call of this function on the same thread.
 const char* VDL_GetErrorText(int32_t ACode);
