@@ -1,0 +1,153 @@
+// The Language menu: files beside the program, the automatic choice by the
+// system language, the stored choice, and a switch that leaves the document
+// alone.
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include <filesystem>
+#include <fstream>
+
+#include "GuiFixture.h"
+#include "qtDialogs.h"
+#include "uAppConfig.h"
+#include "uUtils.h"
+
+namespace {
+
+// "Languages" beside the test program, named after it as the program's own are.
+std::string LangDir() { return QCoreApplication::applicationDirPath().toStdString() + "/Languages"; }
+std::string LangFile(const std::string& AName) {
+  return ExtractFileTitle(QCoreApplication::applicationFilePath().toStdString()) + "-" + AName + ".lng";
+}
+
+void WriteLang(const std::string& AName, const std::string& AText) {
+  std::filesystem::create_directories(LangDir());
+  std::ofstream out(LangDir() + "/" + LangFile(AName), std::ios::binary);
+  out << "\xEF\xBB\xBF" << AText;  // UTF-8 with a byte-order mark
+}
+
+const char* const kRussian =
+    "[Global]\r\nTitle=Russian\r\nLangId=0419\r\n"
+    "[Forms]\r\nTfmMain-btnRead-Caption=\xD0\xA7\xD0\xB8\xD1\x82\xD0\xB0\xD1\x82\xD1\x8C\r\n"
+    "[Strings]\r\nStr3=\xD0\x90\xD0\xB2\xD1\x82\xD0\xBE\r\n";
+
+}  // namespace
+
+class TLanguageTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TGuiFixture> f;
+
+  QString ReadCaption() { return f->Find<QPushButton>("btnRead")->text(); }
+  QAction* LangItem(const std::string& AText) { return f->MenuItem("miLanguage", AText); }
+
+private slots:
+  void init() {
+    std::filesystem::remove_all(LangDir());
+    setenv("LC_ALL", "ru_RU.UTF-8", 1);
+    f = std::make_unique<TGuiFixture>();
+  }
+  void cleanup() {
+    f.reset();
+    std::filesystem::remove_all(LangDir());
+    setenv("LC_ALL", "C", 1);
+  }
+
+  void systemLanguageIsLoadedWhenNoneIsStored() {
+    WriteLang("Russian", kRussian);
+    f->NewWindow();
+    QCOMPARE(ReadCaption(), QStringLiteral("Читать"));
+    f->OpenMenu("miLanguage");
+    QCOMPARE(f->MenuTexts("miLanguage"), (std::vector<std::string>{"Авто (Russian)", "Russian"}));
+    QVERIFY(f->Action("miLanguageAuto")->isChecked());
+  }
+
+  void withoutFilesOnlyAutoRemains() {
+    f->NewWindow();
+    f->OpenMenu("miLanguage");
+    QCOMPARE(f->MenuTexts("miLanguage"), std::vector<std::string>{"Auto"});
+    f->Trigger("miLanguageAuto");
+    QCOMPARE(ReadCaption(), QStringLiteral("Read"));
+    QVERIFY(ShownDialogs().empty());
+  }
+
+  void otherSystemLanguageMakesAutoPlain() {
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    WriteLang("Russian", kRussian);
+    f->NewWindow();
+    QCOMPARE(ReadCaption(), QStringLiteral("Read"));
+    f->OpenMenu("miLanguage");
+    QCOMPARE(f->MenuTexts("miLanguage"), (std::vector<std::string>{"Auto", "Russian"}));
+  }
+
+  void choiceIsStoredAndAutoRemovesIt() {
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    WriteLang("Russian", kRussian);
+    f->NewWindow();
+    f->OpenMenu("miLanguage");
+    LangItem("Russian")->trigger();
+    QCOMPARE(ReadCaption(), QStringLiteral("Читать"));
+    QCOMPARE(g_oAppConfig->Language(), LangFile("Russian"));
+    f->OpenMenu("miLanguage");
+    QVERIFY(LangItem("Russian")->isChecked());
+    QVERIFY(!f->Action("miLanguageAuto")->isChecked());
+    f->Trigger("miLanguageAuto");
+    QCOMPARE(g_oAppConfig->ReadString("", "lang_id", "<none>"), "<none>");
+    // The texts stay as the last language left them; the messages are built-in again.
+    QCOMPARE(ReadCaption(), QStringLiteral("Читать"));
+    f->OpenMenu("miLanguage");
+    QCOMPARE(f->Action("miLanguageAuto")->text(), QStringLiteral("Auto"));
+  }
+
+  void storedChoiceIsLoadedAtStart() {
+    WriteLang("Russian", kRussian);
+    g_oAppConfig->SetLanguage("<internal>");
+    f->NewWindow();
+    QCOMPARE(ReadCaption(), QStringLiteral("Read"));  // the built-in texts, whatever the system
+    f->CloseWindow();
+    g_oAppConfig->SetLanguage(LangFile("Russian"));
+    setenv("LC_ALL", "C", 1);
+    f->NewWindow();
+    QCOMPARE(ReadCaption(), QStringLiteral("Читать"));
+  }
+
+  void switchLeavesTheDocumentAlone() {
+    setenv("LC_ALL", "C", 1);
+    WriteLang("Russian", kRussian);
+    f->NewWindow();
+    f->Win().CurrDoc().SetRdModel(rd_Parvel3K);
+    f->SetRecord([](TADBaseIntf& r) { r.FMode = 5; r.FUid1K = 0xFF; r.FMfKey = {1, 2, 3, 4, 5, 6}; });
+    f->Win().CurrDoc().SetModifyed(true);
+    const std::string title = f->Title();
+    const std::string status = f->Status();
+    f->OpenMenu("miLanguage");
+    LangItem("Russian")->trigger();
+    QCOMPARE(ReadCaption(), QStringLiteral("Читать"));
+    QVERIFY(f->Win().CurrDoc().Modifyed());
+    QCOMPARE(f->Record().FMode, 5);
+    QCOMPARE(f->Record().FUid1K, 0xFFu);
+    QCOMPARE(f->Record().FMfKey, (TMifKey{1, 2, 3, 4, 5, 6}));
+    QCOMPARE(f->Title(), title);
+    QCOMPARE(f->Status(), status);
+    f->Win().CurrDoc().SetModifyed(false);
+    f->OpenMenu("miLanguage");
+    f->Trigger("miLanguageAuto");
+    QVERIFY(!f->Win().CurrDoc().Modifyed());
+  }
+
+  void brokenLanguageFileDoesNotStopTheStart() {
+    WriteLang("Broken",
+              "[Global]\r\nTitle=Broken\r\nLangId=0419\r\n[Forms]\r\nTfmMain-cbWorkMode-Items.Strings(x)=?\r\n");
+    g_oAppConfig->SetLanguage(LangFile("Broken"));
+    f->NewWindow();
+    QCOMPARE(ShownDialogs().size(), size_t(1));
+    QCOMPARE(ShownDialogs()[0].m_eType, mtError);
+    QVERIFY(f->Win().CurrDoc().Opened());
+    QCOMPARE(ReadCaption(), QStringLiteral("Read"));
+  }
+};
+
+QTEST_MAIN(TLanguageTest)
+#include "LanguageTest.moc"
