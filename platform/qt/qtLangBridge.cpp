@@ -354,6 +354,20 @@ int ViewKind(QObject* AObject) {
          (qobject_cast<QComboBox*>(AObject) && static_cast<QComboBox*>(AObject)->isEditable() ? 4 : 0);
 }
 
+// Children in creation order, as far as Qt keeps it; the pages of a stack in
+// page order, since showing a page raises it to the end of the children.
+QObjectList OrderedChildren(QObject* AParent) {
+  QObjectList list = AParent->children();
+  if (auto* stack = qobject_cast<QStackedWidget*>(AParent)) {
+    QObjectList pages;
+    for (int i = 0; i < stack->count(); ++i) pages << stack->widget(i);
+    for (QObject* c : list)
+      if (!pages.contains(c)) pages << c;
+    list = pages;
+  }
+  return list;
+}
+
 class TQtLangItem : public TQtPropObject<TLangComponent> {
 public:
   TQtLangItem(QObject* AObject, int AKind) : TQtPropObject(ComponentView(AObject)), m_pObject(AObject), m_nKind(AKind) {}
@@ -406,7 +420,7 @@ private:
 
   void Collect(QObject* AParent, std::map<QObject*, std::unique_ptr<TQtLangItem>>& VKept) {
     bool radioGroup = IsRadioGroup(AParent);
-    for (QObject* c : AParent->children()) {
+    for (QObject* c : OrderedChildren(AParent)) {
       if (dynamic_cast<TQtLangFormHolder*>(c)) continue;
       auto* w = qobject_cast<QWidget*>(c);
       if (w && w->isWindow() && !qobject_cast<QMenu*>(w)) continue;  // another form, or a popup

@@ -89,7 +89,6 @@ class TLangComponentList {
 public:
   void Add(TLangComponent* AComponent);
   void Remove(TLangComponent* AComponent);
-  void Clear() { m_aItems.clear(); }
   // The live components in the order they were added.
   std::vector<TLangComponent*> Items() const;
   int Count() const { return static_cast<int>(Items().size()); }

@@ -337,6 +337,9 @@ TEST_F(LangTest, ExcludePatterns) {
   LoadText("[Forms]\nTfmMain-btnRead-Caption=x\nTFMMAIN-BTNREAD-Hint=y\nTfmMain-Caption=z\n");
   EXPECT_EQ(Comp("btnRead").m_nWrites, 0);
   EXPECT_EQ(m_pForm->GetStrProp("Caption"), "z");
+  // The one-form translation keeps to the excludes too.
+  m_oLang.Translate(m_pForm.get());
+  EXPECT_EQ(Comp("btnRead").m_nWrites, 0);
   m_oLang.ClearExcludesForComponent("tfmmain");
   EXPECT_EQ(m_oLang.ComponentExcludes(), std::vector<std::string>{"TfmAbout-labVersion-*"});
   m_oLang.SetComponentIncludes({"TfmMainX-*", "tfmmain-*", "*-caption"});
@@ -519,4 +522,11 @@ TEST_F(LangTest, TemplateInUtf16StaysUtf16) {
   std::string bytes = ReadAll(Path("t.lng"));
   EXPECT_TRUE(bytes.starts_with("\xFF\xFE[\0G\0"sv));
   EXPECT_EQ(TLangIniFile::FromFile(Path("t.lng"))->ReadString("Strings", "Str1", ""), "Quorvane");
+}
+
+TEST_F(LangTest, TemplateThatTheAnsiCodePageCannotHoldIsUtf8) {
+  Comp("btnRead").SetStrProp("Caption", "读取");
+  m_oLang.SaveAs(Path("t.lng"));
+  EXPECT_TRUE(ReadAll(Path("t.lng")).starts_with("\xEF\xBB\xBF"));
+  EXPECT_EQ(TLangIniFile::FromFile(Path("t.lng"))->ReadString("Forms", "TfmMain-btnRead-Caption", ""), "读取");
 }

@@ -41,6 +41,13 @@ namespace {
 
 bool Has(const std::string& AText, const std::string& APart) { return AText.find(APart) != std::string::npos; }
 
+std::string ReadAll(const std::string& APath) {
+  std::ifstream f(APath, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
 class QtLangTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -203,6 +210,14 @@ TEST_F(QtLangTest, TemplateOfARealForm) {
     EXPECT_EQ(ini->ReadString("Forms", e.m_sKey, "(none)"), e.m_sValue ? e.m_sValue : "(none)") << e.m_sKey;
   for (const auto& l : ini->ReadSectionValues("Forms")) EXPECT_FALSE(Has(l.m_sName, "qt_")) << l.m_sName;
   EXPECT_EQ(ini->ReadSectionValues("Strings").size(), ResStringTable().size());
+  // Pages in page order, and the same template every time.
+  std::vector<std::string> keys;
+  for (const auto& l : ini->ReadSectionValues("Forms")) keys.push_back(l.m_sName);
+  auto at = [&](const char* AKey) { return std::find(keys.begin(), keys.end(), AKey) - keys.begin(); };
+  EXPECT_LT(at("TfmSample-tabUID1K-Caption"), at("TfmSample-tabUIDUL-Caption"));
+  W<QTabWidget>("pcReader")->setCurrentIndex(1);
+  m_oLang.SaveAs(m_sDir + "/t2.lng");
+  EXPECT_EQ(ReadAll(m_sDir + "/t2.lng"), ReadAll(m_sDir + "/t.lng"));
 }
 
 TEST_F(QtLangTest, ToolWritesTheTemplate) {
