@@ -164,10 +164,15 @@ void TVdlPort::Wake() {
   (void)!::write(m_hWake, &nOne, sizeof nOne);
 }
 
+// The first failure also sets the event: a waiter learns of it at once
+// instead of sitting out its timeout.
 int32_t TVdlPort::FailLocked(const std::string& AText) {
-  if (!m_nError)
-    m_nError = VdlFail(VDL_E_PORT_IO, "The port " + m_sPath + " stopped working (" + AText +
-                                          "). Check that the adapter is plugged in, then choose the port again.");
+  if (m_nError)
+    return m_nError;
+  m_nError = VdlFail(VDL_E_PORT_IO, "The port " + m_sPath + " stopped working (" + AText +
+                                        "). Check that the adapter is plugged in, then choose the port again.");
+  if (m_hEvent)
+    OsSetEvent(m_hEvent);
   return m_nError;
 }
 
@@ -184,11 +189,11 @@ void TVdlPort::ReaderLoop() {
     // buffer is not watched, so neither can make this loop spin.
     pollfd aFds[2] = {{fWant ? m_hFd : -1, POLLIN, 0}, {m_hWake, POLLIN, 0}};
     if (::poll(aFds, 2, -1) < 0) {
-      if (errno != EINTR) {
-        std::lock_guard<std::mutex> oLock(m_oMutex);
-        FailLocked(VdlSysText(errno));
-      }
-      continue;
+      if (errno == EINTR)
+        continue;
+      std::lock_guard<std::mutex> oLock(m_oMutex);
+      FailLocked(VdlSysText(errno));
+      return;
     }
     if (aFds[1].revents & POLLIN) {
       uint64_t nCount;
@@ -209,15 +214,14 @@ void TVdlPort::TakeInput(short ARevents) {
   if (n > 0) {
     m_aInput.insert(m_aInput.end(), aChunk, aChunk + n);
     VdlLogBytes("RX " + m_sPath, aChunk, static_cast<size_t>(n));
+    if (m_hEvent)
+      OsSetEvent(m_hEvent);
   } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
     FailLocked(VdlSysText(errno));  // a pty whose other side closed: EIO
   } else if (ARevents & (POLLHUP | POLLERR)) {
     FailLocked("the line hung up");  // a tty hung up (unplugged adapter) reads 0 bytes
-  } else {
-    return;  // nothing new: the input was cleared after the poll
   }
-  if (m_hEvent)
-    OsSetEvent(m_hEvent);
+  // Otherwise nothing new: the input was cleared between the poll and the read.
 }
 
 int32_t TVdlPort::Write(const uint8_t* AData, uint32_t ACount) {
