@@ -1,6 +1,7 @@
 #include "Main.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include <QActionGroup>
 #include <QApplication>
@@ -82,6 +83,14 @@ QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 
 // "&" in a caption that is data (a port name, a language title) is no access key.
 QString DataCaption(const std::string& AText) { return Q(AText).replace('&', QStringLiteral("&&")); }
+
+// A name field of the port information, which need not end in a zero.
+template <size_t N>
+std::string Utf16Field(const char16_t (&AField)[N]) {
+  qsizetype len = 0;
+  while (len < static_cast<qsizetype>(N) && AField[len] != 0) ++len;
+  return QString::fromUtf16(AField, len).toStdString();
+}
 
 std::string BoolText(bool AValue) { return AValue ? "True" : "False"; }
 
@@ -662,9 +671,9 @@ void TfmMain::UpdatePorts() {
       TVdlPortInfo info{};
       VDL_GetPortInfo(list, i, &info);
       if (info.m_nKind == 1)
-        ports.push_back(QString::fromUtf16(info.m_sName).toStdString());
+        ports.push_back(Utf16Field(info.m_sName));
       else if (info.m_nKind == 2 && info.m_sFriendly[0] != 0)
-        ports.push_back(QString::fromUtf16(info.m_sFriendly).toStdString());
+        ports.push_back(Utf16Field(info.m_sFriendly));
     }
   } catch (...) {
     VDL_CloseHandle(list);
@@ -1096,12 +1105,13 @@ void TfmMain::actDebugLogExecute() {
 
 void TfmMain::UpdateDebugLog() {
   if (m_fDebugLog) {
-    std::string path = g_oAppConfig->FileName();
-    size_t dot = path.find_last_of('.');
-    size_t slash = path.find_last_of('/');
-    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) path.erase(dot);
-    std::u16string log = QString::fromStdString(path + ".log").toStdU16String();
-    VDL_SetLog(0, log.c_str(), 0xFFFFFFFF);
+    std::filesystem::path log(g_oAppConfig->FileName());
+    log.replace_extension(".log");
+    // The settings folder may not exist yet; the log goes there at once all the same.
+    std::error_code ec;
+    std::filesystem::create_directories(log.parent_path(), ec);
+    std::u16string name = QString::fromStdString(log.string()).toStdU16String();
+    VDL_SetLog(0, name.c_str(), 0xFFFFFFFF);
   } else {
     VDL_SetLog(0, nullptr, 0);
   }

@@ -66,7 +66,6 @@ public:
 
   TAppDoc& CurrDoc() const { return *m_pCurrDoc; }
   const std::string& CurrPort() const { return m_sCurrPort; }
-  const std::vector<std::string>& Ports() const { return m_oPorts; }
 
   // Replace the file dialogs (tests); an empty function restores the standard one.
   void SetOpenDialog(TDocPathDialog ADialog);

@@ -82,7 +82,6 @@ private slots:
     f->SetPorts({"rd0"});
     f->NewWindow();
     const std::string log = std::filesystem::path(f->SettingsFile()).replace_extension(".log").string();
-    std::filesystem::create_directories(std::filesystem::path(log).parent_path());
     QVERIFY(!std::filesystem::exists(log));
     f->Trigger("actDebugLog");
     f->Click("btnRead");
