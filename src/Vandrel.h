@@ -65,6 +65,7 @@ constexpr int32_t VDL_E_INVALID_HANDLE = static_cast<int32_t>(0x80070006);
 constexpr int32_t VDL_E_NO_MORE_ITEMS = static_cast<int32_t>(0x80070103);  // VDL_DD_GetNextMessage: queue empty
 
 constexpr uint32_t VDL_PORT_KIND_SERIAL = 1;
+constexpr uint32_t VDL_PORT_KIND_NAMED = 2;  // port information: the name is in m_sFriendly
 constexpr uint32_t VDL_WM_DEVICE_CHANGE = 0x401;
 constexpr uint32_t VDL_NOTIFY_TYPE = 0x1001;  // TVdlNotifyRec::m_nType
 

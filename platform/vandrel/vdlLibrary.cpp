@@ -141,8 +141,14 @@ int32_t VDL_GetPortInfo(uintptr_t AList, uint32_t AIndex, TVdlPortInfo* VInfo) {
   if (!VInfo || AIndex >= pList->Names().size())
     return BadArgument("VDL_GetPortInfo", "no record, or the index is outside the list");
   *VInfo = TVdlPortInfo{};
+  const std::string& sName = pList->Names()[AIndex];
   VInfo->m_nKind = VDL_PORT_KIND_SERIAL;
-  VdlUtf8ToUtf16(pList->Names()[AIndex], VInfo->m_sName, std::size(VInfo->m_sName));  // fits: the list checked it
+  if (!VdlUtf8ToUtf16(sName, VInfo->m_sName, std::size(VInfo->m_sName))) {
+    // A long path (a virtual port deep in a folder) goes into the long field.
+    VInfo->m_sName[0] = 0;
+    VInfo->m_nKind = VDL_PORT_KIND_NAMED;
+    VdlUtf8ToUtf16(sName, VInfo->m_sFriendly, std::size(VInfo->m_sFriendly));  // fits: the list checked it
+  }
   return 0;
 }
 

@@ -23,7 +23,8 @@ TVdlUsbTable& UsbTable() {
   return g_oTable;
 }
 
-constexpr size_t VDL_NAME_UNITS = sizeof(TVdlPortInfo::m_sName) / sizeof(char16_t);
+// Names too long for the short field travel as kind 2 in the long one.
+constexpr size_t VDL_NAME_UNITS = sizeof(TVdlPortInfo::m_sFriendly) / sizeof(char16_t);
 
 bool Exists(const std::string& APath) {
   struct stat oStat {};

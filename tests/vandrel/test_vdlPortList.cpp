@@ -116,14 +116,16 @@ TEST(PortList, SplitsExtraPorts) {
 TEST(PortList, OrderCapDuplicatesAndNamesTooLong) {
   TTestDir oDir;
   const std::string sSim = oDir.Path() + "/sim";
-  const std::string sLong = oDir.Path() + "/" + std::string(40, 'x');
+  const std::string sLong = oDir.Path() + "/" + std::string(70, 'x');
+  const std::string sWide = "/" + std::string(40, 'w');  // past the short name field, within the long one
   std::ofstream(sSim) << "";
   std::ofstream(sLong) << "";
-  std::vector<TVdlSystemPort> aSystem{{"/dev/ttyS0", false}, {"/dev/ttyUSB0", true}, {"/dev/ttyUSB1", false}};
+  std::vector<TVdlSystemPort> aSystem{{"/dev/ttyS0", false}, {"/dev/ttyUSB0", true}, {"/dev/ttyUSB1", false},
+                                      {sWide, false}};
   std::vector<std::string> aExtras{sSim, oDir.Path() + "/absent", sLong, sSim, "/dev/ttyS0"};
 
   EXPECT_EQ(VdlJoinPortList(aSystem, aExtras, 16),
-            (std::vector<std::string>{"/dev/ttyUSB0", sSim, "/dev/ttyS0", "/dev/ttyUSB1"}));
+            (std::vector<std::string>{"/dev/ttyUSB0", sSim, "/dev/ttyS0", "/dev/ttyUSB1", sWide}));
   EXPECT_EQ(VdlJoinPortList(aSystem, aExtras, 2), (std::vector<std::string>{"/dev/ttyUSB0", sSim}));
   EXPECT_TRUE(VdlJoinPortList(aSystem, aExtras, 0).empty());
 }
@@ -144,7 +146,9 @@ TEST(PortList, InterfaceListsTheExtraPortsThatExist) {
   ASSERT_EQ(symlink(oPty.SlavePath().c_str(), sLink.c_str()), 0);
   const std::string sDangling = oDir.Path() + "/gone";
   ASSERT_EQ(symlink((oDir.Path() + "/nothing").c_str(), sDangling.c_str()), 0);
-  const std::string sValue = sDangling + ":" + sLink + ":" + oDir.Path() + "/absent:" + oPty.SlavePath();
+  const std::string sWide = oDir.Path() + "/a-virtual-reader-with-a-long-name";
+  ASSERT_EQ(symlink(oPty.SlavePath().c_str(), sWide.c_str()), 0);
+  const std::string sValue = sDangling + ":" + sLink + ":" + oDir.Path() + "/absent:" + oPty.SlavePath() + ":" + sWide;
   ASSERT_EQ(setenv("PELLOX_EXTRA_PORTS", sValue.c_str(), 1), 0);
 
   uintptr_t hList = 0;
@@ -156,6 +160,12 @@ TEST(PortList, InterfaceListsTheExtraPortsThatExist) {
     TVdlPortInfo oInfo;
     std::memset(&oInfo, 0xAB, sizeof oInfo);
     ASSERT_EQ(VDL_GetPortInfo(hList, i, &oInfo), 0);
+    if (oInfo.m_nKind == VDL_PORT_KIND_NAMED) {
+      EXPECT_EQ(oInfo.m_sName[0], 0) << "a long name is only in the long field";
+      aNames.push_back(std::string(oInfo.m_sFriendly,
+                                   oInfo.m_sFriendly + std::char_traits<char16_t>::length(oInfo.m_sFriendly)));
+      continue;
+    }
     EXPECT_EQ(oInfo.m_nKind, 1u);
     EXPECT_EQ(oInfo.m_sFriendly[0], 0) << "the record is zero-filled";
     aNames.push_back(std::string(oInfo.m_sName, oInfo.m_sName + std::char_traits<char16_t>::length(oInfo.m_sName)));
@@ -169,6 +179,7 @@ TEST(PortList, InterfaceListsTheExtraPortsThatExist) {
   auto itSlave = std::find(aNames.begin(), aNames.end(), oPty.SlavePath());
   ASSERT_NE(itLink, aNames.end());
   ASSERT_NE(itSlave, aNames.end());
+  EXPECT_NE(std::find(aNames.begin(), aNames.end(), sWide), aNames.end()) << "a long path is listed as kind 2";
   EXPECT_LT(itLink, itSlave) << "extras keep their order";
   EXPECT_EQ(std::find(aNames.begin(), aNames.end(), sDangling), aNames.end());
   EXPECT_EQ(std::find(aNames.begin(), aNames.end(), oDir.Path() + "/absent"), aNames.end());
