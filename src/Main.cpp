@@ -504,10 +504,8 @@ void TfmMain::SetCtrlRdModel(TRdModel AModel) {
       ui->lbInCards->clear();
       ui->lbInCards->addItems({QStringLiteral("Mifare 1K"), QStringLiteral("Mifare Ultralight")});
       // The LED and beep settings are not supported by any reader yet.
-      for (QWidget* w : {static_cast<QWidget*>(ui->grRdBeep), static_cast<QWidget*>(ui->tracVolume),
-                         static_cast<QWidget*>(ui->grRdExtCon), static_cast<QWidget*>(ui->chkRdExtCon),
-                         static_cast<QWidget*>(ui->rgExtConOpt)})
-        w->setEnabled(false);
+      QWidget* const ledCtrls[] = {ui->grRdBeep, ui->tracVolume, ui->grRdExtCon, ui->chkRdExtCon, ui->rgExtConOpt};
+      for (QWidget* w : ledCtrls) w->setEnabled(false);
     }
     ui->cbRdModel->setCurrentIndex(RdModelToIndex(AModel));
   }

@@ -24,7 +24,6 @@
 
 #include "uAppConst.h"
 
-class QAction;
 class QActionGroup;
 class QCloseEvent;
 class QEvent;
@@ -56,6 +55,9 @@ public:
   // Restores a minimized window, shows it and brings it to the front.
   void ShowAppForm();
 
+  // The document commands give false when the user cancelled (the save
+  // question, the file dialog). A file that cannot be read or written, and a
+  // search that could open no port, raise Exception to the caller.
   bool DoNewDoc();
   bool DoOpenDoc(const std::string& APath);
   bool DoCloseDoc(bool APrompt);
