@@ -160,6 +160,18 @@ private slots:
     if (!replaced) QVERIFY(Doc().Modifyed() && Doc().Opened());
   }
 
+  void yesWithACancelledSaveDialogCancels() {
+    f->NewWindow();
+    AnswerDialogs({});
+    Edit();
+    SetDialogScript({mrYes});
+    QVERIFY(!f->Win().DoNewDoc());
+    QCOMPARE(m_aAsked, std::vector<std::string>{"save"});
+    QVERIFY(Doc().Opened() && Doc().Modifyed());
+    QVERIFY(f->Find<QCheckBox>("chkNoParity")->isChecked());
+    QVERIFY(f->Find<QCheckBox>("chkNoParity")->isEnabled());
+  }
+
   void unreadableFileLeavesNoDocumentOpen() {
     f->NewWindow();
     std::filesystem::create_directory(f->Path("dir.rcf"));  // exists, cannot be read as a file
