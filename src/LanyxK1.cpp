@@ -7,6 +7,7 @@
 
 #include "LanyxK1Answer.h"
 #include "Vandrel.h"
+#include "osCodePage.h"
 #include "osEvents.h"
 #include "uErrors.h"
 
@@ -36,37 +37,9 @@ uint32_t ReadLE32(const uint8_t* A) {
   return uint32_t(A[0]) | uint32_t(A[1]) << 8 | uint32_t(A[2]) << 16 | uint32_t(A[3]) << 24;
 }
 
-// Port names are UTF-8 here; the library takes UTF-16.
-std::u16string ToUtf16(const std::string& AText) {
-  std::u16string s;
-  for (size_t i = 0; i < AText.size();) {
-    uint8_t c = static_cast<uint8_t>(AText[i]);
-    int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    uint32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
-    bool ok = extra >= 0 && i + extra < AText.size();
-    for (int k = 1; ok && k <= extra; ++k) {
-      uint8_t d = static_cast<uint8_t>(AText[i + k]);
-      ok = (d & 0xC0) == 0x80;
-      cp = cp << 6 | (d & 0x3F);
-    }
-    if (!ok || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      s += u'\uFFFD';
-      ++i;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      s += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
-      s += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      s += static_cast<char16_t>(cp);
-    }
-    i += static_cast<size_t>(extra) + 1;
-  }
-  return s;
-}
 
 int32_t OpenPort(const std::string& AName, uint32_t APortKind, bool ATwoStopBits, uintptr_t& VPort) {
-  std::u16string name = ToUtf16(AName);
+  std::u16string name = OsUtf8ToUtf16(AName);
   TVdlPortParams params{};
   params.m_pName = name.c_str();
   params.m_nKind = APortKind;

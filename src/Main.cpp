@@ -84,14 +84,6 @@ QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 // "&" in a caption that is data (a port name, a language title) is no access key.
 QString DataCaption(const std::string& AText) { return Q(AText).replace('&', QStringLiteral("&&")); }
 
-// A name field of the port information, which need not end in a zero.
-template <size_t N>
-std::string Utf16Field(const char16_t (&AField)[N]) {
-  qsizetype len = 0;
-  while (len < static_cast<qsizetype>(N) && AField[len] != 0) ++len;
-  return QString::fromUtf16(AField, len).toStdString();
-}
-
 std::string BoolText(bool AValue) { return AValue ? "True" : "False"; }
 
 // The executable's folder and file title, for the language files.
@@ -112,7 +104,7 @@ std::string StandardDocDialog(QWidget* AParent, const std::string& AFilter, bool
 
 // The USB serial adapters of the readers: FTDI's FT232R and the maker's two
 // adapters under the same vendor.
-const TVdlUsbId kReaderUsbIds[] = {{0x0403, 0x6001}, {0x0403, 0x6015}, {0x0403, 0x6014}, {0, 0}};
+const TVdlUsbId kReaderUsbIds[] = {{0x0403, 0x6001}, {0x0403, 0x6015}, {0x0403, 0x6010}, {0, 0}};
 
 }  // namespace
 
@@ -214,14 +206,11 @@ void TfmMain::FormCreate() {
 }
 
 bool TfmMain::StartPortLibrary() {
-  int32_t result = VDL_Initialize(nullptr, 2);
-  if (result >= 0) {
-    m_fVdlStarted = true;
-    uint32_t version = VDL_GetVersion();
-    if ((version & 0xFF) == 1 && ((version >> 8) & 0xFF) == 0x12) return true;
-  }
-  MessageDlg(this, FormatStr(LoadResString(rsVandrelInitError), result), mtError, mbOK);
-  return false;
+  int32_t result = 0;
+  const bool started = ::StartPortLibrary(result);
+  m_fVdlStarted = result >= 0;
+  if (!started) MessageDlg(this, FormatStr(LoadResString(rsVandrelInitError), result), mtError, mbOK);
+  return started;
 }
 
 bool TfmMain::event(QEvent* AEvent) {
@@ -660,26 +649,7 @@ void TfmMain::edtBlockNChange() {
 void TfmMain::UpdatePorts() {
   m_oPorts.clear();
   m_fInitPortMenu = false;
-  uintptr_t list = 0;
-  uint32_t count = 0;
-  CheckResult(VDL_GetPortInfoList(&list, &count, VDL_PORT_KIND_SERIAL, 16));
-  std::vector<std::string> ports;
-  try {
-    for (uint32_t i = 0; i < count; ++i) {
-      TVdlPortInfo info{};
-      VDL_GetPortInfo(list, i, &info);
-      if (info.m_nKind == 1)
-        ports.push_back(Utf16Field(info.m_sName));
-      else if (info.m_nKind == 2 && info.m_sFriendly[0] != 0)
-        ports.push_back(Utf16Field(info.m_sFriendly));
-    }
-  } catch (...) {
-    VDL_CloseHandle(list);
-    throw;
-  }
-  VDL_CloseHandle(list);
-  SortPortNames(ports);
-  m_oPorts = std::move(ports);
+  m_oPorts = ReadPortList();
   m_fInitPortMenu = true;
 }
 
@@ -1108,10 +1078,9 @@ void TfmMain::UpdateDebugLog() {
     // The settings folder may not exist yet; the log goes there at once all the same.
     std::error_code ec;
     std::filesystem::create_directories(log.parent_path(), ec);
-    std::u16string name = QString::fromStdString(log.string()).toStdU16String();
-    VDL_SetLog(0, name.c_str(), 0xFFFFFFFF);
+    SetPortLibraryLog(log.string());
   } else {
-    VDL_SetLog(0, nullptr, 0);
+    SetPortLibraryLog("");
   }
 }
 

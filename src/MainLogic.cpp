@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "LanyxK1.h"
+#include "Vandrel.h"
+#include "osCodePage.h"
 
 int WorkModeToIndex(int ACode) {
   if (ACode <= 3) return ACode;
@@ -72,6 +74,55 @@ void SortPortNames(std::vector<std::string>& VPorts) {
     return std::lexicographical_compare(A.begin(), A.end(), B.begin(), B.end(),
                                         [&](char x, char y) { return lower(x) < lower(y); });
   });
+}
+
+namespace {
+
+// A name field of the port information, which need not end in a zero.
+template <size_t N>
+std::string PortInfoName(const char16_t (&AField)[N]) {
+  size_t len = 0;
+  while (len < N && AField[len] != 0) ++len;
+  return OsUtf16ToUtf8(std::u16string_view(AField, len));
+}
+
+}  // namespace
+
+std::vector<std::string> ReadPortList() {
+  constexpr uint32_t MAX_PORTS = 16;
+  uintptr_t list = 0;
+  uint32_t count = 0;
+  CheckResult(VDL_GetPortInfoList(&list, &count, VDL_PORT_KIND_SERIAL, MAX_PORTS));
+  std::vector<std::string> ports;
+  for (uint32_t i = 0; i < count; ++i) {
+    TVdlPortInfo info{};
+    VDL_GetPortInfo(list, i, &info);
+    if (info.m_nKind == VDL_PORT_KIND_SERIAL)
+      ports.push_back(PortInfoName(info.m_sName));
+    else if (info.m_nKind == VDL_PORT_KIND_NAMED && info.m_sFriendly[0] != 0)
+      ports.push_back(PortInfoName(info.m_sFriendly));
+  }
+  VDL_CloseHandle(list);
+  SortPortNames(ports);
+  return ports;
+}
+
+bool StartPortLibrary(int32_t& VResult) {
+  constexpr uint32_t INIT_FLAGS = 2;
+  VResult = VDL_Initialize(nullptr, INIT_FLAGS);
+  if (VResult < 0) return false;
+  const uint32_t version = VDL_GetVersion();
+  return (version & 0xFF) == 1 && ((version >> 8) & 0xFF) == 0x12;
+}
+
+void SetPortLibraryLog(const std::string& APath) {
+  constexpr uint32_t LOG_ALL = 0xFFFFFFFF;
+  if (APath.empty()) {
+    VDL_SetLog(0, nullptr, 0);
+    return;
+  }
+  const std::u16string path = OsUtf8ToUtf16(APath);
+  VDL_SetLog(0, path.c_str(), LOG_ALL);
 }
 
 namespace {

@@ -31,6 +31,16 @@ std::string RdStateText(int AState);
 // Case-insensitive, character by character: COM1, COM10, COM2.
 void SortPortNames(std::vector<std::string>& VPorts);
 
+// The present serial ports from the port library, sorted; raises the
+// library's error as an Exception.
+std::vector<std::string> ReadPortList();
+
+// Starts the port library (VDL_Initialize with null and 2) and checks its
+// version (1.0x12); VResult is the start's result, for the error box.
+bool StartPortLibrary(int32_t& VResult);
+// Starts the port library's debug log into APath, or stops it for an empty path.
+void SetPortLibraryLog(const std::string& APath);
+
 // APath with ADefExt (".rcf") appended when its file part has no extension.
 std::string WithDefaultExt(const std::string& APath, const std::string& ADefExt);
 

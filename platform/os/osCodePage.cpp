@@ -138,3 +138,74 @@ bool OsFitsAnsi(std::string_view AText) {
   std::string bytes;
   return OsEncodeText(TTextEncoding::Ansi, AText, bytes);
 }
+
+namespace {
+
+void AppendUtf8(std::string& VText, char32_t ACode) {
+  if (ACode < 0x80) {
+    VText += static_cast<char>(ACode);
+  } else if (ACode < 0x800) {
+    VText += static_cast<char>(0xC0 | (ACode >> 6));
+    VText += static_cast<char>(0x80 | (ACode & 0x3F));
+  } else if (ACode < 0x10000) {
+    VText += static_cast<char>(0xE0 | (ACode >> 12));
+    VText += static_cast<char>(0x80 | ((ACode >> 6) & 0x3F));
+    VText += static_cast<char>(0x80 | (ACode & 0x3F));
+  } else {
+    VText += static_cast<char>(0xF0 | (ACode >> 18));
+    VText += static_cast<char>(0x80 | ((ACode >> 12) & 0x3F));
+    VText += static_cast<char>(0x80 | ((ACode >> 6) & 0x3F));
+    VText += static_cast<char>(0x80 | (ACode & 0x3F));
+  }
+}
+
+// Decodes one UTF-8 sequence at AText[i]; a broken one gives U+FFFD and one byte.
+char32_t NextUtf8(const std::string& AText, size_t& i) {
+  auto b = static_cast<unsigned char>(AText[i++]);
+  if (b < 0x80)
+    return b;
+  int nMore = b >= 0xF0 && b < 0xF8 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
+  if (nMore < 0)
+    return 0xFFFD;
+  char32_t c = b & (0x3F >> nMore);
+  size_t j = i;
+  for (int k = 0; k < nMore; ++k, ++j) {
+    if (j >= AText.size() || (static_cast<unsigned char>(AText[j]) & 0xC0) != 0x80)
+      return 0xFFFD;
+    c = (c << 6) | (static_cast<unsigned char>(AText[j]) & 0x3F);
+  }
+  i = j;
+  return c > 0x10FFFF || (c >= 0xD800 && c < 0xE000) ? 0xFFFD : c;
+}
+
+}  // namespace
+
+std::u16string OsUtf8ToUtf16(std::string_view AText) {
+  const std::string sText(AText);
+  std::u16string s;
+  for (size_t i = 0; i < sText.size();) {
+    char32_t c = NextUtf8(sText, i);
+    if (c >= 0x10000) {
+      s += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      s += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      s += static_cast<char16_t>(c);
+    }
+  }
+  return s;
+}
+
+std::string OsUtf16ToUtf8(std::u16string_view AText) {
+  std::string sText;
+  for (size_t i = 0; i < AText.size(); ++i) {
+    char32_t c = AText[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < AText.size() && AText[i + 1] >= 0xDC00 && AText[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (AText[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c < 0xE000) {
+      c = 0xFFFD;
+    }
+    AppendUtf8(sText, c);
+  }
+  return sText;
+}

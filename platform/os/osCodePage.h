@@ -26,3 +26,8 @@ bool OsEncodeText(TTextEncoding AEncoding, std::string_view AText, std::string& 
 
 // Whether windows-1251 can hold every character of a UTF-8 text.
 bool OsFitsAnsi(std::string_view AText);
+
+// UTF-8 <-> UTF-16 in memory, for the port library's names and the request
+// of a second copy. Broken sequences become U+FFFD.
+std::u16string OsUtf8ToUtf16(std::string_view AText);
+std::string OsUtf16ToUtf8(std::u16string_view AText);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "LanyxK1.h"
+#include "MainLogic.h"
 #include "Vandrel.h"
 #include "cliArgs.h"
 #include "cliPorts.h"
@@ -52,7 +53,7 @@ std::optional<TReaderInfo> QueryVersion(TCliContext& C, TCliReport& VReport) {
 
 // Search all: the first port of the Port menu's list where a reader answers.
 TFoundReader SearchAll(TCliContext& C) {
-  const std::vector<std::string> ports = ListPorts();
+  const std::vector<std::string> ports = ReadPortList();
   int index = -1;
   TFoundReader f;
   const int32_t r = FindReaderPort(ports, VDL_PORT_KIND_SERIAL, C.m_fTwoStopBits, index, f.m_nInfo);
@@ -113,7 +114,7 @@ TCliReport WriteCodeKey(TCliContext& C, const std::string& APort, const TMifKey&
 TCliReport CmdPorts(TCliContext&) {
   TCliReport r;
   r.m_nView = cv_Ports;
-  r.m_aPorts = ListPorts();
+  r.m_aPorts = ReadPortList();
   return r;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
-// The port library for one run of the command-line program, the list of
-// present ports as the Port menu has it, and the search over all of them.
+// The port library for one run of the command-line program.
 
 #include <cstdint>
 #include <string>
@@ -17,7 +16,3 @@ public:
   TPortLibrary(const TPortLibrary&) = delete;
   TPortLibrary& operator=(const TPortLibrary&) = delete;
 };
-
-// The present ports in the Port menu's order; raises Exception when the
-// library cannot list them.
-std::vector<std::string> ListPorts();
