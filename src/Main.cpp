@@ -53,20 +53,6 @@ public:
   TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
-// BeginUpdate ... EndUpdate around AWork; the EndUpdate also runs when an
-// exception passes (and may itself raise, which a destructor could not).
-template <typename TObj, typename F>
-void WithUpdate(TObj& AObj, F&& AWork) {
-  AObj.BeginUpdate();
-  try {
-    AWork();
-  } catch (...) {
-    AObj.EndUpdate();
-    throw;
-  }
-  AObj.EndUpdate();
-}
-
 // Raises a counter for the duration of a scope.
 class TCounterRaise {
 public:
@@ -502,75 +488,31 @@ void TfmMain::SetCtrlRdModel(TRdModel AModel) {
 }
 
 void TfmMain::GetOutFormat(int& VMode, bool& VNoParity, uint32_t& VUid1K, uint32_t& VUidUL) const {
-  const TADBaseIntf* intf = m_pCurrDoc->RdIntf();
-  VMode = intf ? intf->FMode : 0;
-  VNoParity = intf ? intf->FNoParity : false;
-  VUid1K = intf ? intf->FUid1K : 0;
-  VUidUL = intf ? intf->FUidUL : 0;
+  const TOutFormat f = ::GetOutFormat(*m_pCurrDoc);
+  VMode = f.m_nMode;
+  VNoParity = f.m_fNoParity;
+  VUid1K = f.m_nUid1K;
+  VUidUL = f.m_nUidUL;
 }
 
 void TfmMain::SetOutFormat(int AMode, bool ANoParity, uint32_t AUid1K, uint32_t AUidUL) {
-  TADBaseIntf* intf = m_pCurrDoc->RdIntf();
-  if (!intf) return;
-  WithUpdate(*m_pCurrDoc, [&] {
-    if (intf->FMode == AMode && intf->FNoParity == ANoParity && intf->FUid1K == AUid1K && intf->FUidUL == AUidUL)
-      return;
-    intf->FMode = AMode;
-    intf->FNoParity = ANoParity;
-    intf->FUid1K = AUid1K;
-    intf->FUidUL = AUidUL;
-    m_pCurrDoc->SetRdIntfChanged();
-    m_pCurrDoc->SetModifyed(true);
-  });
+  ::SetOutFormat(*m_pCurrDoc, {AMode, ANoParity, AUid1K, AUidUL});
 }
 
-void TfmMain::GetRdKey(TMifKey& VKey, int& VBlock) const {
-  const TADBaseIntf* intf = m_pCurrDoc->RdIntf();
-  VKey = intf ? intf->FMfKey : TMifKey{};
-  VBlock = intf ? intf->FKeyBlock : 0;
-}
+void TfmMain::GetRdKey(TMifKey& VKey, int& VBlock) const { ::GetRdKey(*m_pCurrDoc, VKey, VBlock); }
 
-void TfmMain::SetRdKey(const TMifKey& AKey, int ABlock) {
-  TADBaseIntf* intf = m_pCurrDoc->RdIntf();
-  if (!intf) return;
-  WithUpdate(*m_pCurrDoc, [&] {
-    if (SameKey(intf->FMfKey, AKey) && intf->FKeyBlock == ABlock) return;
-    intf->FMfKey = AKey;
-    intf->FKeyBlock = ABlock;
-    m_pCurrDoc->SetRdIntfChanged();
-    m_pCurrDoc->SetModifyed(true);
-  });
-}
+void TfmMain::SetRdKey(const TMifKey& AKey, int ABlock) { ::SetRdKey(*m_pCurrDoc, AKey, ABlock); }
 
-bool TfmMain::IsOldVersion() const {
-  if (m_pCurrDoc->RdModel() != rd_LanyxK1) return false;
-  const auto* intf = dynamic_cast<const TLanyxK1Intf*>(m_pCurrDoc->RdIntf());
-  return intf && intf->m_fOldVersion;
-}
+bool TfmMain::IsOldVersion() const { return ::IsOldVersion(*m_pCurrDoc); }
 
-int TfmMain::GetRdState() const {
-  const TADBaseIntf* intf = m_pCurrDoc->RdIntf();
-  return intf ? intf->FState : -1;
-}
+int TfmMain::GetRdState() const { return ::GetRdState(*m_pCurrDoc); }
 
-void TfmMain::SetRdState(int AState) {
-  TADBaseIntf* intf = m_pCurrDoc->RdIntf();
-  if (!intf || intf->FState == AState) return;
-  intf->FState = AState;
-  m_pCurrDoc->SetRdIntfChanged();
-}
+void TfmMain::SetRdState(int AState) { ::SetRdState(*m_pCurrDoc, AState); }
 
 void TfmMain::ShowRdState() { ui->labRdState->setText(Q(RdStateText(GetRdState()))); }
 
-// The firmware generation of a detected Lanyx-K1 selects the layout of the
-// UID-4 options. It belongs to the reader, not to the document, so it is
-// neither saved nor counted as a change.
 void TfmMain::SetOldVersion(TRdModel AReaderModel, bool AOldFirmware) {
-  if (AReaderModel != rd_LanyxK1) return;
-  auto* intf = dynamic_cast<TLanyxK1Intf*>(m_pCurrDoc->RdIntf());
-  if (!intf || intf->m_fOldVersion == AOldFirmware) return;
-  intf->m_fOldVersion = AOldFirmware;
-  DocChange();
+  if (::SetOldVersion(*m_pCurrDoc, AReaderModel, AOldFirmware)) DocChange();
 }
 
 void TfmMain::SetUid1KOffs(int AOffs) {
@@ -906,19 +848,10 @@ void TfmMain::DoRead(bool AOpenMode) {
         if (m_pCurrDoc->RdModel() == model) SetOldVersion(model, oldFirmware);
       }
     }
-    int mode;
-    bool noParity;
-    uint32_t docUid1K, uidUL;
-    GetOutFormat(mode, noParity, docUid1K, uidUL);
     int state = -1;
-    uint32_t uid1K = 0;
-    CheckResult(RdReadConfig(state, mode, noParity, uid1K, uidUL));
-    WithUpdate(*m_pCurrDoc, [&] {
-      SetRdState(state);
-      TReadUidResult read = MergeReadUid(IsOldVersion(), uid1K, uidUL, docUid1K);
-      m_pCurrDoc->SetChangeFormat(read.m_fChangeFormat);
-      SetOutFormat(mode, noParity, read.m_nUid1K, uidUL);
-    });
+    TOutFormat read;
+    CheckResult(RdReadConfig(state, read.m_nMode, read.m_fNoParity, read.m_nUid1K, read.m_nUidUL));
+    ApplyReadConfig(*m_pCurrDoc, state, read);
   } catch (const Exception& e) {
     SetStatus(e.what());
     return;
@@ -933,12 +866,8 @@ void TfmMain::DoWrite() {
   TWaitCursor wait;
   try {
     OpenPort();
-    int mode;
-    bool noParity;
-    uint32_t uid1K, uidUL;
-    GetOutFormat(mode, noParity, uid1K, uidUL);
-    UidForWrite(IsOldVersion(), m_pCurrDoc->ChangeFormat(), uid1K, uidUL);
-    CheckResult(RdWriteConfig(mode, noParity, uid1K, uidUL));
+    const TOutFormat f = WriteFormat(*m_pCurrDoc);
+    CheckResult(RdWriteConfig(f.m_nMode, f.m_fNoParity, f.m_nUid1K, f.m_nUidUL));
     SetStatus(LoadResString(rsConfigWritten));
   } catch (const Exception& e) {
     SetStatus(e.what());

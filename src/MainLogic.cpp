@@ -6,6 +6,7 @@
 #include "LanyxK1.h"
 #include "Vandrel.h"
 #include "osCodePage.h"
+#include "uAppDoc.h"
 
 int WorkModeToIndex(int ACode) {
   if (ACode <= 3) return ACode;
@@ -185,4 +186,86 @@ void UidForWrite(bool AOldVersion, bool AChangeFormat, uint32_t& VUid1K, uint32_
   if (AChangeFormat) return;
   VUid1K = AOldVersion ? 0 : (VUid1K & 1u);
   VUidUL = 0;
+}
+
+TOutFormat GetOutFormat(const TAppDoc& ADoc) {
+  const TADBaseIntf* r = ADoc.RdIntf();
+  if (r == nullptr) return {};
+  return {r->FMode, r->FNoParity, r->FUid1K, r->FUidUL};
+}
+
+void SetOutFormat(TAppDoc& ADoc, const TOutFormat& AFormat) {
+  TADBaseIntf* r = ADoc.RdIntf();
+  if (r == nullptr) return;
+  WithUpdate(ADoc, [&] {
+    if (GetOutFormat(ADoc) == AFormat) return;
+    r->FMode = AFormat.m_nMode;
+    r->FNoParity = AFormat.m_fNoParity;
+    r->FUid1K = AFormat.m_nUid1K;
+    r->FUidUL = AFormat.m_nUidUL;
+    ADoc.SetRdIntfChanged();
+    ADoc.SetModifyed(true);
+  });
+}
+
+void GetRdKey(const TAppDoc& ADoc, TMifKey& VKey, int& VBlock) {
+  const TADBaseIntf* r = ADoc.RdIntf();
+  VKey = r ? r->FMfKey : TMifKey{};
+  VBlock = r ? r->FKeyBlock : 0;
+}
+
+void SetRdKey(TAppDoc& ADoc, const TMifKey& AKey, int ABlock) {
+  TADBaseIntf* r = ADoc.RdIntf();
+  if (r == nullptr) return;
+  WithUpdate(ADoc, [&] {
+    if (SameKey(r->FMfKey, AKey) && r->FKeyBlock == ABlock) return;
+    r->FMfKey = AKey;
+    r->FKeyBlock = ABlock;
+    ADoc.SetRdIntfChanged();
+    ADoc.SetModifyed(true);
+  });
+}
+
+bool IsOldVersion(const TAppDoc& ADoc) {
+  if (ADoc.RdModel() != rd_LanyxK1) return false;
+  const auto* r = dynamic_cast<const TLanyxK1Intf*>(ADoc.RdIntf());
+  return r != nullptr && r->m_fOldVersion;
+}
+
+int GetRdState(const TAppDoc& ADoc) {
+  const TADBaseIntf* r = ADoc.RdIntf();
+  return r ? r->FState : -1;
+}
+
+void SetRdState(TAppDoc& ADoc, int AState) {
+  TADBaseIntf* r = ADoc.RdIntf();
+  if (r == nullptr || r->FState == AState) return;
+  r->FState = AState;
+  ADoc.SetRdIntfChanged();
+}
+
+bool SetOldVersion(TAppDoc& ADoc, TRdModel AReaderModel, bool AOldFirmware) {
+  if (AReaderModel != rd_LanyxK1) return false;
+  auto* r = dynamic_cast<TLanyxK1Intf*>(ADoc.RdIntf());
+  if (r == nullptr || r->m_fOldVersion == AOldFirmware) return false;
+  r->m_fOldVersion = AOldFirmware;
+  return true;
+}
+
+void ApplyReadConfig(TAppDoc& ADoc, int AState, const TOutFormat& ARead) {
+  const uint32_t docUid1K = GetOutFormat(ADoc).m_nUid1K;
+  WithUpdate(ADoc, [&] {
+    SetRdState(ADoc, AState);
+    const TReadUidResult uid = MergeReadUid(IsOldVersion(ADoc), ARead.m_nUid1K, ARead.m_nUidUL, docUid1K);
+    ADoc.SetChangeFormat(uid.m_fChangeFormat);
+    TOutFormat f = ARead;
+    f.m_nUid1K = uid.m_nUid1K;
+    SetOutFormat(ADoc, f);
+  });
+}
+
+TOutFormat WriteFormat(const TAppDoc& ADoc) {
+  TOutFormat f = GetOutFormat(ADoc);
+  UidForWrite(IsOldVersion(ADoc), ADoc.ChangeFormat(), f.m_nUid1K, f.m_nUidUL);
+  return f;
 }

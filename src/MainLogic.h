@@ -9,6 +9,22 @@
 
 #include "uAppConst.h"
 
+class TAppDoc;
+
+// BeginUpdate ... EndUpdate around AWork; the EndUpdate also runs when an
+// exception passes (and may itself raise, which a destructor could not).
+template <typename TObj, typename F>
+void WithUpdate(TObj& AObj, F&& AWork) {
+  AObj.BeginUpdate();
+  try {
+    AWork();
+  } catch (...) {
+    AObj.EndUpdate();
+    throw;
+  }
+  AObj.EndUpdate();
+}
+
 // Work-mode list position <-> FMode code; -1 means no selection.
 int WorkModeToIndex(int ACode);
 int IndexToWorkMode(int AIndex);
@@ -62,3 +78,33 @@ TReadUidResult MergeReadUid(bool AOldVersion, uint32_t AReadUid1K, uint32_t ARea
 
 // A configuration write: the UID options sent while "Change format" is off.
 void UidForWrite(bool AOldVersion, bool AChangeFormat, uint32_t& VUid1K, uint32_t& VUidUL);
+
+// The document's output configuration as the editor and the reader
+// operations see it. Getters give zeros without a record; setters compare
+// first, do nothing without a record, and mark the document modified.
+struct TOutFormat {
+  int m_nMode = 0;
+  bool m_fNoParity = false;
+  uint32_t m_nUid1K = 0;
+  uint32_t m_nUidUL = 0;
+  bool operator==(const TOutFormat&) const = default;
+};
+TOutFormat GetOutFormat(const TAppDoc& ADoc);
+void SetOutFormat(TAppDoc& ADoc, const TOutFormat& AFormat);
+void GetRdKey(const TAppDoc& ADoc, TMifKey& VKey, int& VBlock);
+void SetRdKey(TAppDoc& ADoc, const TMifKey& AKey, int ABlock);
+// The document's model is Lanyx-K1 and its record uses the older UID-4 layout.
+bool IsOldVersion(const TAppDoc& ADoc);
+int GetRdState(const TAppDoc& ADoc);  // -1 without a record
+void SetRdState(TAppDoc& ADoc, int AState);
+// The firmware generation of a detected Lanyx-K1 selects the layout of the
+// UID-4 options of a Lanyx-K1 document. It belongs to the reader, not to the
+// document, so it is neither saved nor a change. True when it changed.
+bool SetOldVersion(TAppDoc& ADoc, TRdModel AReaderModel, bool AOldFirmware);
+
+// A configuration read from the reader, stored as "Read" stores it: the
+// state, "Change format" derived from the reader's UID options, and the
+// output format, in one update bracket of the document.
+void ApplyReadConfig(TAppDoc& ADoc, int AState, const TOutFormat& ARead);
+// What "Write" sends for the document's configuration.
+TOutFormat WriteFormat(const TAppDoc& ADoc);
