@@ -458,7 +458,10 @@ std::string ResultText(int32_t ACode) {
     if (row.m_nCode == ACode) return LoadResString(row.m_nId);
   // Reader statuses are shown as -s; other codes, the library's included, as they are.
   const bool status = ACode < RD_STATUS_BASE && ACode >= RD_STATUS_BASE - 0xFF;
-  const char* text = VDL_GetErrorText(ACode);
+  // The format's %s says what the number means, so that no message ends in an empty colon.
+  const char* text = ACode == RD_NO_PORT_OPENED ? "No serial port could be opened."
+                     : status                   ? "The reader reported an unknown status."
+                                                : VDL_GetErrorText(ACode);
   return FormatStr(LoadResString(rsErrorCode), status ? ACode - RD_STATUS_BASE : ACode, text ? text : "");
 }
 

@@ -227,8 +227,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TTextCase{-157, "Card gave unrecognized response."},
                       TTextCase{-158, "Error authorization cards."},
                       TTextCase{-159, "Card refuse to execute commands / Can not write to memory."},
-                      TTextCase{-160, "Error -10: "}, TTextCase{-1, "Error -1: "},
-                      TTextCase{-150 - 0xFF, "Error -255: "}, TTextCase{-150, "Error -150: "}));
+                      TTextCase{-160, "Error -10: The reader reported an unknown status."},
+                      TTextCase{-1, "Error -1: No serial port could be opened."},
+                      TTextCase{-150 - 0xFF, "Error -255: The reader reported an unknown status."},
+                      TTextCase{-150, "Error -150: "}));
 
 TEST(ResultText, LibraryCodeShownAsItIsWithLibraryText) {
   const std::string text = ResultText(VDL_E_ACCESS_DENIED);
