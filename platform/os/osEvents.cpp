@@ -8,15 +8,16 @@
 
 #include "osEvents.h"
 
+#include "osHandleTable.h"
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
-#include <map>
 #include <memory>
-#include <mutex>
+#include <new>
 #include <vector>
 
 namespace {
@@ -35,41 +36,7 @@ private:
 
 using TOsEventPtr = std::shared_ptr<TOsEvent>;
 
-class TOsEventTable {
-public:
-  uintptr_t Add(TOsEventPtr AEvent) {
-    std::lock_guard<std::mutex> oLock(m_oMutex);
-    uintptr_t h = ++m_nLast;
-    m_aEvents.emplace(h, std::move(AEvent));
-    return h;
-  }
-  TOsEventPtr Find(uintptr_t AHandle) {
-    std::lock_guard<std::mutex> oLock(m_oMutex);
-    auto it = m_aEvents.find(AHandle);
-    return it == m_aEvents.end() ? nullptr : it->second;
-  }
-  // The descriptor closes when the last waiter lets go of it.
-  bool Remove(uintptr_t AHandle) {
-    TOsEventPtr pEvent;
-    std::lock_guard<std::mutex> oLock(m_oMutex);
-    auto it = m_aEvents.find(AHandle);
-    if (it == m_aEvents.end())
-      return false;
-    pEvent = std::move(it->second);
-    m_aEvents.erase(it);
-    return true;
-  }
-
-private:
-  std::mutex m_oMutex;
-  std::map<uintptr_t, TOsEventPtr> m_aEvents;
-  uintptr_t m_nLast = 0;
-};
-
-TOsEventTable& Events() {
-  static TOsEventTable& g_oEvents = *new TOsEventTable;  // never destroyed: threads use it until the process ends
-  return g_oEvents;
-}
+TOsHandleTable<TOsEvent>& Events() { return TOsHandleTable<TOsEvent>::Leaked(); }
 
 uint64_t MonotonicMs() {
   timespec ts{};
@@ -84,7 +51,9 @@ uintptr_t OsCreateEvent() {
   if (fd < 0)
     return 0;
   try {
-    return Events().Add(std::make_shared<TOsEvent>(fd));
+    const uintptr_t h = Events().Add(std::make_shared<TOsEvent>(fd));
+    if (h == 0) throw std::bad_alloc();
+    return h;
   } catch (const std::bad_alloc&) {
     ::close(fd);
     errno = ENOMEM;
@@ -114,7 +83,7 @@ bool OsResetEvent(uintptr_t AEvent) {
 }
 
 void OsCloseEvent(uintptr_t AEvent) {
-  Events().Remove(AEvent);
+  Events().Take(AEvent);  // the descriptor closes when the last waiter lets go of it
 }
 
 uint32_t OsWaitForEvent(uintptr_t AEvent, uint32_t ATimeoutMs) {

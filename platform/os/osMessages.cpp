@@ -5,9 +5,10 @@
 
 #include "osMessages.h"
 
-#include <map>
 #include <memory>
 #include <mutex>
+
+#include "osHandleTable.h"
 
 namespace {
 
@@ -19,46 +20,14 @@ struct TOsReceiverSlot {
 
 using TOsReceiverPtr = std::shared_ptr<TOsReceiverSlot>;
 
-class TOsReceiverTable {
-public:
-  uintptr_t Add(TOsMsgReceiver AReceiver) {
-    auto pSlot = std::make_shared<TOsReceiverSlot>();
-    pSlot->m_oReceiver = std::move(AReceiver);
-    std::lock_guard<std::mutex> oLock(m_oMutex);
-    uintptr_t h = ++m_nLast;
-    m_aSlots.emplace(h, std::move(pSlot));
-    return h;
-  }
-  TOsReceiverPtr Find(uintptr_t AWnd) {
-    std::lock_guard<std::mutex> oLock(m_oMutex);
-    auto it = m_aSlots.find(AWnd);
-    return it == m_aSlots.end() ? nullptr : it->second;
-  }
-  TOsReceiverPtr Take(uintptr_t AWnd) {
-    std::lock_guard<std::mutex> oLock(m_oMutex);
-    auto it = m_aSlots.find(AWnd);
-    if (it == m_aSlots.end())
-      return nullptr;
-    TOsReceiverPtr pSlot = std::move(it->second);
-    m_aSlots.erase(it);
-    return pSlot;
-  }
-
-private:
-  std::mutex m_oMutex;
-  std::map<uintptr_t, TOsReceiverPtr> m_aSlots;
-  uintptr_t m_nLast = 0;
-};
-
-TOsReceiverTable& Receivers() {
-  static TOsReceiverTable& g_oReceivers = *new TOsReceiverTable;  // never destroyed: threads use it until the process ends
-  return g_oReceivers;
-}
+TOsHandleTable<TOsReceiverSlot>& Receivers() { return TOsHandleTable<TOsReceiverSlot>::Leaked(); }
 
 }  // namespace
 
 uintptr_t OsRegisterReceiver(TOsMsgReceiver AReceiver) {
-  return Receivers().Add(std::move(AReceiver));
+  auto pSlot = std::make_shared<TOsReceiverSlot>();
+  pSlot->m_oReceiver = std::move(AReceiver);
+  return Receivers().Add(std::move(pSlot));
 }
 
 void OsUnregisterReceiver(uintptr_t AWnd) {
