@@ -1,9 +1,11 @@
 // Writes the language template for the program's forms.
 
 #include <QApplication>
+#include <QTemporaryDir>
 
+#include "Main.h"
 #include "lngTemplate.h"
-#include "sampleForm.h"
+#include "uAppConfig.h"
 
 int main(int argc, char** argv) {
   // The forms are never shown: no display is needed.
@@ -11,5 +13,14 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QStringList args = QApplication::arguments();
   args.removeFirst();
-  return RunLngTemplate(args, {[] { return std::make_unique<TfmSample>(); }});
+
+  // The main window reads its settings while it is made; a scratch file keeps
+  // the user's own settings out of it.
+  QTemporaryDir settingsDir;
+  TAppConfig config;
+  config.SetFileName(settingsDir.filePath("Pellox.xml").toStdString());
+  g_oAppConfig = &config;
+  const int result = RunLngTemplate(args, {[] { return std::make_unique<TfmMain>(); }});
+  g_oAppConfig = nullptr;
+  return result;
 }
