@@ -11,7 +11,7 @@
 
 #include "CliRun.h"
 #include "ReaderSim.h"
-#include "TempDir.h"
+#include "TestSupport.h"
 #include "uAppDoc.h"
 #include "uUtils.h"
 
@@ -22,27 +22,6 @@ using readersim::TReaderSimOptions;
 using nlohmann::json;
 
 const char* const kNotResponding = "Device is not responding.";
-
-// Sets an environment variable for one test and puts the old value back.
-class TEnvVar {
-public:
-  TEnvVar(const char* AName, const std::string& AValue) : m_sName(AName) {
-    const char* old = std::getenv(AName);
-    m_fHad = old != nullptr;
-    if (m_fHad) m_sOld = old;
-    setenv(AName, AValue.c_str(), 1);
-  }
-  ~TEnvVar() {
-    if (m_fHad)
-      setenv(m_sName.c_str(), m_sOld.c_str(), 1);
-    else
-      unsetenv(m_sName.c_str());
-  }
-
-private:
-  std::string m_sName, m_sOld;
-  bool m_fHad = false;
-};
 
 class CliTest : public ::testing::Test {
 protected:
@@ -66,9 +45,9 @@ protected:
   std::string Port(size_t AIndex = 0) const { return m_aReaders.at(AIndex)->Path(); }
 
   TTempDir m_oTmp;
-  TEnvVar m_oConfig{"XDG_CONFIG_HOME", m_oTmp.File("config")};
-  TEnvVar m_oTmpDir{"TMPDIR", m_oTmp.Path()};
-  TEnvVar m_oPorts{"PELLOX_EXTRA_PORTS", ""};
+  TScopedEnv m_oConfig{"XDG_CONFIG_HOME", m_oTmp.File("config")};
+  TScopedEnv m_oTmpDir{"TMPDIR", m_oTmp.Path()};
+  TScopedEnv m_oPorts{"PELLOX_EXTRA_PORTS", ""};
   std::vector<std::unique_ptr<TReaderSim>> m_aReaders;
 };
 
@@ -238,10 +217,10 @@ class CliWriteTest : public CliTest, public ::testing::WithParamInterface<TWrite
 // UID-4 (the WG limit) is sent in any case.
 TEST_P(CliWriteTest, WriteSendsWhatTheWindowSends) {
   const TWriteCase& c = GetParam();
-  std::string text = ReadBytes(TestData(c.m_sFile));
+  std::string text = ReadFile(TestData(c.m_sFile));
   if (!c.m_sFrom.empty()) text.replace(text.find(c.m_sFrom), c.m_sFrom.size(), c.m_sTo);
   const std::string file = m_oTmp.File("write.rcf");
-  WriteBytes(file, text);
+  WriteFile(file, text);
   TReaderSimOptions o;
   o.m_fOldFirmware = c.m_fOldFirmware;
   TReaderSim& sim = StartReader(o);
@@ -254,7 +233,7 @@ TEST_P(CliWriteTest, WriteSendsWhatTheWindowSends) {
   EXPECT_EQ(j.at("mode").get<int>() | (j.at("noParity").get<bool>() ? 0x40 : 0), c.m_aSent[0]);
   EXPECT_EQ(j.at("uid1k"), c.m_aSent[1]);
   EXPECT_EQ(j.at("uidul"), c.m_aSent[2]);
-  EXPECT_EQ(ReadBytes(file), text);  // the document is not touched
+  EXPECT_EQ(ReadFile(file), text);  // the document is not touched
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -501,7 +480,7 @@ TEST_F(CliTest, DebugLogOfThePortLibrary) {
   const std::string log = m_oTmp.File("vandrel.log");
   const TCliRun r = RunCli({"probe", Port(), "--log", log});
   ASSERT_EQ(r.m_nExit, 0) << r.m_sErr;
-  EXPECT_FALSE(ReadBytes(log).empty());
+  EXPECT_FALSE(ReadFile(log).empty());
 }
 
 TEST_F(CliTest, HelpAndVersion) {

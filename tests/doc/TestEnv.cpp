@@ -3,29 +3,30 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <string>
+#include <optional>
+
+#include "TestSupport.h"
 
 namespace {
 
 class TPrivateHome : public testing::Environment {
 public:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "pellox-home-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    m_sDir = tmpl;
-    setenv("XDG_CONFIG_HOME", (m_sDir + "/config").c_str(), 1);
-    std::filesystem::create_directories(m_sDir + "/tmp");
-    setenv("TMPDIR", (m_sDir + "/tmp").c_str(), 1);
+    m_oDir.emplace("pellox-home-");
+    std::filesystem::create_directories(m_oDir->File("tmp"));
+    m_oConfig.emplace("XDG_CONFIG_HOME", m_oDir->File("config"));
+    m_oTmp.emplace("TMPDIR", m_oDir->File("tmp"));
   }
   void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(m_sDir, ec);
+    m_oTmp.reset();
+    m_oConfig.reset();
+    m_oDir.reset();
   }
 
 private:
-  std::string m_sDir;
+  std::optional<TTempDir> m_oDir;
+  std::optional<TScopedEnv> m_oConfig, m_oTmp;
 };
 
 const auto* g_pHome = testing::AddGlobalTestEnvironment(new TPrivateHome);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "../xml/TempDir.h"
+#include "TestSupport.h"
 #include "uAppConfig.h"
 #include "uErrors.h"
 #include "uMemXml.h"
@@ -14,7 +14,7 @@ namespace {
 class AppConfig : public testing::Test {
 protected:
   void SetUp() override { m_oCfg.SetFileName(m_sFile); }
-  std::string Text() { return ReadBytes(m_sFile); }
+  std::string Text() { return ReadFile(m_sFile); }
   struct stat Stat() {
     struct stat st {};
     EXPECT_EQ(stat(m_sFile.c_str(), &st), 0);
@@ -90,7 +90,7 @@ TEST_F(AppConfig, EmptyValuesRemoveAttributeAndEmptyFileElement) {
 
 TEST_F(AppConfig, PresentButEmptyAttributeReadsEmpty) {
   std::filesystem::create_directories(m_oDir.File("config/Veltrane/Pellox"));
-  WriteBytes(m_sFile, "<Pellox><AppConfig lang_id=\"\"><MainWndPos></MainWndPos></AppConfig></Pellox>");
+  WriteFile(m_sFile, "<Pellox><AppConfig lang_id=\"\"><MainWndPos></MainWndPos></AppConfig></Pellox>");
   EXPECT_EQ(m_oCfg.ReadString("", "lang_id", "dflt"), "");
   EXPECT_EQ(m_oCfg.ReadString("MainWndPos", "", "dflt"), "dflt");
 }
@@ -108,7 +108,7 @@ TEST_F(AppConfig, OneReadAndOneWritePerOuterBracket) {
   EXPECT_EQ(Stat().st_ino, before);
   EXPECT_EQ(Text().find("Deutsch"), std::string::npos);
   // Another copy's change inside our bracket is not seen and is overwritten.
-  WriteBytes(m_sFile, "<Pellox><AppConfig twoStopBits=\"False\"/></Pellox>");
+  WriteFile(m_sFile, "<Pellox><AppConfig twoStopBits=\"False\"/></Pellox>");
   EXPECT_TRUE(m_oCfg.TwoStopBits());
   m_oCfg.EndUpdate();
   EXPECT_NE(Stat().st_ino, before);
@@ -145,7 +145,7 @@ TEST_F(AppConfig, NextBracketSeesAndKeepsAnotherCopysChange) {
 
 TEST_F(AppConfig, ExistingFileKeepsItsPrologAndForeignContent) {
   std::filesystem::create_directories(m_oDir.File("config/Veltrane/Pellox"));
-  WriteBytes(m_sFile,
+  WriteFile(m_sFile,
              "<?xml version=\"1.1\"?>\r\n<!DOCTYPE x>\r\n<Other a=\"1\"/>\r\n<Pellox>\r\n\t<AppConfig twoStopBits=\"0\">\r\n"
              "\t\t<Unknown/>\r\n\t</AppConfig>\r\n</Pellox>\r\n");
   EXPECT_FALSE(m_oCfg.TwoStopBits());
@@ -168,7 +168,7 @@ class AppConfigValues : public testing::TestWithParam<TReadCase> {};
 TEST_P(AppConfigValues, UnreadableValuesGiveDefaults) {
   TTempDir dir;
   const std::string path = dir.File("Pellox.xml");
-  WriteBytes(path, std::string("<Pellox><AppConfig ") + GetParam().m_sContent + "</AppConfig></Pellox>");
+  WriteFile(path, std::string("<Pellox><AppConfig ") + GetParam().m_sContent + "</AppConfig></Pellox>");
   TAppConfig cfg;
   cfg.SetFileName(path);
   EXPECT_EQ(cfg.TwoStopBits(), GetParam().m_fTwoStopBits);
@@ -194,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AppConfig, ForeignChildrenInTextSettingsDoNotStopWrites) {
   std::filesystem::create_directories(m_oDir.File("config/Veltrane/Pellox"));
-  WriteBytes(m_sFile, "<Pellox><AppConfig><MainWndPos><x/></MainWndPos><SaveDesktop><File><y/></File></SaveDesktop>"
+  WriteFile(m_sFile, "<Pellox><AppConfig><MainWndPos><x/></MainWndPos><SaveDesktop><File><y/></File></SaveDesktop>"
                       "</AppConfig></Pellox>");
   m_oCfg.SetMainWndPos({1, 2, 3, 4});
   m_oCfg.SetSaveDesktop(true, "/a.rcf");
@@ -208,7 +208,7 @@ TEST_F(AppConfig, BadFilesGiveDefaults) {
   std::filesystem::create_directories(m_oDir.File("config/Veltrane/Pellox"));
   for (const std::string& bytes : {std::string("\x98\x98\x00\xFF<<<>>>", 10), std::string("<Pellox><AppConfig one_app=\"True"),
                                    std::string("\xFF\xFE<\0P\0", 6), std::string("<\0P\0e\0l\0", 8)}) {
-    WriteBytes(m_sFile, bytes);
+    WriteFile(m_sFile, bytes);
     EXPECT_FALSE(m_oCfg.SingleInstance());
     EXPECT_TRUE(m_oCfg.TwoStopBits());
     EXPECT_NO_THROW(m_oCfg.SetDebugLog(true));
@@ -235,7 +235,7 @@ TEST_F(AppConfig, PermissionsOfTheFileStay) {
 }
 
 TEST_F(AppConfig, FolderThatCannotBeCreatedRaisesOsError) {
-  WriteBytes(m_oDir.File("config"), "a file where the folder should be");
+  WriteFile(m_oDir.File("config"), "a file where the folder should be");
   try {
     m_oCfg.SetDebugLog(true);
     FAIL() << "no error";

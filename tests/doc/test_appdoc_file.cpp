@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "../xml/TempDir.h"
+#include "TestSupport.h"
 #include "uAppDoc.h"
 #include "uErrors.h"
 #include "uMemXml.h"
@@ -23,7 +23,7 @@ protected:
   // Opens a copy of the fixture (or of the given bytes) in the temp folder.
   std::string Put(const std::string& AName, const std::string& ABytes) {
     std::string path = m_oDir.File(AName);
-    WriteBytes(path, ABytes);
+    WriteFile(path, ABytes);
     return path;
   }
   void OpenFile(const std::string& APath) {
@@ -45,13 +45,13 @@ TEST_F(AppDocFile, NewLanyxDocumentIsWrittenExactly) {
   m_oDoc.New(rd_LanyxK1);
   const std::string path = m_oDir.File("new.rcf");
   m_oDoc.SaveAs(path);
-  EXPECT_EQ(ReadBytes(path), ReadBytes(TestData("new_lanyxk1.rcf")));
+  EXPECT_EQ(ReadFile(path), ReadFile(TestData("new_lanyxk1.rcf")));
   EXPECT_EQ(m_oDoc.FileName(), path);
   EXPECT_FALSE(m_oDoc.Modifyed());
 }
 
 TEST_F(AppDocFile, OwnFileReadsBack) {
-  OpenFile(Put("a.rcf", ReadBytes(TestData("new_lanyxk1.rcf"))));
+  OpenFile(Put("a.rcf", ReadFile(TestData("new_lanyxk1.rcf"))));
   EXPECT_TRUE(m_oDoc.Opened());
   EXPECT_FALSE(m_oDoc.Modifyed());
   EXPECT_EQ(m_oDoc.RdModel(), rd_LanyxK1);
@@ -108,7 +108,7 @@ TEST_F(AppDocFile, UndefModelAndNoPortLeaveAttributesOut) {
   m_oDoc.SetPort("");
   const std::string path = m_oDir.File("u.rcf");
   m_oDoc.SaveAs(path);
-  EXPECT_EQ(ReadBytes(path),
+  EXPECT_EQ(ReadFile(path),
             "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<Pellox>\r\n"
             "\t<AppDoc version=\"1.0\" outFormat=\"False\"/>\r\n</Pellox>\r\n");
   OpenFile(path);
@@ -117,7 +117,7 @@ TEST_F(AppDocFile, UndefModelAndNoPortLeaveAttributesOut) {
 }
 
 TEST_F(AppDocFile, ForeignContentStaysAndOwnModelIsRead) {
-  const std::string path = Put("f.rcf", ReadBytes(TestData("foreign.rcf")));
+  const std::string path = Put("f.rcf", ReadFile(TestData("foreign.rcf")));
   OpenFile(path);
   ASSERT_EQ(m_oDoc.RdModel(), rd_Parvel2K);
   EXPECT_EQ(m_oDoc.Port(), "/dev/ttyUSB1");
@@ -134,7 +134,7 @@ TEST_F(AppDocFile, ForeignContentStaysAndOwnModelIsRead) {
 
   m_oDoc.SetPort("/dev/ttyS0");
   m_oDoc.Save();
-  EXPECT_EQ(ReadBytes(path), ReadBytes(TestData("foreign_saved.rcf")));
+  EXPECT_EQ(ReadFile(path), ReadFile(TestData("foreign_saved.rcf")));
 }
 
 TEST_F(AppDocFile, SavingAnotherModelKeepsTheFirst) {
@@ -164,7 +164,7 @@ class AppDocVersion : public testing::TestWithParam<TVersionCase> {};
 TEST_P(AppDocVersion, ReadAndWrite) {
   TTempDir dir;
   const std::string path = dir.File("v.rcf");
-  WriteBytes(path, std::string("<Pellox><AppDoc ") + GetParam().m_sVersionAttr +
+  WriteFile(path, std::string("<Pellox><AppDoc ") + GetParam().m_sVersionAttr +
                        " port=\"/dev/ttyS2\" model=\"pv3k\"><pv3k mode=\"3\"/><stuff/></AppDoc></Pellox>");
   TAppDoc doc;
   doc.SetFileName(path);
@@ -221,7 +221,7 @@ class AppDocBadInput : public testing::TestWithParam<TBadCase> {};
 TEST_P(AppDocBadInput, OpensWithDefaults) {
   TTempDir dir;
   const std::string path = dir.File("bad.rcf");
-  WriteBytes(path, GetParam().m_sBytes);
+  WriteFile(path, GetParam().m_sBytes);
   TAppDoc doc;
   doc.SetFileName(path);
   ASSERT_NO_THROW(doc.Open());
@@ -236,7 +236,7 @@ TEST_P(AppDocBadInput, OpensWithDefaults) {
 }
 
 std::string Truncated() {
-  std::string s = ReadBytes(TestData("foreign.rcf"));
+  std::string s = ReadFile(TestData("foreign.rcf"));
   return s.substr(0, s.size() / 2);
 }
 
@@ -285,7 +285,7 @@ TEST_F(AppDocFile, ReadingsOfNumbersAndBooleans) {
 }
 
 TEST_F(AppDocFile, Utf8WithMarkAndUpperCaseKey) {
-  const std::string path = Put("m.rcf", ReadBytes(TestData("bom_utf8.rcf")));
+  const std::string path = Put("m.rcf", ReadFile(TestData("bom_utf8.rcf")));
   OpenFile(path);
   ASSERT_EQ(m_oDoc.RdModel(), rd_Parvel3K);
   EXPECT_EQ(m_oDoc.Port(), "/dev/serial/by-id/usb-Адаптер_用户");
@@ -296,20 +296,20 @@ TEST_F(AppDocFile, Utf8WithMarkAndUpperCaseKey) {
   EXPECT_EQ(m_oDoc.RdIntf()->FKeyBlock, 13);
   m_oDoc.SetModifyed(true);
   m_oDoc.Save();
-  const std::string bytes = ReadBytes(path);
+  const std::string bytes = ReadFile(path);
   EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_NE(bytes.find("model=\"pv3k\""), std::string::npos);
 }
 
 TEST_F(AppDocFile, Cp1251WithCyrillicStaysInTheCodePage) {
-  const std::string original = ReadBytes(TestData("cp1251.rcf"));
+  const std::string original = ReadFile(TestData("cp1251.rcf"));
   const std::string path = Put("r.rcf", original);
   OpenFile(path);
   EXPECT_EQ(m_oDoc.Port(), "/dev/ttyКонвертер");
   EXPECT_EQ(m_oDoc.RdModel(), rd_Parvel2K);
   m_oDoc.SetModifyed(true);
   m_oDoc.Save();
-  EXPECT_EQ(ReadBytes(path), original);
+  EXPECT_EQ(ReadFile(path), original);
 }
 
 TEST_F(AppDocFile, PortOutsideTheCodePageIsNotLost) {
@@ -317,7 +317,7 @@ TEST_F(AppDocFile, PortOutsideTheCodePageIsNotLost) {
   m_oDoc.New(rd_LanyxK1);
   m_oDoc.SetPort("/dev/serial/by-id/usb-转换器");
   m_oDoc.SaveAs(path);
-  EXPECT_EQ(ReadBytes(path).substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_EQ(ReadFile(path).substr(0, 3), "\xEF\xBB\xBF");
   TAppDoc back;
   back.SetFileName(path);
   back.Open();
@@ -328,7 +328,7 @@ TEST_F(AppDocFile, PortAutoIsEncoded) {
   const std::string path = m_oDir.File("p.rcf");
   m_oDoc.New(rd_Parvel2K);
   m_oDoc.SaveAs(path);
-  EXPECT_NE(ReadBytes(path).find("port=\"&lt;auto&gt;\""), std::string::npos);
+  EXPECT_NE(ReadFile(path).find("port=\"&lt;auto&gt;\""), std::string::npos);
 }
 
 TEST_F(AppDocFile, SaveWritesOnlyWhenModified) {
@@ -344,7 +344,7 @@ TEST_F(AppDocFile, SaveWritesOnlyWhenModified) {
   m_oDoc.Save();
   EXPECT_EQ(m_nNotified, 1);
   EXPECT_FALSE(m_oDoc.Modifyed());
-  EXPECT_EQ(ReadBytes(path), ReadBytes(TestData("new_lanyxk1.rcf")));
+  EXPECT_EQ(ReadFile(path), ReadFile(TestData("new_lanyxk1.rcf")));
 }
 
 TEST_F(AppDocFile, MissingFileOpensEmpty) {
@@ -374,7 +374,7 @@ TEST_F(AppDocFile, FailedWriteKeepsStateAndOldFile) {
   const std::string path = m_oDir.File("keep.rcf");
   m_oDoc.New(rd_LanyxK1);
   m_oDoc.SaveAs(path);
-  const std::string before = ReadBytes(path);
+  const std::string before = ReadFile(path);
   m_oDoc.SetPort("/dev/ttyS1");
   EXPECT_THROW(m_oDoc.SaveAs(m_oDir.File("no/such/folder.rcf")), EFileError);
   EXPECT_EQ(m_oDoc.FileName(), path);
@@ -384,7 +384,7 @@ TEST_F(AppDocFile, FailedWriteKeepsStateAndOldFile) {
   m_oDoc.SetFileName(m_oDir.File("folder.rcf"));
   EXPECT_THROW(m_oDoc.Save(), EFileError);
   EXPECT_TRUE(m_oDoc.Modifyed());
-  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_EQ(ReadFile(path), before);
 }
 
 }  // namespace

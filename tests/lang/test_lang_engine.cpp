@@ -5,11 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "TestSupport.h"
 #include "langFakes.h"
 #include "uAppConst.h"
 #include "uErrors.h"
@@ -21,23 +19,6 @@ using namespace std::literals;
 namespace {
 
 bool Has(const std::string& AText, const std::string& APart) { return AText.find(APart) != std::string::npos; }
-
-std::string DataFile(const std::string& AName) {
-  const char* d = std::getenv("PELLOX_TEST_DATA");
-  return std::string(d ? d : ".") + "/data/" + AName;
-}
-
-std::string ReadAll(const std::string& APath) {
-  std::ifstream f(APath, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-void WriteAll(const std::string& APath, const std::string& ABytes) {
-  std::ofstream f(APath, std::ios::binary);
-  f << ABytes;
-}
 
 // UTF-16 little-endian of an ASCII text.
 std::string Utf16LE(const std::string& AText) {
@@ -52,28 +33,24 @@ std::string Utf16LE(const std::string& AText) {
 class LangTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "pellox-lang-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    m_sDir = tmpl;
     m_pForm = MakeFakeMainForm();
     m_oLang.TranslateComponents().Add(m_pForm.get());
   }
-  void TearDown() override { fs::remove_all(m_sDir); }
 
-  std::string Path(const std::string& AName) const { return m_sDir + "/" + AName; }
+  std::string Path(const std::string& AName) const { return m_oDir.File(AName); }
 
   // Loads a language file with this UTF-8 text.
   void LoadText(const std::string& AText) { LoadBytes("\xEF\xBB\xBF" + AText); }
 
   void LoadBytes(const std::string& ABytes, const std::string& AName = "Pellox-Test.lng") {
-    WriteAll(Path(AName), ABytes);
+    WriteFile(Path(AName), ABytes);
     m_oLang.SetFileName(Path(AName));
     m_oLang.SetLoaded(true);
   }
 
   TFakeComponent& Comp(const std::string& AName) { return m_pForm->Child(AName); }
 
-  std::string m_sDir;
+  TTempDir m_oDir{"pellox-lang-"};
   std::unique_ptr<TFakeComponent> m_pForm;
   TIniLanguage m_oLang;
 };
@@ -178,7 +155,7 @@ TEST_F(LangTest, ReadsUtf16AndAnsiFiles) {
     SCOPED_TRACE(name);
     m_oLang.SetLoaded(false);
     m_pForm->SetStrProp("Caption", "Quorvane");
-    m_oLang.SetFileName(DataFile(name));
+    m_oLang.SetFileName(TestData(name));
     m_oLang.SetLoaded(true);
     EXPECT_EQ(m_oLang.Title(), "Русский");
     EXPECT_EQ(m_pForm->GetStrProp("Caption"), "Кворвейн");
@@ -403,13 +380,13 @@ TEST_F(LangTest, DuplicateKeysAndSections) {
 
 TEST_F(LangTest, LanguageList) {
   fs::create_directory(Path("Pellox-Folder.lng"));
-  WriteAll(Path("Pellox-Russian.lng"), "\xEF\xBB\xBF[Global]\nTitle=Русский\nLangId=0419\n");
-  WriteAll(Path("Pellox-Russian2.lng"), "\xEF\xBB\xBF[Global]\nTitle=Русский 2\nLangId=419\n");
-  WriteAll(Path("Pellox-German.lng"), Utf16LE("[Global]\r\nTitle=Deutsch\r\nLangId=0407\r\n"));
-  WriteAll(Path("Other-French.lng"), "[Global]\nTitle=Français\n");
-  WriteAll(Path("Pellox-Notes.txt"), "[Global]\nTitle=x\n");
+  WriteFile(Path("Pellox-Russian.lng"), "\xEF\xBB\xBF[Global]\nTitle=Русский\nLangId=0419\n");
+  WriteFile(Path("Pellox-Russian2.lng"), "\xEF\xBB\xBF[Global]\nTitle=Русский 2\nLangId=419\n");
+  WriteFile(Path("Pellox-German.lng"), Utf16LE("[Global]\r\nTitle=Deutsch\r\nLangId=0407\r\n"));
+  WriteFile(Path("Other-French.lng"), "[Global]\nTitle=Français\n");
+  WriteFile(Path("Pellox-Notes.txt"), "[Global]\nTitle=x\n");
   TALangs list;
-  GetLanguageList(m_sDir, "Pellox-", list);
+  GetLanguageList(m_oDir.Path(), "Pellox-", list);
   ASSERT_EQ(list.size(), 3u);
   int ru = FindLangById(list, 0x0419);
   ASSERT_GE(ru, 0);
@@ -424,7 +401,7 @@ TEST_F(LangTest, LanguageList) {
   EXPECT_EQ(FindLangByFile(list, "pellox-german.lng"), -1);
   EXPECT_EQ(FindLangById(list, 0x0411), -1);
 
-  GetLanguageList(m_sDir + "/missing", "Pellox-", list);
+  GetLanguageList(m_oDir.File("missing"), "Pellox-", list);
   EXPECT_TRUE(list.empty());
 }
 
@@ -458,7 +435,7 @@ TEST_F(LangTest, TemplateWithoutLanguage) {
                                             "TfmMain-rgExtConOpt-Caption=Options",
                                             "TfmMain-edtKey-Text=FFFFFFFFFFFF",
                                             "TfmMain-edtKey-TextHint=12 hex digits"}));
-  EXPECT_FALSE(Has(ReadAll(Path("t.lng")), "[Global]"));
+  EXPECT_FALSE(Has(ReadFile(Path("t.lng")), "[Global]"));
 }
 
 TEST_F(LangTest, TemplateItemsEscapesAndExcludes) {
@@ -467,7 +444,7 @@ TEST_F(LangTest, TemplateItemsEscapesAndExcludes) {
   Comp("btnRead").SetStrProp("Caption", "\"Read\"\r\nnow\\");
   Comp("labStatus").SetStrProp("Caption", "one\ntwo");
   m_oLang.SaveAs(Path("t.lng"));
-  std::string text = ReadAll(Path("t.lng"));
+  std::string text = ReadFile(Path("t.lng"));
   EXPECT_TRUE(Has(text, "\r\nTfmMain-btnRead-Caption=\"Read\"\\nnow\\\\\r\n")) << text;
   EXPECT_TRUE(Has(text, "\r\nTfmMain-labStatus-Caption=one\\ntwo\r\n")) << text;
   EXPECT_TRUE(Has(text, "\r\nTfmMain-rgExtConOpt-Items.Strings(1)=Active \"+\"\r\n")) << text;
@@ -488,7 +465,7 @@ TEST_F(LangTest, TemplateItemsEscapesAndExcludes) {
 
 TEST_F(LangTest, TemplateKeepsTheFileAndReplacesTheStringsSection) {
   // Title and caption in windows-1251: "Русский", "Кворвейн".
-  WriteAll(Path("t.lng"),
+  WriteFile(Path("t.lng"),
            "; translator's note\r\n[Global]\r\nTitle=\xD0\xF3\xF1\xF1\xEA\xE8\xE9\r\nLangId=0419\r\n\r\n"
            "[Forms]\r\nTfmMain-Caption=\xCA\xE2\xEE\xF0\xE2\xE5\xE9\xED\r\nTfmMain-Old-Caption=keep me\r\n\r\n"
            "[Strings]\r\nStr2=old\r\nStr999=gone\r\n\r\n[Extra]\r\nA=1\r\n");
@@ -501,7 +478,7 @@ TEST_F(LangTest, TemplateKeepsTheFileAndReplacesTheStringsSection) {
   EXPECT_EQ(ini->ReadString("Strings", "Str2", ""), "Save changes?");
   EXPECT_EQ(ini->ReadString("Strings", "Str999", "missing"), "missing");
   EXPECT_EQ(ini->ReadString("Extra", "A", ""), "1");
-  std::string text = ReadAll(Path("t.lng"));
+  std::string text = ReadFile(Path("t.lng"));
   EXPECT_TRUE(text.starts_with("; translator's note\r\n")) << text;
   // The file held Cyrillic in windows-1251 and stays in it.
   EXPECT_TRUE(Has(text, "Title=\xD0\xF3\xF1\xF1\xEA\xE8\xE9")) << text;
@@ -517,9 +494,9 @@ TEST_F(LangTest, TemplateWithALanguageHoldsItsTexts) {
 }
 
 TEST_F(LangTest, TemplateInUtf16StaysUtf16) {
-  WriteAll(Path("t.lng"), Utf16LE("[Global]\r\nTitle=Deutsch\r\n"));
+  WriteFile(Path("t.lng"), Utf16LE("[Global]\r\nTitle=Deutsch\r\n"));
   m_oLang.SaveAs(Path("t.lng"));
-  std::string bytes = ReadAll(Path("t.lng"));
+  std::string bytes = ReadFile(Path("t.lng"));
   EXPECT_TRUE(bytes.starts_with("\xFF\xFE[\0G\0"sv));
   EXPECT_EQ(TLangIniFile::FromFile(Path("t.lng"))->ReadString("Strings", "Str1", ""), "Quorvane");
 }
@@ -527,6 +504,6 @@ TEST_F(LangTest, TemplateInUtf16StaysUtf16) {
 TEST_F(LangTest, TemplateThatTheAnsiCodePageCannotHoldIsUtf8) {
   Comp("btnRead").SetStrProp("Caption", "读取");
   m_oLang.SaveAs(Path("t.lng"));
-  EXPECT_TRUE(ReadAll(Path("t.lng")).starts_with("\xEF\xBB\xBF"));
+  EXPECT_TRUE(ReadFile(Path("t.lng")).starts_with("\xEF\xBB\xBF"));
   EXPECT_EQ(TLangIniFile::FromFile(Path("t.lng"))->ReadString("Forms", "TfmMain-btnRead-Caption", ""), "读取");
 }

@@ -22,11 +22,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
+#include "TestSupport.h"
 #include "lngTemplate.h"
 #include "qtDialogs.h"
 #include "qtLangBridge.h"
@@ -35,36 +31,21 @@
 #include "uErrors.h"
 #include "uIniLanguage.h"
 
-namespace fs = std::filesystem;
-
 namespace {
 
 bool Has(const std::string& AText, const std::string& APart) { return AText.find(APart) != std::string::npos; }
 
-std::string ReadAll(const std::string& APath) {
-  std::ifstream f(APath, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 class QtLangTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "pellox-langqt-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    m_sDir = tmpl;
     m_pForm = std::make_unique<TfmSample>();
     m_oLang.TranslateComponents().Add(QtLangForm(m_pForm.get()));
   }
-  void TearDown() override {
-    ClearDialogScript();
-    fs::remove_all(m_sDir);
-  }
+  void TearDown() override { ClearDialogScript(); }
 
   void Load(const std::string& AText) {
-    std::ofstream(m_sDir + "/Pellox-Test.lng", std::ios::binary) << "\xEF\xBB\xBF" << AText;
-    m_oLang.SetFileName(m_sDir + "/Pellox-Test.lng");
+    WriteFile(m_oDir.File("Pellox-Test.lng"), "\xEF\xBB\xBF" + AText);
+    m_oLang.SetFileName(m_oDir.File("Pellox-Test.lng"));
     m_oLang.SetLoaded(true);
   }
 
@@ -75,7 +56,7 @@ protected:
     return w;
   }
 
-  std::string m_sDir;
+  TTempDir m_oDir{"pellox-langqt-"};
   std::unique_ptr<TfmSample> m_pForm;
   TIniLanguage m_oLang;
 };
@@ -187,8 +168,8 @@ TEST_F(QtLangTest, DestroyedFormLeavesTheList) {
 }
 
 TEST_F(QtLangTest, TemplateOfARealForm) {
-  m_oLang.SaveAs(m_sDir + "/t.lng");
-  auto ini = TLangIniFile::FromFile(m_sDir + "/t.lng");
+  m_oLang.SaveAs(m_oDir.File("t.lng"));
+  auto ini = TLangIniFile::FromFile(m_oDir.File("t.lng"));
   struct {
     const char* m_sKey;
     const char* m_sValue;
@@ -216,18 +197,18 @@ TEST_F(QtLangTest, TemplateOfARealForm) {
   auto at = [&](const char* AKey) { return std::find(keys.begin(), keys.end(), AKey) - keys.begin(); };
   EXPECT_LT(at("TfmSample-tabUID1K-Caption"), at("TfmSample-tabUIDUL-Caption"));
   W<QTabWidget>("pcReader")->setCurrentIndex(1);
-  m_oLang.SaveAs(m_sDir + "/t2.lng");
-  EXPECT_EQ(ReadAll(m_sDir + "/t2.lng"), ReadAll(m_sDir + "/t.lng"));
+  m_oLang.SaveAs(m_oDir.File("t2.lng"));
+  EXPECT_EQ(ReadFile(m_oDir.File("t2.lng")), ReadFile(m_oDir.File("t.lng")));
 }
 
 TEST_F(QtLangTest, ToolWritesTheTemplate) {
-  std::ofstream(m_sDir + "/ru.lng", std::ios::binary) << "\xEF\xBB\xBF[Strings]\nStr1=Кворвейн\n[Forms]\nTfmSample-btnWrite-Caption=&Записать\n";
+  WriteFile(m_oDir.File("ru.lng"), "\xEF\xBB\xBF[Strings]\nStr1=Кворвейн\n[Forms]\nTfmSample-btnWrite-Caption=&Записать\n");
   std::vector<TLangFormFactory> forms{[] { return std::make_unique<TfmSample>(); }};
   QStringList args{QStringLiteral("--include"), QStringLiteral("*-*-items.strings("), QStringLiteral("--exclude"),
                    QStringLiteral("TfmSample-btnRead-*"), QStringLiteral("--lang"),
-                   QString::fromStdString(m_sDir + "/ru.lng"), QString::fromStdString(m_sDir + "/out.lng")};
+                   QString::fromStdString(m_oDir.File("ru.lng")), QString::fromStdString(m_oDir.File("out.lng"))};
   ASSERT_EQ(RunLngTemplate(args, forms), 0);
-  auto ini = TLangIniFile::FromFile(m_sDir + "/out.lng");
+  auto ini = TLangIniFile::FromFile(m_oDir.File("out.lng"));
   EXPECT_EQ(ini->ReadString("Forms", "TfmSample-rgExtConOpt-Items.Strings(1)", ""), "Active \"+\"");
   EXPECT_EQ(ini->ReadString("Forms", "TfmSample-cbWorkMode-Items.Strings(0)", ""), "Wiegand 26");
   EXPECT_EQ(ini->ReadString("Forms", "TfmSample-btnRead-Caption", "(none)"), "(none)");

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include "TestSupport.h"
 #include "osLocale.h"
 
 TEST(Locale, NamesGiveLanguageIds) {
@@ -42,16 +41,8 @@ TEST(Locale, FirstNonEmptyVariableCounts) {
       {nullptr, nullptr, "uk_UA.UTF-8", 0x0422},
       {nullptr, nullptr, nullptr, 0x0409},
   };
-  auto set = [](const char* AName, const char* AValue) {
-    if (AValue)
-      setenv(AName, AValue, 1);
-    else
-      unsetenv(AName);
-  };
   for (const auto& c : cases) {
-    set("LC_ALL", c.m_sAll);
-    set("LC_MESSAGES", c.m_sMessages);
-    set("LANG", c.m_sLang);
+    TScopedEnv all("LC_ALL", c.m_sAll), messages("LC_MESSAGES", c.m_sMessages), lang("LANG", c.m_sLang);
     EXPECT_EQ(OsUserDefaultLangId(), c.m_nLangId) << (c.m_sLang ? c.m_sLang : "(none)");
   }
 }

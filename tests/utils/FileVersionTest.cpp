@@ -21,8 +21,8 @@ TEST(GetFileVersionTest, ReadsTheNoteOfThisExecutable) {
 
 TEST(GetFileVersionTest, FilesWithoutTheNoteGiveZero) {
   TTempDir dir;
-  WriteFile(dir / "text.txt", "no ELF here");
-  for (const std::string& path : {dir / "text.txt", dir / "missing", dir.Path().string(), std::string("/dev/null"),
+  WriteFile(dir.File("text.txt"), "no ELF here");
+  for (const std::string& path : {dir.File("text.txt"), dir.File("missing"), dir.Path(), std::string("/dev/null"),
                                   std::string("/bin/sh"), std::string()})
     EXPECT_EQ(GetFileVersion(path), 0u) << path;
 }
@@ -31,7 +31,7 @@ TEST(GetFileVersionTest, TruncatedCopiesGiveZero) {
   const std::string self = ReadFile("/proc/self/exe");
   ASSERT_GT(self.size(), 4096u);
   TTempDir dir;
-  const std::string path = dir / "cut";
+  const std::string path = dir.File("cut");
   const size_t note = self.find(std::string("Pellox\0", 8));
   ASSERT_NE(note, std::string::npos);
   // Cut inside the identification, the header, the program headers and the note's words.
@@ -134,7 +134,7 @@ class ElfShapeTest : public testing::TestWithParam<TElfShape> {
 protected:
   TTempDir m_oDir;
   uint32_t VersionOf(const std::string& AContent) {
-    const std::string path = m_oDir / "elf";
+    const std::string path = m_oDir.File("elf");
     WriteFile(path, AContent);
     return GetFileVersion(path);
   }

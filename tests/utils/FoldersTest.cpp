@@ -56,12 +56,12 @@ TEST(GetSpecialFolderTest, OtherFoldersAreEmpty) {
 
 TEST(GetAppDataDirTest, CreatesWithParentsOnlyOnRequest) {
   TTempDir dir;
-  const std::string cfg = dir / "a/b/config";
+  const std::string cfg = dir.File("a/b/config");
   TScopedEnv xdg("XDG_CONFIG_HOME", cfg.c_str());
   const std::string expected = cfg + "/Veltrane/Pellox";
 
   EXPECT_EQ(GetAppDataDir(false), expected);
-  EXPECT_FALSE(std::filesystem::exists(dir / "a"));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("a")));
 
   EXPECT_EQ(GetAppDataDir(true), expected);
   EXPECT_TRUE(std::filesystem::is_directory(expected));
@@ -70,8 +70,8 @@ TEST(GetAppDataDirTest, CreatesWithParentsOnlyOnRequest) {
 
 TEST(GetAppDataDirTest, AFileInTheWayLeavesThePath) {
   TTempDir dir;
-  WriteFile(dir / "file", "");
-  const std::string cfg = dir / "file/config";
+  WriteFile(dir.File("file"), "");
+  const std::string cfg = dir.File("file/config");
   TScopedEnv xdg("XDG_CONFIG_HOME", cfg.c_str());
   EXPECT_EQ(GetAppDataDir(true), cfg + "/Veltrane/Pellox");
   EXPECT_FALSE(std::filesystem::exists(cfg));

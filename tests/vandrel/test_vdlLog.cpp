@@ -9,13 +9,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string& APath) {
-  std::ifstream oFile(APath);
-  std::stringstream oText;
-  oText << oFile.rdbuf();
-  return oText.str();
-}
-
 int32_t SetLog(const std::string& APath, uint32_t AMask = 0xFFFFFFFF) {
   std::u16string sPath = ToU16(APath);
   return VDL_SetLog(0, sPath.c_str(), AMask);
@@ -55,12 +48,12 @@ TEST(DebugLog, OpensClosesErrorsAndEveryByteWithTimeStamps) {
   ASSERT_EQ(VDL_Port_Write(hPort, aFrame, sizeof aFrame), 0);
   EXPECT_EQ(oPty.Receive(sizeof aFrame).size(), sizeof aFrame);
   ASSERT_TRUE(oPty.Send({0x02, 0xFE, 0x0A}));
-  ASSERT_TRUE(WaitUntil([&] { return HasLine(ReadAll(sLog), "RX " + oPty.SlavePath()); }));
+  ASSERT_TRUE(WaitUntil([&] { return HasLine(ReadFile(sLog), "RX " + oPty.SlavePath()); }));
   ASSERT_EQ(VDL_CloseHandle(hPort), 0);
   uintptr_t hMissing = 0;
   ASSERT_EQ(OpenPort(oDir.Path() + "/ttyUSB9", hMissing), VDL_E_PORT_NOT_EXIST);
 
-  const std::string sText = ReadAll(sLog);
+  const std::string sText = ReadFile(sLog);
   EXPECT_EQ(sText.rfind("earlier line\n", 0), 0u) << "the log is appended to";
   EXPECT_TRUE(HasLine(sText, "open " + oPty.SlavePath() + " 9600 8N1")) << sText;
   EXPECT_TRUE(HasLine(sText, "TX " + oPty.SlavePath() + " 6: 02 01 06 28 31 00")) << sText;
@@ -70,12 +63,12 @@ TEST(DebugLog, OpensClosesErrorsAndEveryByteWithTimeStamps) {
 
   // Off at once: nothing more reaches the file.
   ASSERT_EQ(VDL_SetLog(0, nullptr, 0), 0);
-  const std::string sBefore = ReadAll(sLog);
+  const std::string sBefore = ReadFile(sLog);
   ASSERT_EQ(OpenPort(oPty.SlavePath(), hPort), 0);
   ASSERT_EQ(VDL_Port_Write(hPort, aFrame, sizeof aFrame), 0);
   EXPECT_EQ(oPty.Receive(sizeof aFrame).size(), sizeof aFrame);
   ASSERT_EQ(VDL_CloseHandle(hPort), 0);
-  EXPECT_EQ(ReadAll(sLog), sBefore);
+  EXPECT_EQ(ReadFile(sLog), sBefore);
 }
 
 struct TMaskCase {
@@ -99,7 +92,7 @@ TEST_P(DebugLogMask, SelectsWhatIsWritten) {
   ASSERT_EQ(VDL_CloseHandle(hPort), 0);
   ASSERT_EQ(OpenPort(oDir.Path() + "/ttyUSB9", hPort), VDL_E_PORT_NOT_EXIST);
   ASSERT_EQ(VDL_SetLog(0, nullptr, 0), 0);
-  const std::string sText = ReadAll(sLog);
+  const std::string sText = ReadFile(sLog);
   EXPECT_EQ(HasLine(sText, "open " + oPty.SlavePath()), GetParam().m_fOpen) << sText;
   EXPECT_EQ(HasLine(sText, "TX " + oPty.SlavePath() + " 1: 7E"), GetParam().m_fData) << sText;
   EXPECT_EQ(HasLine(sText, "error 0x80040203"), GetParam().m_fError) << sText;

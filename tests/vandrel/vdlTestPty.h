@@ -11,13 +11,12 @@
 
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "TestSupport.h"
 
 class TTestPty {
 public:
@@ -73,37 +72,12 @@ private:
   std::string m_sSlave;
 };
 
-// A private folder for files of one test, removed with everything in it.
-class TTestDir {
+// A private folder for files of one test. Short and under /tmp whatever
+// TMPDIR says: its paths become port names, which the records cut off.
+class TTestDir : public TTempDir {
 public:
-  TTestDir() {
-    char aTemplate[] = "/tmp/vdl-XXXXXX";
-    if (mkdtemp(aTemplate))
-      m_sPath = aTemplate;
-  }
-  ~TTestDir() {
-    std::error_code oErr;
-    if (!m_sPath.empty())
-      std::filesystem::remove_all(m_sPath, oErr);
-  }
-  TTestDir(const TTestDir&) = delete;
-  TTestDir& operator=(const TTestDir&) = delete;
-  const std::string& Path() const { return m_sPath; }
-
-private:
-  std::string m_sPath;
+  TTestDir() : TTempDir("vdl-", "/tmp") {}
 };
-
-// Polls ACondition until it holds or ATimeoutMs passed.
-inline bool WaitUntil(const std::function<bool()>& ACondition, int ATimeoutMs = 5000) {
-  auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
-  while (!ACondition()) {
-    if (std::chrono::steady_clock::now() >= tEnd)
-      return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 inline std::u16string ToU16(const std::string& AText) {
   return std::u16string(AText.begin(), AText.end());  // the test paths are ASCII

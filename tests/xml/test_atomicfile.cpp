@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "TempDir.h"
+#include "TestSupport.h"
 #include "osAtomicFile.h"
 
 namespace {
@@ -29,7 +29,7 @@ TEST(AtomicFile, NewFileGetsDefaultModeLessUmask) {
   TOsFileResult r = OsReplaceFile(dir.File("a"), "data");
   umask(old);
   ASSERT_TRUE(r.Ok()) << r.m_sText;
-  EXPECT_EQ(ReadBytes(dir.File("a")), "data");
+  EXPECT_EQ(ReadFile(dir.File("a")), "data");
   EXPECT_EQ(ModeOf(dir.File("a")), 0640u);
   EXPECT_EQ(EntriesIn(dir.Path()), 1u);
 }
@@ -37,26 +37,26 @@ TEST(AtomicFile, NewFileGetsDefaultModeLessUmask) {
 TEST(AtomicFile, ReplacementKeepsPermissions) {
   TTempDir dir;
   const std::string path = dir.File("a");
-  WriteBytes(path, "old");
+  WriteFile(path, "old");
   ASSERT_EQ(chmod(path.c_str(), 0600), 0);
   ASSERT_TRUE(OsReplaceFile(path, "new").Ok());
-  EXPECT_EQ(ReadBytes(path), "new");
+  EXPECT_EQ(ReadFile(path), "new");
   EXPECT_EQ(ModeOf(path), 0600u);
 }
 
 TEST(AtomicFile, SymbolicLinkIsFollowed) {
   TTempDir dir;
-  WriteBytes(dir.File("real"), "old");
+  WriteFile(dir.File("real"), "old");
   ASSERT_EQ(symlink("real", dir.File("link").c_str()), 0);
   ASSERT_TRUE(OsReplaceFile(dir.File("link"), "new").Ok());
   EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link")));
-  EXPECT_EQ(ReadBytes(dir.File("real")), "new");
+  EXPECT_EQ(ReadFile(dir.File("real")), "new");
 }
 
 TEST(AtomicFile, FullDiskLeavesOldFileAndNoTemporary) {
   TTempDir dir;
   const std::string path = dir.File("a");
-  WriteBytes(path, "old content");
+  WriteFile(path, "old content");
   // A file size limit fails the write just as a full disk does.
   struct rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -70,7 +70,7 @@ TEST(AtomicFile, FullDiskLeavesOldFileAndNoTemporary) {
   EXPECT_FALSE(r.Ok());
   EXPECT_EQ(r.m_nCode, EFBIG);
   EXPECT_FALSE(r.m_sText.empty());
-  EXPECT_EQ(ReadBytes(path), "old content");
+  EXPECT_EQ(ReadFile(path), "old content");
   EXPECT_EQ(EntriesIn(dir.Path()), 1u);
 }
 
@@ -92,7 +92,7 @@ TEST(AtomicFile, ReadWholeFile) {
   TTempDir dir;
   std::string big(300000, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
-  WriteBytes(dir.File("a"), big);
+  WriteFile(dir.File("a"), big);
   std::string got;
   ASSERT_TRUE(OsReadFile(dir.File("a"), got).Ok());
   EXPECT_EQ(got, big);
@@ -104,7 +104,7 @@ TEST(AtomicFile, ReadWholeFile) {
 
 TEST(AtomicFile, Exists) {
   TTempDir dir;
-  WriteBytes(dir.File("a"), "");
+  WriteFile(dir.File("a"), "");
   EXPECT_TRUE(OsFileExists(dir.File("a")));
   EXPECT_TRUE(OsFileExists(dir.Path()));
   EXPECT_FALSE(OsFileExists(dir.File("b")));

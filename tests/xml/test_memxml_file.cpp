@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "TempDir.h"
+#include "TestSupport.h"
 #include "uErrors.h"
 #include "uMemXml.h"
 
@@ -30,15 +30,15 @@ class MemXmlEncoding : public testing::TestWithParam<TEncodingCase> {};
 
 TEST_P(MemXmlEncoding, ReadsAndWritesBackByteForByte) {
   TTempDir dir;
-  const std::string original = ReadBytes(TestData(GetParam().m_sFixture));
+  const std::string original = ReadFile(TestData(GetParam().m_sFixture));
   ASSERT_FALSE(original.empty());
   const std::string path = dir.File("copy.xml");
-  WriteBytes(path, original);
+  WriteFile(path, original);
   TMemXml xml(path);
   EXPECT_EQ(xml.Encoding(), GetParam().m_eEncoding);
   ExpectRussianContent(xml);
   xml.UpdateFile();
-  EXPECT_EQ(ReadBytes(path), original);
+  EXPECT_EQ(ReadFile(path), original);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MemXmlEncoding,
@@ -50,22 +50,22 @@ INSTANTIATE_TEST_SUITE_P(Files, MemXmlEncoding,
 
 TEST(MemXmlFile, UndefinedAnsiByteSurvives) {
   TTempDir dir;
-  const std::string original = ReadBytes(TestData("undefined_byte.xml"));
+  const std::string original = ReadFile(TestData("undefined_byte.xml"));
   const std::string path = dir.File("x.xml");
-  WriteBytes(path, original);
+  WriteFile(path, original);
   TMemXml xml(path);
   TMXNode* a = xml.RootNode().ChildNodes().GetNodeByName("a");
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->GetNodeAttr("v"), "x\xC2\x98y");
   EXPECT_EQ(a->GetNodeText(), "А\xC2\x98");
   xml.UpdateFile();
-  EXPECT_EQ(ReadBytes(path), original);
+  EXPECT_EQ(ReadFile(path), original);
 }
 
 TEST(MemXmlFile, Utf16WithoutMarkIsReadAsAnsiWithoutHarm) {
   TTempDir dir;
   const std::string path = dir.File("x.xml");
-  WriteBytes(path, ReadBytes(TestData("utf16le_nomark.xml")));
+  WriteFile(path, ReadFile(TestData("utf16le_nomark.xml")));
   TMemXml xml(path);
   EXPECT_EQ(xml.Encoding(), TTextEncoding::Ansi);
   EXPECT_EQ(xml.RootNode().ChildNodes().FindNode("Pellox\\AppConfig", false), nullptr);
@@ -75,7 +75,7 @@ TEST(MemXmlFile, Utf16WithoutMarkIsReadAsAnsiWithoutHarm) {
 TEST(MemXmlFile, GivenEncodingSkipsItsOwnMark) {
   TTempDir dir;
   const std::string path = dir.File("x.xml");
-  WriteBytes(path, ReadBytes(TestData("utf16le.xml")));
+  WriteFile(path, ReadFile(TestData("utf16le.xml")));
   TMemXml xml(path, TTextEncoding::Utf16LE);
   ExpectRussianContent(xml);
 }
@@ -90,7 +90,7 @@ TEST(MemXmlFile, TextOutsideAnsiIsWrittenAsUtf8WithMark) {
     xml.RootNode().ChildNodes().FindNode("Pellox\\File", true)->SetNodeText(chinese);
     xml.UpdateFile();
   }
-  const std::string bytes = ReadBytes(path);
+  const std::string bytes = ReadFile(path);
   EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
   EXPECT_NE(bytes.find(chinese), std::string::npos);
   TMemXml again(path);
@@ -110,7 +110,7 @@ TEST(MemXmlFile, TextThatFitsStaysInAnsi) {
     xml.RootNode().ChildNodes().FindNode("Pellox", true)->SetNodeText("Привет");
     xml.UpdateFile();
   }
-  EXPECT_EQ(ReadBytes(path), "<?xml?>\r\n<Pellox>\xCF\xF0\xE8\xE2\xE5\xF2</Pellox>\r\n");
+  EXPECT_EQ(ReadFile(path), "<?xml?>\r\n<Pellox>\xCF\xF0\xE8\xE2\xE5\xF2</Pellox>\r\n");
 }
 
 TEST(MemXmlFile, MissingAndEmptyFilesGiveEmptyTrees) {
@@ -121,8 +121,8 @@ TEST(MemXmlFile, MissingAndEmptyFilesGiveEmptyTrees) {
     EXPECT_EQ(xml.RootNode().ChildNodes().Count(), 0);
     xml.UpdateFile();
   }
-  EXPECT_EQ(ReadBytes(path), "<?xml?>\r\n");
-  WriteBytes(path, "");
+  EXPECT_EQ(ReadFile(path), "<?xml?>\r\n");
+  WriteFile(path, "");
   TMemXml empty(path);
   EXPECT_EQ(empty.RootNode().ChildNodes().Count(), 0);
   EXPECT_EQ(empty.FileName(), path);
@@ -131,8 +131,8 @@ TEST(MemXmlFile, MissingAndEmptyFilesGiveEmptyTrees) {
 
 TEST(MemXmlFile, RenameWithAndWithoutReload) {
   TTempDir dir;
-  WriteBytes(dir.File("a.xml"), "<a/>");
-  WriteBytes(dir.File("b.xml"), "<b/>");
+  WriteFile(dir.File("a.xml"), "<a/>");
+  WriteFile(dir.File("b.xml"), "<b/>");
   TMemXml xml(dir.File("a.xml"));
   xml.Rename(dir.File("b.xml"), false);
   EXPECT_NE(xml.RootNode().ChildNodes().GetNodeByName("a"), nullptr);
@@ -158,7 +158,7 @@ TEST(MemXmlFile, UnreadableFileRaisesFileErrorWithPathAndReason) {
 
 TEST(MemXmlFile, UnwritableFileRaisesFileError) {
   TTempDir dir;
-  WriteBytes(dir.File("plain"), "x");
+  WriteFile(dir.File("plain"), "x");
   for (const std::string& path : {dir.File("missing/x.xml"), dir.File("plain/x.xml"), std::string()}) {
     TMemXml xml(path);
     EXPECT_THROW(xml.UpdateFile(), EFileError) << path;
