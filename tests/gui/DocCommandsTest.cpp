@@ -8,26 +8,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include "GuiFixture.h"
 #include "qtDialogs.h"
 #include "uAppConfig.h"
-
-namespace {
-
-readersim::TReaderSimOptions Lanyx() {
-  readersim::TReaderSimOptions o = TGuiFixture::Fast();
-  o.m_nInfo = INFO_LANYX_K1;
-  return o;
-}
-
-std::string ReadFile(const std::string& APath) {
-  std::ifstream in(APath, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-}  // namespace
 
 class TDocCommandsTest : public QObject {
   Q_OBJECT
@@ -62,7 +46,7 @@ private slots:
     f->NewWindow();  // no reader anywhere
     QCOMPARE(f->Title(), "Quorvane - <Noname>");
     f->CloseWindow();
-    f->StartSim("COM4", Lanyx());
+    f->StartSim("COM4", TGuiFixture::Lanyx());
     f->SetPorts({"COM4"});
     f->NewWindow();
     QCOMPARE(f->Title(), "Quorvane - <Noname>[" + f->Path("COM4") + "]");

@@ -19,9 +19,7 @@ class TEditorTest : public QObject {
 
   // A window with a Lanyx-K1 document and the UID pages shown.
   void StartLanyx() {
-    readersim::TReaderSimOptions o = TGuiFixture::Fast();
-    o.m_nInfo = INFO_LANYX_K1;
-    f->StartSim("rd0", o);
+    f->StartSim("rd0", TGuiFixture::Lanyx());
     f->SetPorts({"rd0"});
     f->NewWindow();
     QCOMPARE(f->Win().CurrDoc().RdModel(), rd_LanyxK1);

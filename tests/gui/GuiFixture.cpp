@@ -11,12 +11,7 @@
 #include "uAppUtils.h"
 
 TGuiFixture::TGuiFixture() {
-  // Short: the port names must fit the port library's name field.
-  char tmpl[] = "/tmp/pgXXXXXX";
-  if (!mkdtemp(tmpl)) qFatal("mkdtemp failed");
-  m_sDir = tmpl;
-  std::filesystem::create_directories(m_sDir + "/config");
-  setenv("XDG_CONFIG_HOME", (m_sDir + "/config").c_str(), 1);
+  std::filesystem::create_directories(m_oDir.File("config"));
   // A reader that never answers keeps the port list from being empty on a
   // machine without serial ports, so that a search behaves the same everywhere.
   readersim::TReaderSimOptions idle = Fast();
@@ -37,13 +32,17 @@ TGuiFixture::~TGuiFixture() {
   delete g_oAppConfig;
   g_oAppConfig = nullptr;
   ClearDialogScript();
-  std::error_code ec;
-  std::filesystem::remove_all(m_sDir, ec);
 }
 
 readersim::TReaderSimOptions TGuiFixture::Fast() {
   readersim::TReaderSimOptions o;
   o.m_fPacing = false;
+  return o;
+}
+
+readersim::TReaderSimOptions TGuiFixture::Lanyx() {
+  readersim::TReaderSimOptions o = Fast();
+  o.m_nInfo = INFO_LANYX_K1;
   return o;
 }
 
@@ -57,7 +56,7 @@ readersim::TReaderSim& TGuiFixture::StartSim(const std::string& AName, readersim
 void TGuiFixture::SetPorts(const std::vector<std::string>& ANames) {
   std::string value = Path("idle");
   for (const std::string& n : ANames) value += ":" + Path(n);
-  setenv("PELLOX_EXTRA_PORTS", value.c_str(), 1);
+  setenv("PELLOX_EXTRA_PORTS", value.c_str(), 1);  // m_oPorts puts the old value back
 }
 
 std::string TGuiFixture::SettingsFile() const { return g_oAppConfig->FileName(); }

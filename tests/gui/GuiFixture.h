@@ -15,6 +15,7 @@
 
 #include "Main.h"
 #include "ReaderSim.h"
+#include "TestSupport.h"
 #include "uAppDoc.h"
 
 class TGuiFixture {
@@ -26,8 +27,10 @@ public:
   readersim::TReaderSim& StartSim(const std::string& AName, readersim::TReaderSimOptions AOptions = Fast());
   void StopSims() { m_aSims.clear(); }
   static readersim::TReaderSimOptions Fast();
+  // A fast Lanyx-K1 with newer firmware.
+  static readersim::TReaderSimOptions Lanyx();
 
-  std::string Path(const std::string& AName) const { return m_sDir + "/" + AName; }
+  std::string Path(const std::string& AName) const { return m_oDir.File(AName); }
   // The ports the window may see, as links in the private folder, after a
   // reader that never answers ("idle").
   void SetPorts(const std::vector<std::string>& ANames);
@@ -62,8 +65,10 @@ public:
   std::string StateText();
 
 private:
-  std::string m_sDir;
-  std::string m_sOldXdg;
+  // Short: the port names must fit the port library's name field.
+  TTempDir m_oDir{"pg", "/tmp"};
+  TScopedEnv m_oConfigHome{"XDG_CONFIG_HOME", m_oDir.File("config")};
+  TScopedEnv m_oPorts{"PELLOX_EXTRA_PORTS", ""};
   std::unique_ptr<readersim::TReaderSim> m_pIdle;
   std::vector<std::unique_ptr<readersim::TReaderSim>> m_aSims;
   std::unique_ptr<TfmMain> m_pWin;

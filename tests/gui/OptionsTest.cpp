@@ -76,9 +76,7 @@ private slots:
   }
 
   void debugLogStartsAndStopsAtOnce() {
-    readersim::TReaderSimOptions o = TGuiFixture::Fast();
-    o.m_nInfo = INFO_LANYX_K1;
-    f->StartSim("rd0", o);
+    f->StartSim("rd0", TGuiFixture::Lanyx());
     f->SetPorts({"rd0"});
     f->NewWindow();
     const std::string log = std::filesystem::path(f->SettingsFile()).replace_extension(".log").string();

@@ -6,16 +6,6 @@
 #include "GuiFixture.h"
 #include "qtDialogs.h"
 
-namespace {
-
-readersim::TReaderSimOptions Lanyx() {
-  readersim::TReaderSimOptions o = TGuiFixture::Fast();
-  o.m_nInfo = INFO_LANYX_K1;
-  return o;
-}
-
-}  // namespace
-
 class TPortsTest : public QObject {
   Q_OBJECT
 
@@ -36,7 +26,7 @@ private slots:
   void cleanup() { f.reset(); }
 
   void portsAreSortedWithoutCaseCharacterByCharacter() {
-    for (const char* name : {"COM2", "COM10", "COM1"}) f->StartSim(name, Lanyx());
+    for (const char* name : {"COM2", "COM10", "COM1"}) f->StartSim(name, TGuiFixture::Lanyx());
     f->SetPorts({"COM2", "COM10", "COM1"});
     f->NewWindow();
     f->OpenMenu("miPort");
@@ -50,27 +40,27 @@ private slots:
   }
 
   void listIsRebuiltOnlyAfterADeviceChange() {
-    f->StartSim("rd0", Lanyx());
+    f->StartSim("rd0", TGuiFixture::Lanyx());
     f->SetPorts({"rd0", "rd1"});
     f->NewWindow();
     f->OpenMenu("miPort");
     QCOMPARE(PortItems(), std::vector<std::string>{"rd0"});
     // A port that the library would now list, without a device change: the
     // menu items are rebuilt from the list the window already has.
-    f->StartSim("quiet", Lanyx());
+    f->StartSim("quiet", TGuiFixture::Lanyx());
     f->SetPorts({"rd0", "rd1", "quiet"});
     f->OpenMenu("miPort");
     f->OpenMenu("miPort");
     QCOMPARE(PortItems(), std::vector<std::string>{"rd0"});
     // A watched port appears: the next opening shows both new ones.
-    f->StartSim("rd1", Lanyx());
+    f->StartSim("rd1", TGuiFixture::Lanyx());
     QTRY_COMPARE_WITH_TIMEOUT((f->OpenMenu("miPort"), PortItems()),
                               (std::vector<std::string>{"quiet", "rd0", "rd1"}), 5000);
   }
 
   void unpluggedPortDisappears() {
-    f->StartSim("rd0", Lanyx());
-    f->StartSim("rd1", Lanyx());
+    f->StartSim("rd0", TGuiFixture::Lanyx());
+    f->StartSim("rd1", TGuiFixture::Lanyx());
     f->SetPorts({"rd0", "rd1"});
     f->NewWindow();
     f->OpenMenu("miPort");
@@ -80,7 +70,7 @@ private slots:
   }
 
   void autoItemShowsThePortFound() {
-    f->StartSim("COM3", Lanyx());
+    f->StartSim("COM3", TGuiFixture::Lanyx());
     f->SetPorts({"COM3"});
     f->NewWindow();
     f->OpenMenu("miPort");
@@ -98,7 +88,7 @@ private slots:
   }
 
   void autoWithoutReaderKeepsSearching() {
-    f->StartSim("rd0", Lanyx());
+    f->StartSim("rd0", TGuiFixture::Lanyx());
     f->SetPorts({"rd0"});
     f->NewWindow();
     f->OpenMenu("miPort");
@@ -118,7 +108,7 @@ private slots:
     f->SetPorts({"rd0"});
     f->NewWindow();
     QCOMPARE(f->Win().CurrPort(), std::string());
-    f->StartSim("rd0", Lanyx());
+    f->StartSim("rd0", TGuiFixture::Lanyx());
     // The user opens the menu, which lists the new port, and picks Auto.
     QTRY_COMPARE_WITH_TIMEOUT((f->OpenMenu("miPort"), PortItems()), std::vector<std::string>{"rd0"}, 5000);
     f->Trigger("miPortAuto");
@@ -128,7 +118,7 @@ private slots:
   }
 
   void portItemsNeedAnOpenDocument() {
-    f->StartSim("rd0", Lanyx());
+    f->StartSim("rd0", TGuiFixture::Lanyx());
     f->SetPorts({"rd0"});
     f->NewWindow();
     QVERIFY(f->Win().DoCloseDoc(false));
@@ -142,8 +132,8 @@ private slots:
   }
 
   void openingAnAutoDocumentKeepsAnAnsweringPort() {
-    readersim::TReaderSim& a = f->StartSim("rdA", Lanyx());
-    f->StartSim("rdB", Lanyx());
+    readersim::TReaderSim& a = f->StartSim("rdA", TGuiFixture::Lanyx());
+    f->StartSim("rdB", TGuiFixture::Lanyx());
     f->SetPorts({"rdA", "rdB"});
     f->NewWindow();
     TAppDoc file;
@@ -160,7 +150,7 @@ private slots:
   }
 
   void openingAFixedPortDocumentUsesItAsItIs() {
-    readersim::TReaderSim& sim = f->StartSim("rd0", Lanyx());
+    readersim::TReaderSim& sim = f->StartSim("rd0", TGuiFixture::Lanyx());
     f->SetPorts({"rd0"});
     f->NewWindow();
     TAppDoc file;

@@ -10,16 +10,6 @@
 #include "qtDialogs.h"
 #include "uUtils.h"
 
-namespace {
-
-readersim::TReaderSimOptions Lanyx() {
-  readersim::TReaderSimOptions o = TGuiFixture::Fast();
-  o.m_nInfo = INFO_LANYX_K1;
-  return o;
-}
-
-}  // namespace
-
 class TReaderOpsTest : public QObject {
   Q_OBJECT
 
@@ -27,7 +17,7 @@ class TReaderOpsTest : public QObject {
   readersim::TReaderSim* sim = nullptr;
 
   // A new document on which the search found the reader.
-  void Start(readersim::TReaderSimOptions AOptions = Lanyx()) {
+  void Start(readersim::TReaderSimOptions AOptions = TGuiFixture::Lanyx()) {
     sim = &f->StartSim("rd0", AOptions);
     f->SetPorts({"rd0"});
     f->NewWindow();
@@ -83,7 +73,7 @@ private slots:
   }
 
   void resetWithPortResetsReaderAndDocument() {
-    readersim::TReaderSimOptions o = Lanyx();
+    readersim::TReaderSimOptions o = TGuiFixture::Lanyx();
     o.m_nMode = 8;
     o.m_nUid4 = 0x35;
     o.m_nUid7 = 0x8B;
@@ -97,7 +87,7 @@ private slots:
   }
 
   void portWithoutVersionAnswerStillReads() {
-    readersim::TReaderSimOptions o = Lanyx();
+    readersim::TReaderSimOptions o = TGuiFixture::Lanyx();
     o.m_aSilentCommands = {readersim::CMD_GET_VERSION};
     o.m_nMode = 9;
     Start(o);
@@ -110,7 +100,7 @@ private slots:
   }
 
   void readStoresTheConfiguration() {
-    readersim::TReaderSimOptions o = Lanyx();
+    readersim::TReaderSimOptions o = TGuiFixture::Lanyx();
     o.m_nState = 1;
     o.m_nMode = 8;
     o.m_nUid4 = 0x39;
@@ -129,7 +119,7 @@ private slots:
   }
 
   void readOfTheSameConfigurationChangesNothing() {
-    readersim::TReaderSimOptions o = Lanyx();
+    readersim::TReaderSimOptions o = TGuiFixture::Lanyx();
     o.m_nMode = 2;
     Start(o);
     f->SetRecord([](TADBaseIntf& r) { r.FMode = 2; r.FState = 0; });
@@ -139,7 +129,7 @@ private slots:
   }
 
   void newerFirmwareWgBitIsNoFormatChange() {
-    readersim::TReaderSimOptions o = Lanyx();
+    readersim::TReaderSimOptions o = TGuiFixture::Lanyx();
     o.m_nUid4 = 0x01;
     o.m_nUid7 = 0;
     Start(o);
@@ -195,7 +185,7 @@ private slots:
   void faultsLeaveTheDocumentAsItWas() {
     QFETCH(int, fault);
     QFETCH(int, code);
-    readersim::TReaderSimOptions o = Lanyx();
+    readersim::TReaderSimOptions o = TGuiFixture::Lanyx();
     o.m_nMode = 9;
     o.m_nUid4 = 0x35;
     switch (fault) {
@@ -224,7 +214,7 @@ private slots:
   }
 
   void noiseBeforeTheAnswerIsSkipped() {
-    readersim::TReaderSimOptions o = Lanyx();
+    readersim::TReaderSimOptions o = TGuiFixture::Lanyx();
     o.m_nNoise = 7;
     o.m_fSplit = true;
     o.m_nMode = 3;
@@ -237,7 +227,7 @@ private slots:
   }
 
   void readStateShowsTheReadersState() {
-    readersim::TReaderSimOptions o = Lanyx();
+    readersim::TReaderSimOptions o = TGuiFixture::Lanyx();
     o.m_nState = 2;
     Start(o);
     f->Click("btnReadState");
@@ -269,7 +259,7 @@ private slots:
   }
 
   void applyKeyWritesTheCodeKey() {
-    readersim::TReaderSimOptions o = Lanyx();
+    readersim::TReaderSimOptions o = TGuiFixture::Lanyx();
     o.m_nState = 3;
     Start(o);
     const TMifKey key{0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6};
@@ -282,7 +272,7 @@ private slots:
   }
 
   void failedKeyWriteLeavesTheStateUnknown() {
-    readersim::TReaderSimOptions o = Lanyx();
+    readersim::TReaderSimOptions o = TGuiFixture::Lanyx();
     o.m_aAnswerFor[readersim::CMD_WRITE_CODE_KEY] = {readersim::ST_OUT_OF_RANGE};
     Start(o);
     f->SetRecord([](TADBaseIntf& r) { r.FState = 0; });

@@ -12,12 +12,7 @@ using readersim::TReaderSimOptions;
 class CommandTest : public SimFixture {};
 
 TEST_F(CommandTest, ReadConfigDecodesTheFourBytes) {
-  TReaderSimOptions o = Fast();
-  o.m_nState = 3;
-  o.m_nMode = 0x47;
-  o.m_nUid4 = 0x21;
-  o.m_nUid7 = 0x80;
-  StartSim(o);
+  StartSim(WithKnownConfig(Fast()));
   Connect();
   int state = 0, mode = 0;
   bool noParity = false;

@@ -57,11 +57,7 @@ TEST_P(AnswerShapeTest, AcceptedOnFirstTry) {
   o.m_fSplit = c.m_fSplit;
   o.m_nNoise = c.m_nNoise;
   o.m_fNoiseStart = c.m_fNoiseStart;
-  o.m_nState = 3;
-  o.m_nMode = 0x47;
-  o.m_nUid4 = 0x21;
-  o.m_nUid7 = 0x80;
-  StartSim(o);
+  StartSim(WithKnownConfig(o));
   Connect();
   TBytes answer;
   ASSERT_EQ(Exchange(0x2A, {0x00}, 3, 1500, answer), 0);
@@ -110,7 +106,7 @@ TEST_F(ConnectionTest, SilentReaderGetsThreeTriesAndThreeClears) {
   EXPECT_EQ(Exchange(0x1C, {1, 0, 0}, 3, 1000, answer), RD_NO_ANSWER);
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   EXPECT_GE(elapsed, 2990);  // each try waited its full time
-  EXPECT_TRUE(WaitFor([&] { return Sim().FrameCount(0x1C) >= 3; }));
+  EXPECT_TRUE(WaitUntil([&] { return Sim().FrameCount(0x1C) >= 3; }));
   EXPECT_EQ(Sim().FrameCount(0x1C), 3);
   EXPECT_EQ(ClearCount() - clears, 3);
   EXPECT_TRUE(IsReaderPortOpen());  // silence is no reason to give up the port
@@ -172,7 +168,7 @@ TEST_F(ConnectionTest, PortVanishingDuringTheWaitEndsItEarly) {
   StartSim(o);
   Connect();
   std::thread unplug([&] {
-    WaitFor([&] { return Sim().FrameCount() >= 1; });
+    WaitUntil([&] { return Sim().FrameCount() >= 1; });
     StopSims();
   });
   const auto start = Clock::now();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "LanyxK1.h"
+#include "TestSupport.h"
 
 extern char** environ;
 
@@ -49,17 +50,11 @@ int WaitExit(pid_t APid) {
 
 class SimProgramTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    m_sDir = std::string(tmp && *tmp ? tmp : "/tmp") + "/pellox-sim-XXXXXX";
-    ASSERT_NE(mkdtemp(m_sDir.data()), nullptr);
-  }
-  void TearDown() override { rmdir(m_sDir.c_str()); }
-  std::string m_sDir;
+  TTempDir m_oDir{"pellox-sim-"};
 };
 
 TEST_F(SimProgramTest, ServesTheLinkUntilTerminated) {
-  const std::string link = m_sDir + "/reader";
+  const std::string link = m_oDir.File("reader");
   TChild c = Spawn({"--link", link, "--info", "02050000", "--no-pacing"});
   ASSERT_GT(c.m_nPid, 0);
   char line[512] = {};
@@ -77,8 +72,8 @@ TEST_F(SimProgramTest, ServesTheLinkUntilTerminated) {
 
 TEST_F(SimProgramTest, RefusesBadArguments) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"--link", m_sDir + "/x", "--info", "123"}, {"--link", m_sDir + "/x", "--status-for", "2A"},
-           {"--link", m_sDir + "/x", "--silent-commands", "2A,zz"}, {"--link", m_sDir + "/x", "--frobnicate"}}) {
+           {}, {"--link", m_oDir.File("x"), "--info", "123"}, {"--link", m_oDir.File("x"), "--status-for", "2A"},
+           {"--link", m_oDir.File("x"), "--silent-commands", "2A,zz"}, {"--link", m_oDir.File("x"), "--frobnicate"}}) {
     TChild c = Spawn(args);
     ASSERT_GT(c.m_nPid, 0);
     EXPECT_EQ(WaitExit(c.m_nPid), 2) << (args.size() > 2 ? args[2] : "");
