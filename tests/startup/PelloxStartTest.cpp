@@ -14,40 +14,28 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ChildProcess.h"
+#include "TestSupport.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 // Sanitizer builds start slowly; the limit only guards against a hang.
 constexpr auto kDeadline = std::chrono::seconds(60);
 
-bool WaitFor(const std::function<bool()>& ADone) {
-  auto end = Clock::now() + kDeadline;
-  while (!ADone()) {
-    if (Clock::now() > end)
-      return false;
-    poll(nullptr, 0, 10);
-  }
-  return true;
-}
+bool WaitFor(const std::function<bool()>& ADone) { return WaitUntil(ADone, kDeadline); }
 
-std::string ReadAll(const fs::path& APath) {
-  std::ifstream in(APath);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// One started program; terminated if a test leaves it running.
-class TProgram {
+// One started program; killed if a test leaves it running.
+class TProgram : public TChildProcess {
 public:
   TProgram(const std::string& AExe, const std::vector<std::string>& AEnv, const fs::path& AErrFile) {
     std::vector<char*> env;
@@ -63,35 +51,12 @@ public:
       m_nPid = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
-  ~TProgram() {
-    if (m_nPid > 0 && !m_fReaped) {
-      kill(m_nPid, SIGKILL);
-      waitpid(m_nPid, nullptr, 0);
-    }
-  }
-  bool Started() const { return m_nPid > 0; }
-  bool Running() { return Poll() < 0; }
-  // The exit code (128 + signal when killed), or -1 while it runs.
-  int Poll() {
-    if (m_fReaped)
-      return m_nCode;
-    int status = 0;
-    if (waitpid(m_nPid, &status, WNOHANG) != m_nPid)
-      return -1;
-    m_fReaped = true;
-    m_nCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return m_nCode;
-  }
+  bool Started() const { return Pid() > 0; }
   void Terminate() {
     if (Running())
-      kill(m_nPid, SIGTERM);
+      kill(Pid(), SIGTERM);
     WaitFor([this] { return !Running(); });
   }
-
-private:
-  pid_t m_nPid = -1;
-  bool m_fReaped = false;
-  int m_nCode = -1;
 };
 
 class PelloxStartTest : public testing::Test {
@@ -101,9 +66,6 @@ protected:
     const char* exe = std::getenv("PELLOX_EXE");
     ASSERT_NE(exe, nullptr) << "PELLOX_EXE names the program under test";
     m_sExe = exe;
-    std::string tmpl = (fs::temp_directory_path() / "pellox-start-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    m_oDir = tmpl;
     for (const char* sub : {"config", "runtime", "tmp"})
       ASSERT_EQ(mkdir((m_oDir / sub).c_str(), 0700), 0);
     fs::create_directories(m_oDir / "config/Veltrane/Pellox");
@@ -126,9 +88,7 @@ protected:
   }
   void TearDown() override {
     if (HasFailure())
-      std::cerr << "program output:\n" << ReadAll(ErrFile()) << "\n";
-    std::error_code ec;
-    fs::remove_all(m_oDir, ec);
+      std::cerr << "program output:\n" << ReadFile(ErrFile()) << "\n";
   }
 
   std::unique_ptr<TProgram> Start() { return std::make_unique<TProgram>(m_sExe, m_aEnv, ErrFile()); }
@@ -140,7 +100,8 @@ protected:
   }
 
   std::string m_sExe;
-  fs::path m_oDir;
+  TTempDir m_oTmp{"pellox-start-"};
+  fs::path m_oDir{m_oTmp.Path()};
   std::vector<std::string> m_aEnv;
 };
 

@@ -3,6 +3,9 @@
 
 #include "osSingleCopy.h"
 
+#include "ChildProcess.h"
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,43 +68,13 @@ std::vector<uint8_t> BytesOf(const std::vector<char16_t>& ABlock) {
 
 // A forked child that runs ABody and ends with its result; killed if a test
 // leaves it running.
-class TChild {
+class TChild : public TChildProcess {
 public:
   explicit TChild(const std::function<int()>& ABody) {
     m_nPid = fork();
     if (m_nPid == 0)
       _exit(ABody());
   }
-  ~TChild() {
-    if (m_nPid > 0 && !m_fReaped) {
-      kill(m_nPid, SIGKILL);
-      waitpid(m_nPid, nullptr, 0);
-    }
-  }
-  pid_t Pid() const { return m_nPid; }
-  // The exit code, or -1 while it runs.
-  int Poll() {
-    if (m_fReaped)
-      return m_nCode;
-    int status = 0;
-    if (waitpid(m_nPid, &status, WNOHANG) != m_nPid)
-      return -1;
-    m_fReaped = true;
-    m_nCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return m_nCode;
-  }
-  void Kill() {
-    kill(m_nPid, SIGKILL);
-    int status;
-    waitpid(m_nPid, &status, 0);
-    m_fReaped = true;
-    m_nCode = 128 + SIGKILL;
-  }
-
-private:
-  pid_t m_nPid = -1;
-  bool m_fReaped = false;
-  int m_nCode = -1;
 };
 
 // Serves requests until ADone holds or the deadline passes; false on timeout.
@@ -117,16 +90,7 @@ bool ServeUntil(TOsCopyServer& AServer, const std::function<bool()>& ADone) {
   return true;
 }
 
-// Waits until ADone holds, checking every few milliseconds; false on timeout.
-bool WaitFor(const std::function<bool()>& ADone) {
-  auto end = Clock::now() + kDeadline;
-  while (!ADone()) {
-    if (Clock::now() > end)
-      return false;
-    poll(nullptr, 0, 5);
-  }
-  return true;
-}
+bool WaitFor(const std::function<bool()>& ADone) { return WaitUntil(ADone, kDeadline); }
 
 // One-byte reports of children over a pipe.
 void Report(int AFd, char ACode) { (void)!write(AFd, &ACode, 1); }
@@ -191,20 +155,11 @@ constexpr uint32_t kMagic = 0x31584C50;
 
 class SingleCopyTest : public testing::Test {
 protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "pellox-startup-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    m_sDir = tmpl;
-    setenv("XDG_RUNTIME_DIR", m_sDir.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("XDG_RUNTIME_DIR");
-    std::error_code ec;
-    fs::remove_all(m_sDir, ec);
-  }
   std::string SocketPath() const { return m_sDir + "/Pellox.socket"; }
 
-  std::string m_sDir;
+  TTempDir m_oDir{"pellox-startup-"};
+  const std::string m_sDir = m_oDir.Path();
+  TScopedEnv m_oRuntime{"XDG_RUNTIME_DIR", m_sDir};
 };
 
 }  // namespace
