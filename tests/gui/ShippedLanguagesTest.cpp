@@ -1,0 +1,113 @@
+// The language files shipped in Languages/: every caption they name reaches
+// the main window, the message texts follow, and English brings every
+// caption back after another language.
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <map>
+
+#include "GuiFixture.h"
+#include "TestSupport.h"
+#include "osCodePage.h"
+#include "uAppConst.h"
+#include "uIniLanguage.h"
+
+namespace {
+
+std::string Shipped(const std::string& AName) { return std::string(PELLOX_LANGUAGES_DIR) + "/Pellox-" + AName + ".lng"; }
+
+// The [Forms] entries of a file written by the template writer or shipped.
+std::map<std::string, std::string> FormsEntries(const std::string& APath) {
+  const std::string bytes = ReadFile(APath);
+  const std::string text = OsDecodeText(TTextEncoding::Ansi, bytes);
+  std::map<std::string, std::string> entries;
+  bool inForms = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[') {
+      inForms = line == "[Forms]";
+      continue;
+    }
+    const size_t eq = line.find('=');
+    if (inForms && eq != std::string::npos) entries[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return entries;
+}
+
+}  // namespace
+
+class TShippedLanguagesTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TGuiFixture> f;
+  TTempDir m_oOut{"lt"};
+
+  void Load(const std::string& AName) {
+    g_oLanguage->SetLoaded(false);
+    g_oLanguage->SetFileName(Shipped(AName));
+    g_oLanguage->SetLoaded(true);
+  }
+  // The window's captions, hints and texts as the template writer sees them;
+  // the window's own caption is its title, which the program builds.
+  std::map<std::string, std::string> Captions(const std::string& ATag) {
+    const std::string path = m_oOut.File(ATag + ".lng");
+    g_oLanguage->SaveAs(path);
+    std::map<std::string, std::string> entries = FormsEntries(path);
+    entries.erase("TfmMain-Caption");
+    return entries;
+  }
+
+private slots:
+  void init() {
+    f = std::make_unique<TGuiFixture>();
+    f->NewWindow();
+  }
+  void cleanup() { f.reset(); }
+
+  void russianReachesEveryCaptionItNames() {
+    Load("Russian");
+    const std::map<std::string, std::string> shown = Captions("ru");
+    int checked = 0;
+    for (const auto& [key, value] : FormsEntries(Shipped("Russian"))) {
+      if (key.find("Items.Strings") != std::string::npos) continue;  // checked below
+      const auto it = shown.find(key);
+      QVERIFY2(it != shown.end(), key.c_str());
+      QCOMPARE(QString::fromStdString(it->second), QString::fromStdString(TIniLanguage::EncodeStr(TIniLanguage::DecodeStr(value))));
+      ++checked;
+    }
+    QVERIFY(checked > 40);
+    QVERIFY2(FormsEntries(Shipped("Russian")).count("TfmMain-Caption") == 0, "the title is the program's, not the file's");
+    QCOMPARE(f->Find<QRadioButton>("rbExtConEarth")->text(), QStringLiteral("Активная земля"));
+    QCOMPARE(f->Find<QComboBox>("cbWorkMode")->itemText(0), QStringLiteral("Заводские настройки"));
+    QCOMPARE(LoadResString(rsNotResponding), std::string("Устройство не отвечает."));
+  }
+
+  void englishRestoresEveryCaption() {
+    const std::map<std::string, std::string> before = Captions("before");
+    Load("Russian");
+    QVERIFY(Captions("ru") != before);
+    Load("English");
+    const std::map<std::string, std::string> after = Captions("en");
+    for (const auto& [key, value] : before) {
+      const auto it = after.find(key);
+      QVERIFY2(it != after.end(), key.c_str());
+      QVERIFY2(it->second == value, (key + ": " + it->second).c_str());
+    }
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(f->Find<QComboBox>("cbWorkMode")->itemText(0), QStringLiteral("Factory settings"));
+    QCOMPARE(f->Find<QRadioButton>("rbExtConPlus")->text(), QStringLiteral("Active \"+\""));
+    QCOMPARE(f->Find<QPushButton>("btnRead")->text(), QStringLiteral("Read"));
+    QCOMPARE(LoadResString(rsNotResponding), std::string("Device is not responding."));
+  }
+};
+
+QTEST_MAIN(TShippedLanguagesTest)
+#include "ShippedLanguagesTest.moc"
