@@ -119,7 +119,7 @@ std::string FormatStrV(const std::string& AFormat, const std::vector<TFmtArg>& A
       break;
     }
     char conv = AFormat[j];
-    std::string spec = AFormat.substr(i, j - i);
+    std::string directive = AFormat.substr(i, j - i);
     const TFmtArg* arg = next < AArgs.size() ? &AArgs[next] : nullptr;
     if (std::strchr("dsuxX", conv) == nullptr) {
       out.append(AFormat, i, j - i + 1);  // not ours: kept as written
@@ -131,12 +131,12 @@ std::string FormatStrV(const std::string& AFormat, const std::vector<TFmtArg>& A
     if (conv == 's') {
       if (arg && std::holds_alternative<std::string>(*arg)) {
         const std::string& v = std::get<std::string>(*arg);
-        if (spec == "%") out += v;
-        else if (std::snprintf(buf, sizeof buf, (spec + "s").c_str(), v.c_str()) >= 0) out += buf;
+        if (directive == "%") out += v;
+        else if (std::snprintf(buf, sizeof buf, (directive + "s").c_str(), v.c_str()) >= 0) out += buf;
       }
     } else if (arg && std::holds_alternative<long long>(*arg)) {
       long long v = std::get<long long>(*arg);
-      std::string f = spec + "ll" + conv;
+      std::string f = directive + "ll" + conv;
       if (conv == 'd') std::snprintf(buf, sizeof buf, f.c_str(), v);
       else std::snprintf(buf, sizeof buf, f.c_str(), static_cast<unsigned long long>(v) & (conv == 'u' ? ~0ull : 0xFFFFFFFFull));
       out += buf;

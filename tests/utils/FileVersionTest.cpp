@@ -150,8 +150,8 @@ TEST_P(ElfShapeTest, OtherNotesGiveZero) {
   type.type = 2;
   shortDesc.descsz = 4;
   longName.namesz = 0xFFFFFFF0;
-  for (const TNoteSpec& spec : {owner, type, shortDesc, longName})
-    EXPECT_EQ(VersionOf(BuildElf(GetParam(), spec)), 0u) << spec.owner << " " << spec.type << " " << spec.descsz;
+  for (const TNoteSpec& note : {owner, type, shortDesc, longName})
+    EXPECT_EQ(VersionOf(BuildElf(GetParam(), note)), 0u) << note.owner << " " << note.type << " " << note.descsz;
 }
 
 TEST_P(ElfShapeTest, BigEndianGivesZero) {

@@ -1,0 +1,70 @@
+// The built-in texts: the one lookup, the provider of a loaded language, and
+// formatting of format texts that may come from a language file.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "uAppConst.h"
+
+namespace {
+
+struct TProviderGuard {
+  ~TProviderGuard() { SetResStringProvider(nullptr); }
+};
+
+}  // namespace
+
+TEST(ResStrings, NumbersAreUniqueAndLeaveTheFreeOnesFree) {
+  std::set<int> numbers, ids;
+  for (const TResStringEntry& e : ResStringTable()) {
+    EXPECT_TRUE(numbers.insert(e.m_nNumber).second) << e.m_nNumber;
+    EXPECT_TRUE(ids.insert(e.m_nId).second) << e.m_nId;
+    EXPECT_GE(e.m_nNumber, 1);
+    EXPECT_LE(e.m_nNumber, 61);
+  }
+  for (int free : {10, 44, 46, 47, 48, 49, 50, 51}) EXPECT_EQ(numbers.count(free), 0u) << free;
+  EXPECT_EQ(numbers.size(), 53u);
+}
+
+TEST(ResStrings, ProviderWinsWhileInstalledAndOnlyForNumberedTexts) {
+  TProviderGuard guard;
+  EXPECT_EQ(LoadResString(rsNotResponding), "Device is not responding.");
+  SetResStringProvider([](int ANumber, std::string& VText) {
+    if (ANumber != 27) return false;
+    VText = "Keine Antwort.";
+    return true;
+  });
+  EXPECT_EQ(LoadResString(rsNotResponding), "Keine Antwort.");
+  EXPECT_EQ(LoadResString(rsPortBusy), "Port is busy.");  // the provider has no text for it
+  EXPECT_EQ(LoadResString(12345), "");                    // no such id
+  SetResStringProvider(nullptr);
+  EXPECT_EQ(LoadResString(rsNotResponding), "Device is not responding.");
+}
+
+struct TFormatCase {
+  const char* format;
+  std::string expected;
+};
+
+class FormatStrTest : public ::testing::TestWithParam<TFormatCase> {};
+
+// Arguments: 42 and "COM3".
+TEST_P(FormatStrTest, TakesArgumentsInOrderAndNeverPastThem) {
+  EXPECT_EQ(FormatStr(GetParam().format, 42, std::string("COM3")), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FormatStrTest,
+    ::testing::Values(TFormatCase{"Error %d: %s", "Error 42: COM3"}, TFormatCase{"%5d|%-6s|", "   42|COM3  |"},
+                      TFormatCase{"%x|%s", "2a|COM3"}, TFormatCase{"%.4X", "002A"}, TFormatCase{"100%% %d", "100% 42"},
+                      // a translation with the wrong kinds or too many conversions gives nothing for them
+                      TFormatCase{"%s %d", " "}, TFormatCase{"%d %s %d %s", "42 COM3  "},
+                      // conversions that are not ours stay as written; a lone % at the end too
+                      TFormatCase{"%n %p %d", "%n %p 42"}, TFormatCase{"%d %", "42 %"}));
+
+TEST(FormatStr, WidthCannotOverrunTheBuffer) {
+  const std::string s = FormatStr("%99999d", 1);
+  EXPECT_LT(s.size(), 1024u);
+  EXPECT_EQ(s.back(), ' ');  // cut, never past the buffer
+}
