@@ -8,22 +8,10 @@
 #include <vector>
 
 #include "uAppConst.h"
+#include "uUtils.h"
 
 class TAppDoc;
 
-// BeginUpdate ... EndUpdate around AWork; the EndUpdate also runs when an
-// exception passes (and may itself raise, which a destructor could not).
-template <typename TObj, typename F>
-void WithUpdate(TObj& AObj, F&& AWork) {
-  AObj.BeginUpdate();
-  try {
-    AWork();
-  } catch (...) {
-    AObj.EndUpdate();
-    throw;
-  }
-  AObj.EndUpdate();
-}
 
 // Work-mode list position <-> FMode code; -1 means no selection.
 int WorkModeToIndex(int ACode);

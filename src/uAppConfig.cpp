@@ -1,7 +1,6 @@
 #include "uAppConfig.h"
 
 #include <filesystem>
-#include <type_traits>
 #include <system_error>
 
 #include "osAtomicFile.h"
@@ -28,25 +27,6 @@ void SetTextOf(TMXNode& VNode, const std::string& AText) {
 
 TAppConfig::TAppConfig() = default;
 TAppConfig::~TAppConfig() = default;
-
-template <typename TWork>
-auto TAppConfig::InUpdate(TWork AWork) {
-  BeginUpdate();
-  try {
-    if constexpr (std::is_void_v<decltype(AWork())>) {
-      AWork();
-      EndUpdate();
-    } else {
-      auto result = AWork();
-      EndUpdate();
-      return result;
-    }
-  } catch (...) {
-    // Not when it was EndUpdate (the write) that failed: it has closed.
-    if (m_nUpdate > 0) EndUpdate();
-    throw;
-  }
-}
 
 void TAppConfig::BeginUpdate() {
   if (m_nUpdate == 0) {
@@ -96,7 +76,7 @@ TMXNode* TAppConfig::SelectNode(const std::string& APath, bool ACreate) {
 }
 
 std::string TAppConfig::ReadString(const std::string& APath, const std::string& AAttr, const std::string& ADefault) {
-  return InUpdate([&]() -> std::string {
+  return WithUpdate(*this, [&]() -> std::string {
     const TMXNode* node = SelectNode(APath, false);
     if (!node) return ADefault;
     if (!AAttr.empty()) return node->AttrExists(AAttr) ? node->GetNodeAttr(AAttr) : ADefault;
@@ -105,7 +85,7 @@ std::string TAppConfig::ReadString(const std::string& APath, const std::string& 
 }
 
 void TAppConfig::WriteString(const std::string& APath, const std::string& AAttr, const std::string& AValue) {
-  InUpdate([&] {
+  WithUpdate(*this, [&] {
     TMXNode* node = SelectNode(APath, true);
     PELLOX_ASSERT(node != nullptr);
     if (!AAttr.empty())
@@ -156,7 +136,7 @@ bool TAppConfig::DebugLog() { return ReadBool("Main", "debugLog", false); }
 void TAppConfig::SetDebugLog(bool AValue) { WriteBool("Main", "debugLog", AValue); }
 
 bool TAppConfig::GetSaveDesktop(std::string* VFilePath) {
-  return InUpdate([&] {
+  return WithUpdate(*this, [&] {
     const bool active = SaveDesktop();
     if (VFilePath) {
       VFilePath->clear();
@@ -168,7 +148,7 @@ bool TAppConfig::GetSaveDesktop(std::string* VFilePath) {
 }
 
 void TAppConfig::SetSaveDesktop(bool AActive, const std::string& AFilename) {
-  InUpdate([&] {
+  WithUpdate(*this, [&] {
     TMXNode* node = SelectNode(kSaveDesktop, true);
     node->SetNodeAttr("active", XmlBoolToStr(AActive));
     SetTextOf(*node->ChildNodes().FindNode("File", true), AFilename);

@@ -53,8 +53,6 @@ public:
   void SetSaveDesktop(bool AActive, const std::string& AFilename);
 
 private:
-  template <typename TWork>
-  auto InUpdate(TWork AWork);
   // The node of a sub-path below Pellox\AppConfig; a one-entry cache.
   TMXNode* SelectNode(const std::string& APath, bool ACreate);
   bool ReadBool(const std::string& APath, const std::string& AAttr, bool ADefault);

@@ -138,18 +138,6 @@ void ReadRecord(const TMXNode& AModelNode, TADBaseIntf& VIntf) {
 TAppDoc::TAppDoc() = default;
 TAppDoc::~TAppDoc() = default;
 
-template <typename TWork>
-void TAppDoc::InUpdate(TWork AWork) {
-  BeginUpdate();
-  try {
-    AWork();
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
-}
-
 void TAppDoc::BeginUpdate() { ++m_nUpdate; }
 
 void TAppDoc::EndUpdate() {
@@ -169,7 +157,7 @@ void TAppDoc::Reset() {
 
 void TAppDoc::New(TRdModel AModel) {
   PELLOX_ASSERT(IsModel(AModel));
-  InUpdate([&] {
+  WithUpdate(*this, [&] {
     FFileName.clear();
     Reset();
     PELLOX_ASSERT(!m_oIntf);
@@ -183,7 +171,7 @@ void TAppDoc::New(TRdModel AModel) {
 }
 
 void TAppDoc::Open() {
-  InUpdate([&] {
+  WithUpdate(*this, [&] {
     Close();
     Reset();
     if (OsFileExists(FFileName)) ReadFile();
@@ -232,7 +220,7 @@ void TAppDoc::WriteFile(const std::string& AFileName) const {
 }
 
 void TAppDoc::Save() {
-  InUpdate([&] {
+  WithUpdate(*this, [&] {
     if (!m_fModifyed) return;
     WriteFile(FFileName);
     m_fModifyed = false;
@@ -241,7 +229,7 @@ void TAppDoc::Save() {
 }
 
 void TAppDoc::SaveAs(const std::string& AFileName) {
-  InUpdate([&] {
+  WithUpdate(*this, [&] {
     WriteFile(AFileName);
     FFileName = AFileName;
     m_fModifyed = false;
@@ -250,7 +238,7 @@ void TAppDoc::SaveAs(const std::string& AFileName) {
 }
 
 void TAppDoc::Close() {
-  InUpdate([&] {
+  WithUpdate(*this, [&] {
     if (!m_fOpened) return;
     m_fOpened = false;
     m_fModifyed = false;
@@ -259,7 +247,7 @@ void TAppDoc::Close() {
 }
 
 void TAppDoc::SetModifyed(bool AValue) {
-  InUpdate([&] {
+  WithUpdate(*this, [&] {
     if (m_fModifyed == AValue) return;
     m_fModifyed = AValue;
     m_fChanged = true;
@@ -267,7 +255,7 @@ void TAppDoc::SetModifyed(bool AValue) {
 }
 
 void TAppDoc::SetPort(const std::string& APort) {
-  InUpdate([&] {
+  WithUpdate(*this, [&] {
     if (FPort == APort) return;
     FPort = APort;
     m_fModifyed = true;
@@ -276,7 +264,7 @@ void TAppDoc::SetPort(const std::string& APort) {
 }
 
 void TAppDoc::SetChangeFormat(bool AValue) {
-  InUpdate([&] {
+  WithUpdate(*this, [&] {
     if (FChangeFormat == AValue) return;
     FChangeFormat = AValue;
     m_fModifyed = true;
@@ -285,7 +273,7 @@ void TAppDoc::SetChangeFormat(bool AValue) {
 }
 
 void TAppDoc::SetRdModel(TRdModel AModel) {
-  InUpdate([&] {
+  WithUpdate(*this, [&] {
     if (AModel == FRdModel || !IsModel(AModel)) return;
     std::unique_ptr<TADBaseIntf> intf = CreateRdIntf(AModel);
     if (intf) {
@@ -303,7 +291,7 @@ void TAppDoc::SetRdModel(TRdModel AModel) {
 
 void TAppDoc::SetRdIntfChanged() {
   if (m_fChanged) return;
-  InUpdate([&] {
+  WithUpdate(*this, [&] {
     m_fChanged = true;
     m_fModifyed = true;
   });

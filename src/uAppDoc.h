@@ -94,8 +94,6 @@ public:
   void SetOnChange(TNotifyEvent AOnChange) { FOnChange = std::move(AOnChange); }
 
 private:
-  template <typename TWork>
-  void InUpdate(TWork AWork);  // the bracket also closes when AWork throws
   void Reset();
   void ReadFile();
   void WriteFile(const std::string& AFileName) const;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <type_traits>
 #include <string>
 #include <variant>
 
@@ -45,3 +46,31 @@ std::string ExtractFileTitle(const std::string& APath);
 std::string CombinePath(const std::string& ARelPath, const std::string& ABaseDir);
 // CombinePath for a path that does not start with "/"; others unchanged.
 std::string ExpandRelativePath(const std::string& APath, const std::string& ABaseDir);
+
+// BeginUpdate ... EndUpdate of AObj around AWork, giving AWork's result. The
+// EndUpdate also runs when AWork raises; EndUpdate itself may raise (a
+// settings write), which a destructor could not.
+template <typename TObj, typename TWork>
+auto WithUpdate(TObj& AObj, TWork&& AWork) -> std::invoke_result_t<TWork&> {
+  AObj.BeginUpdate();
+  if constexpr (std::is_void_v<std::invoke_result_t<TWork&>>) {
+    try {
+      AWork();
+    } catch (...) {
+      AObj.EndUpdate();
+      throw;
+    }
+    AObj.EndUpdate();
+  } else {
+    auto result = [&] {
+      try {
+        return AWork();
+      } catch (...) {
+        AObj.EndUpdate();
+        throw;
+      }
+    }();
+    AObj.EndUpdate();
+    return result;
+  }
+}
