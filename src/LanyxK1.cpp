@@ -294,12 +294,9 @@ bool WaitInput(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, uint32_t&
     const uint32_t left = TimeLeft(start, ATimeoutMs);
     if (left == 0) return false;
     switch (OsWaitForEvent(AEvent, left)) {
-      case OS_WAIT_OBJECT_0:
-        continue;
-      case OS_WAIT_TIMEOUT:
-        return VDL_Port_GetInCount(APort, &VCount) >= 0 && VCount > 0;
-      default:
-        return false;
+      case OS_WAIT_OBJECT_0: continue;
+      case OS_WAIT_TIMEOUT: return VDL_Port_GetInCount(APort, &VCount) >= 0 && VCount > 0;
+      default: return false;
     }
   }
 }
@@ -331,8 +328,8 @@ int32_t ReadAnswer(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, TByte
 
 // ---- Search and probe
 
-int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKind, bool ATwoStopBits,
-                       int& VIndex, uint32_t& VValue) {
+int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKind, bool ATwoStopBits, int& VIndex,
+                       uint32_t& VValue) {
   constexpr uint32_t SEARCH_MS = PROBE_TIMEOUT_MS;
   VIndex = -1;
   VValue = 0;
@@ -440,14 +437,9 @@ int32_t RdWriteKey(int AEntry, bool AKeyB, const TMifKey& AKey) {
 void DecodeRdInfo(uint32_t AInfo, TRdModel& VModel, bool& VOldFirmware, uint32_t& VVersion) {
   VOldFirmware = AInfo == 0;
   switch (AInfo >> 24) {
-    case 1:
-      VModel = rd_Parvel2K;
-      break;
-    case 2:
-      VModel = rd_Parvel3K;
-      break;
-    default:
-      VModel = rd_LanyxK1;
+    case 1: VModel = rd_Parvel2K; break;
+    case 2: VModel = rd_Parvel3K; break;
+    default: VModel = rd_LanyxK1;
   }
   VVersion = (AInfo >> 24) | (AInfo >> 8 & 0xFF00) | (AInfo << 8 & 0xFF0000) | AInfo << 24;
 }

@@ -44,8 +44,8 @@ bool WaitInput(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, uint32_t&
 int32_t ReadAnswer(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, TBytes& VAnswer);
 
 // Search and probe, outside the connection
-int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKind, bool ATwoStopBits,
-                       int& VIndex, uint32_t& VValue);
+int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKind, bool ATwoStopBits, int& VIndex,
+                       uint32_t& VValue);
 int32_t ProbePort(const std::string& APortName, uint32_t APortKind, bool ATwoStopBits, uint32_t& VValue);
 
 // Commands

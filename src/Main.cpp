@@ -17,8 +17,8 @@
 #include "Vandrel.h"
 #include "osLocale.h"
 #include "osMessages.h"
-#include "qtLangBridge.h"
 #include "qtDialogs.h"
+#include "qtLangBridge.h"
 #include "uAppConfig.h"
 #include "uAppDoc.h"
 #include "uErrors.h"
@@ -171,9 +171,8 @@ void TfmMain::FormCreate() {
 
   // The port library calls the receiver from its own thread; the message is
   // handed to the window thread as a posted event.
-  m_hReceiver = OsRegisterReceiver([this](uint32_t AMsg, uintptr_t, intptr_t) {
-    QCoreApplication::postEvent(this, new TWindowMessageEvent(AMsg));
-  });
+  m_hReceiver = OsRegisterReceiver(
+      [this](uint32_t AMsg, uintptr_t, intptr_t) { QCoreApplication::postEvent(this, new TWindowMessageEvent(AMsg)); });
   TVdlNotifyRec notify{};
   notify.m_nType = 0x1001;
   notify.m_hWnd = m_hReceiver;
@@ -295,9 +294,7 @@ void TfmMain::FormDestroy() {
   delete language;
 }
 
-void TfmMain::ShowException(const std::exception& AError) {
-  MessageDlg(this, AError.what(), mtError, mbOK);
-}
+void TfmMain::ShowException(const std::exception& AError) { MessageDlg(this, AError.what(), mtError, mbOK); }
 
 // Every handler of the window runs through here: an exception of the general
 // class ends the handler and is shown; the action states follow the command.
@@ -364,9 +361,9 @@ void TfmMain::ConnectHandlers() {
     bool m_fUidUL;
   };
   const TFlagBox flags[] = {
-      {ui->chkWG, 0x01, false},          {ui->chk1kTeil, 0x01, false},      {ui->chkUid4ChangeOrder, 0x02, false},
-      {ui->chk1kCS, 0x08, false},        {ui->chk1kDS, 0x80, false},        {ui->chkULTeil, 0x01, true},
-      {ui->chkULReverseLo, 0x02, true},  {ui->chkULReverseHi, 0x04, true}, {ui->chkULCS, 0x08, true},
+      {ui->chkWG, 0x01, false},         {ui->chk1kTeil, 0x01, false},     {ui->chkUid4ChangeOrder, 0x02, false},
+      {ui->chk1kCS, 0x08, false},       {ui->chk1kDS, 0x80, false},       {ui->chkULTeil, 0x01, true},
+      {ui->chkULReverseLo, 0x02, true}, {ui->chkULReverseHi, 0x04, true}, {ui->chkULCS, 0x08, true},
       {ui->chkULDS, 0x80, true},
   };
   for (const TFlagBox& f : flags) {
@@ -463,12 +460,11 @@ void TfmMain::SetCtrlRdModel(TRdModel AModel) {
     TCounterRaise raise(m_nCtrlUpdate);
     bool enabled = AModel != rd_Undef;
     QWidget* const modelCtrls[] = {
-        ui->lbInCards,      ui->pcReader,       ui->cbWorkMode,   ui->chkNoParity, ui->labRdStateCap,
-        ui->labRdState,     ui->grRdBeep,       ui->tracVolume,   ui->grRdExtCon,  ui->chkRdExtCon,
-        ui->rgExtConOpt,    ui->chkWG,          ui->chkOutFormat, ui->pcOutFormat, ui->chk1kTeil,
-        ui->chk1kCS,        ui->lab1kOffs,      ui->edt1kOffs,    ui->chk1kDS,     ui->chkULTeil,
-        ui->chkULReverseLo, ui->chkULReverseHi, ui->chkULCS,      ui->labULOffs,   ui->edtULOffs,
-        ui->btnReadState,   ui->btnSetKey,      ui->chkULDS,      ui->btnRead,     ui->btnWrite,
+        ui->lbInCards,    ui->pcReader,     ui->cbWorkMode,     ui->chkNoParity,    ui->labRdStateCap, ui->labRdState,
+        ui->grRdBeep,     ui->tracVolume,   ui->grRdExtCon,     ui->chkRdExtCon,    ui->rgExtConOpt,   ui->chkWG,
+        ui->chkOutFormat, ui->pcOutFormat,  ui->chk1kTeil,      ui->chk1kCS,        ui->lab1kOffs,     ui->edt1kOffs,
+        ui->chk1kDS,      ui->chkULTeil,    ui->chkULReverseLo, ui->chkULReverseHi, ui->chkULCS,       ui->labULOffs,
+        ui->edtULOffs,    ui->btnReadState, ui->btnSetKey,      ui->chkULDS,        ui->btnRead,       ui->btnWrite,
     };
     for (QWidget* w : modelCtrls) w->setEnabled(enabled);
     if (m_nCtrlRdModel != rd_Undef && AModel == rd_Undef) {
@@ -777,8 +773,8 @@ bool TfmMain::DoSaveDoc() {
 }
 
 void TfmMain::UpdateTitle() {
-  setWindowTitle(Q(DocTitle(m_pCurrDoc->Opened(), m_pCurrDoc->FileName(), IsReaderPortOpen(), m_sCurrPort,
-                            m_pCurrDoc->Modifyed())));
+  setWindowTitle(Q(
+      DocTitle(m_pCurrDoc->Opened(), m_pCurrDoc->FileName(), IsReaderPortOpen(), m_sCurrPort, m_pCurrDoc->Modifyed())));
 }
 
 std::string TfmMain::AskDocPath(bool ASave) {
@@ -1077,8 +1073,8 @@ void TfmMain::SetLanguage(const std::string& AChoice) {
   try {
     g_oLanguage->SetLoaded(false);
     if (AChoice != LANG_INTERNAL) {
-      int index = AChoice.empty() ? FindLangById(g_aLangs, OsUserDefaultLangId() & 0xFFFF)
-                                  : FindLangByFile(g_aLangs, AChoice);
+      int index =
+          AChoice.empty() ? FindLangById(g_aLangs, OsUserDefaultLangId() & 0xFFFF) : FindLangByFile(g_aLangs, AChoice);
       if (index != -1) {
         g_oLanguage->SetFileName(ExpandRelativePath(g_aLangs[index].m_sFileName, LanguageFolder()));
         g_oLanguage->SetLoaded(true);

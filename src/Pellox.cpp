@@ -47,8 +47,7 @@ bool CheckPrevInstance() {
   if (!OsWaitMutex(g_hStartMutex))
     throw EAssertionFailed(std::string("Cannot take the start-up lock: ") + std::strerror(errno));
   uintptr_t hCopy = OsFindCopy(APP_CLASS_NAME);
-  if (hCopy == 0)
-    return true;
+  if (hCopy == 0) return true;
   std::array<char16_t, COPYDATA_PATH_UNITS> aPath{};  // empty: only come to the front
   TOsCopyData oData;
   oData.dwData = COPYDATA_OPEN_DOC;
@@ -58,8 +57,7 @@ bool CheckPrevInstance() {
   OsCloseCopy(hCopy);
   // A copy that went away before it handled the request cannot come forward:
   // this one starts instead, still holding the lock.
-  if (!fHandled)
-    return true;
+  if (!fHandled) return true;
   CloseStartMutex();
   return false;
 }
@@ -68,20 +66,17 @@ bool InitApp() {
   g_oAppConfig = new TAppConfig;  // lives until the process ends
   g_oAppConfig->SetFileName(GetAppDataDir(false) + "/Pellox.xml");
   g_oAppConfig->BeginUpdate();
-  if (!g_oAppConfig->SingleInstance())
-    return true;
+  if (!g_oAppConfig->SingleInstance()) return true;
   return CheckPrevInstance();
 }
 
 void EndAppInit() {
-  if (g_hStartMutex != 0)
-    CloseStartMutex();
+  if (g_hStartMutex != 0) CloseStartMutex();
   g_oAppConfig->EndUpdate();
 }
 
 int RunApp(int argc, char** argv) {
-  if (!InitApp())
-    return 0;
+  if (!InitApp()) return 0;
   QApplication oApp(argc, argv);
   QApplication::setApplicationName("Quorvane");
 

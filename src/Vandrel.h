@@ -50,8 +50,8 @@
 // signal events and post the device-change message to the registered
 // receiver (osMessages.h), on their own thread.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 
 constexpr int32_t VDL_E_FAIL = static_cast<int32_t>(0x80004005);
 constexpr int32_t VDL_E_PORT_NOT_EXIST = static_cast<int32_t>(0x80040203);  // missing device
@@ -59,7 +59,7 @@ constexpr int32_t VDL_E_PORT_BUSY = static_cast<int32_t>(0x80070005);       // l
 constexpr int32_t VDL_E_PORT_IO = static_cast<int32_t>(0x80040206);         // I/O failure, unplugged
 constexpr int32_t VDL_E_PORT_CONFIG = static_cast<int32_t>(0x80040207);     // termios failure
 constexpr int32_t VDL_E_OUT_OF_MEMORY = static_cast<int32_t>(0x8007000E);
-constexpr int32_t VDL_E_ACCESS_DENIED = static_cast<int32_t>(0x80040210);   // no permission on the device
+constexpr int32_t VDL_E_ACCESS_DENIED = static_cast<int32_t>(0x80040210);  // no permission on the device
 constexpr int32_t VDL_E_INVALID_ARG = static_cast<int32_t>(0x80070057);
 constexpr int32_t VDL_E_INVALID_HANDLE = static_cast<int32_t>(0x80070006);
 constexpr int32_t VDL_E_NO_MORE_ITEMS = static_cast<int32_t>(0x80070103);  // VDL_DD_GetNextMessage: queue empty
@@ -81,19 +81,19 @@ constexpr uint32_t VDL_DD_REMOVED = 2;
 constexpr uint32_t VDL_DD_CHANGED = 3;
 
 #pragma pack(push, 1)
-struct TVdlPortParams {          // 30 bytes
-  const char16_t* m_pName;       // 0: zero-terminated UTF-16 port name
-  uint32_t m_nKind;              // 8: port kind (1)
-  uint32_t m_nBaudRate;          // 12: 9600
-  uint8_t m_nReserved;           // 16: 0
-  uint8_t m_nStopBits;           // 17: 0 one, 2 two
+struct TVdlPortParams {     // 30 bytes
+  const char16_t* m_pName;  // 0: zero-terminated UTF-16 port name
+  uint32_t m_nKind;         // 8: port kind (1)
+  uint32_t m_nBaudRate;     // 12: 9600
+  uint8_t m_nReserved;      // 16: 0
+  uint8_t m_nStopBits;      // 17: 0 one, 2 two
   uint8_t m_aPad[12];
 };
 
-struct TVdlPortInfo {            // filled by VDL_GetPortInfo
-  uint32_t m_nKind;              // 0
-  char16_t m_sName[34];          // 4: name, for kind 1
-  char16_t m_sFriendly[64];      // 72: name, for kind 2 if not empty
+struct TVdlPortInfo {        // filled by VDL_GetPortInfo
+  uint32_t m_nKind;          // 0
+  char16_t m_sName[34];      // 4: name, for kind 1
+  char16_t m_sFriendly[64];  // 72: name, for kind 2 if not empty
 };
 
 struct TVdlUsbId {
@@ -101,22 +101,22 @@ struct TVdlUsbId {
   uint16_t m_nProduct;
 };
 
-struct TVdlDeviceRec {           // 54 bytes
-  uint32_t m_nReserved;          // 0: 0
+struct TVdlDeviceRec {   // 54 bytes
+  uint32_t m_nReserved;  // 0: 0
   uint8_t m_aPad1[24];
-  const TVdlUsbId* m_pUsbIds;    // 28: table ended by a {0, 0} pair
-  uint32_t m_nType;              // 36: 5
-  uint32_t m_nBaudRate;          // 40: 9600
-  uint8_t m_nFrame;              // 44: 13
+  const TVdlUsbId* m_pUsbIds;  // 28: table ended by a {0, 0} pair
+  uint32_t m_nType;            // 36: 5
+  uint32_t m_nBaudRate;        // 40: 9600
+  uint8_t m_nFrame;            // 44: 13
   uint8_t m_aPad2[9];
 };
 
-struct TVdlNotifyRec {           // 44 bytes
-  uint32_t m_nType;              // 0: 0x1001
+struct TVdlNotifyRec {  // 44 bytes
+  uint32_t m_nType;     // 0: 0x1001
   uint8_t m_aPad1[8];
-  uintptr_t m_hWnd;              // 12: receiver handle (OsRegisterReceiver)
-  uint32_t m_nMessage;           // 20: 0x401
-  uint32_t m_nFlags;             // 24: 1
+  uintptr_t m_hWnd;     // 12: receiver handle (OsRegisterReceiver)
+  uint32_t m_nMessage;  // 20: 0x401
+  uint32_t m_nFlags;    // 24: 1
   uint8_t m_aPad2[16];
 };
 #pragma pack(pop)

@@ -112,15 +112,14 @@ TRect TAppConfig::MainWndPos() {
   TRect r;
   try {
     if (ScanStr(text, "[%d,%d,%d,%d]", {&r.Left, &r.Top, &r.Right, &r.Bottom}) == 4) return r;
-  } catch (const EConvertError&) {
-  }
+  } catch (const EConvertError&) {}
   return TRect{};
 }
 
 void TAppConfig::SetMainWndPos(const TRect& AValue) {
   WriteString(kMainWndPos, {},
-              "[" + std::to_string(AValue.Left) + "," + std::to_string(AValue.Top) + "," + std::to_string(AValue.Right) + "," +
-                  std::to_string(AValue.Bottom) + "]");
+              "[" + std::to_string(AValue.Left) + "," + std::to_string(AValue.Top) + "," +
+                  std::to_string(AValue.Right) + "," + std::to_string(AValue.Bottom) + "]");
 }
 
 bool TAppConfig::SingleInstance() { return ReadBool({}, "one_app", false); }

@@ -131,14 +131,19 @@ std::string FormatStrV(const std::string& AFormat, const std::vector<TFmtArg>& A
     if (conv == 's') {
       if (arg && std::holds_alternative<std::string>(*arg)) {
         const std::string& v = std::get<std::string>(*arg);
-        if (directive == "%") out += v;
-        else if (std::snprintf(buf, sizeof buf, (directive + "s").c_str(), v.c_str()) >= 0) out += buf;
+        if (directive == "%")
+          out += v;
+        else if (std::snprintf(buf, sizeof buf, (directive + "s").c_str(), v.c_str()) >= 0)
+          out += buf;
       }
     } else if (arg && std::holds_alternative<long long>(*arg)) {
       long long v = std::get<long long>(*arg);
       std::string f = directive + "ll" + conv;
-      if (conv == 'd') std::snprintf(buf, sizeof buf, f.c_str(), v);
-      else std::snprintf(buf, sizeof buf, f.c_str(), static_cast<unsigned long long>(v) & (conv == 'u' ? ~0ull : 0xFFFFFFFFull));
+      if (conv == 'd')
+        std::snprintf(buf, sizeof buf, f.c_str(), v);
+      else
+        std::snprintf(buf, sizeof buf, f.c_str(),
+                      static_cast<unsigned long long>(v) & (conv == 'u' ? ~0ull : 0xFFFFFFFFull));
       out += buf;
     }
     i = j;

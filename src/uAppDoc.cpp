@@ -127,7 +127,8 @@ void ReadRecord(const TMXNode& AModelNode, TADBaseIntf& VIntf) {
     VIntf.m_fRdKeyWritten = XmlStrToBool(keys->GetNodeAttr("written"), false);
     // By position, whatever the names.
     const TMXNodeList& items = keys->ChildNodes();
-    for (int i = 0; i < items.Count() && i < 32; ++i) HexToKey(items.GetNode(i)->GetNodeText(), VIntf.m_aRdKeys[i / 16][i % 16]);
+    for (int i = 0; i < items.Count() && i < 32; ++i)
+      HexToKey(items.GetNode(i)->GetNodeText(), VIntf.m_aRdKeys[i / 16][i % 16]);
   }
 }
 

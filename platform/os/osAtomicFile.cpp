@@ -69,7 +69,8 @@ std::string FolderOf(const std::string& APath) {
 int CreateTemp(const std::string& ATarget, std::string& VName) {
   static std::atomic<unsigned> s_nCounter{0};
   size_t slash = ATarget.rfind('/');
-  std::string prefix = slash == std::string::npos ? "." + ATarget : ATarget.substr(0, slash + 1) + "." + ATarget.substr(slash + 1);
+  std::string prefix =
+      slash == std::string::npos ? "." + ATarget : ATarget.substr(0, slash + 1) + "." + ATarget.substr(slash + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned salt = static_cast<unsigned>(::getpid()) * 2654435761u ^ static_cast<unsigned>(std::time(nullptr)) ^
                     (s_nCounter++ * 40503u);

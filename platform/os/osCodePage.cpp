@@ -49,9 +49,7 @@ bool Convert(const char* AFrom, const char* ATo, std::string_view AIn, std::stri
 }
 
 // The UTF-8 form of the C1 control U+0080..U+009F of the same number.
-std::string C1Control(unsigned char AByte) {
-  return {static_cast<char>(0xC2), static_cast<char>(AByte)};
-}
+std::string C1Control(unsigned char AByte) { return {static_cast<char>(0xC2), static_cast<char>(AByte)}; }
 
 size_t AnsiBadByte(std::string_view ARest, std::string& VOut) {
   unsigned char c = static_cast<unsigned char>(ARest[0]);
@@ -84,8 +82,7 @@ TTextEncoding OsDetectPreamble(std::string_view ABytes) {
 std::string OsDecodeText(TTextEncoding AEncoding, std::string_view ABytes) {
   std::string out;
   switch (AEncoding) {
-    case TTextEncoding::Utf8:
-      return std::string(ABytes);
+    case TTextEncoding::Utf8: return std::string(ABytes);
     case TTextEncoding::Utf16LE:
     case TTextEncoding::Utf16BE:
       Convert(Utf16Name(AEncoding), "UTF-8", ABytes, out, [](std::string_view ARest, std::string& VOut) {
@@ -109,9 +106,7 @@ std::string OsDecodeText(TTextEncoding AEncoding, std::string_view ABytes) {
 
 bool OsEncodeText(TTextEncoding AEncoding, std::string_view AText, std::string& VBytes) {
   switch (AEncoding) {
-    case TTextEncoding::Utf8:
-      VBytes.assign(AText);
-      return true;
+    case TTextEncoding::Utf8: VBytes.assign(AText); return true;
     case TTextEncoding::Utf16LE:
     case TTextEncoding::Utf16BE: {
       const bool be = AEncoding == TTextEncoding::Utf16BE;
@@ -162,16 +157,13 @@ void AppendUtf8(std::string& VText, char32_t ACode) {
 // Decodes one UTF-8 sequence at AText[i]; a broken one gives U+FFFD and one byte.
 char32_t NextUtf8(const std::string& AText, size_t& i) {
   auto b = static_cast<unsigned char>(AText[i++]);
-  if (b < 0x80)
-    return b;
+  if (b < 0x80) return b;
   int nMore = b >= 0xF0 && b < 0xF8 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-  if (nMore < 0)
-    return 0xFFFD;
+  if (nMore < 0) return 0xFFFD;
   char32_t c = b & (0x3F >> nMore);
   size_t j = i;
   for (int k = 0; k < nMore; ++k, ++j) {
-    if (j >= AText.size() || (static_cast<unsigned char>(AText[j]) & 0xC0) != 0x80)
-      return 0xFFFD;
+    if (j >= AText.size() || (static_cast<unsigned char>(AText[j]) & 0xC0) != 0x80) return 0xFFFD;
     c = (c << 6) | (static_cast<unsigned char>(AText[j]) & 0x3F);
   }
   i = j;

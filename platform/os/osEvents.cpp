@@ -48,8 +48,7 @@ uint64_t MonotonicMs() {
 
 uintptr_t OsCreateEvent() {
   int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (fd < 0)
-    return 0;
+  if (fd < 0) return 0;
   try {
     const uintptr_t h = Events().Add(std::make_shared<TOsEvent>(fd));
     if (h == 0) throw std::bad_alloc();
@@ -86,9 +85,7 @@ void OsCloseEvent(uintptr_t AEvent) {
   Events().Take(AEvent);  // the descriptor closes when the last waiter lets go of it
 }
 
-uint32_t OsWaitForEvent(uintptr_t AEvent, uint32_t ATimeoutMs) {
-  return OsWaitForEvents(1, &AEvent, ATimeoutMs);
-}
+uint32_t OsWaitForEvent(uintptr_t AEvent, uint32_t ATimeoutMs) { return OsWaitForEvents(1, &AEvent, ATimeoutMs); }
 
 uint32_t OsWaitForEvents(uint32_t ACount, const uintptr_t* AEvents, uint32_t ATimeoutMs) {
   if (ACount == 0 || !AEvents) {
@@ -123,23 +120,18 @@ uint32_t OsWaitForEvents(uint32_t ACount, const uintptr_t* AEvents, uint32_t ATi
     }
     int n = ::poll(aFds.data(), aFds.size(), nWait);
     if (n < 0) {
-      if (errno == EINTR)
-        continue;
+      if (errno == EINTR) continue;
       return OS_WAIT_FAILED;
     }
     for (uint32_t i = 0; i < ACount; ++i) {
-      if (aFds[i].revents & POLLIN)
-        return OS_WAIT_OBJECT_0 + i;
+      if (aFds[i].revents & POLLIN) return OS_WAIT_OBJECT_0 + i;
       if (aFds[i].revents & (POLLERR | POLLNVAL)) {
         errno = EBADF;
         return OS_WAIT_FAILED;
       }
     }
-    if (nWait == 0)
-      return OS_WAIT_TIMEOUT;
+    if (nWait == 0) return OS_WAIT_TIMEOUT;
   }
 }
 
-uint32_t OsGetTickCount() {
-  return static_cast<uint32_t>(MonotonicMs());
-}
+uint32_t OsGetTickCount() { return static_cast<uint32_t>(MonotonicMs()); }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t OS_WAIT_OBJECT_0 = 0;      // + index of the signalled event
+constexpr uint32_t OS_WAIT_OBJECT_0 = 0;  // + index of the signalled event
 constexpr uint32_t OS_WAIT_TIMEOUT = 258;
 constexpr uint32_t OS_WAIT_FAILED = 0xFFFFFFFF;
 constexpr uint32_t OS_INFINITE = 0xFFFFFFFF;

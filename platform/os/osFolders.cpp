@@ -63,8 +63,7 @@ bool osForceDirectories(const std::string& APath) {
   // Each prefix ending before a "/", then the whole path.
   for (size_t pos = APath.find('/', 1);; pos = APath.find('/', pos + 1)) {
     const std::string prefix = APath.substr(0, pos);
-    if (!prefix.empty() && prefix.back() != '/' && ::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST)
-      return false;
+    if (!prefix.empty() && prefix.back() != '/' && ::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) return false;
     if (pos == std::string::npos) break;
   }
   return IsDir(APath);

@@ -17,6 +17,7 @@ struct TLangIdEntry {
   uint16_t m_nLangId;
 };
 
+// clang-format off
 constexpr TLangIdEntry kLangIds[] = {
     // Europe
     {"en", "", "", 0x0409}, {"en", "US", "", 0x0409}, {"en", "GB", "", 0x0809}, {"en", "AU", "", 0x0C09},
@@ -87,6 +88,7 @@ constexpr TLangIdEntry kLangIds[] = {
     // Africa
     {"af", "", "", 0x0436}, {"sw", "", "", 0x0441}, {"am", "", "", 0x045E},
 };
+// clang-format on
 
 std::string Lower(std::string_view A) {
   std::string s(A);
@@ -126,7 +128,9 @@ uint16_t OsLangIdFromLocale(const std::string& ALocale) {
   }
   std::string lang = Lower(s);
   if (modifier != "latin" && modifier != "cyrillic") modifier.clear();
-  for (const auto& [r, m] : {std::pair{region, modifier}, {region, std::string()}, {std::string(), modifier},
+  for (const auto& [r, m] : {std::pair{region, modifier},
+                             {region, std::string()},
+                             {std::string(), modifier},
                              {std::string(), std::string()}})
     if (const TLangIdEntry* e = Find(lang, r, m)) return e->m_nLangId;
   return kEnglishUS;  // "C", "POSIX" and languages without an identifier

@@ -32,19 +32,16 @@ uintptr_t OsRegisterReceiver(TOsMsgReceiver AReceiver) {
 
 void OsUnregisterReceiver(uintptr_t AWnd) {
   TOsReceiverPtr pSlot = Receivers().Take(AWnd);
-  if (!pSlot)
-    return;
+  if (!pSlot) return;
   std::lock_guard<std::recursive_mutex> oLock(pSlot->m_oCallMutex);
   pSlot->m_fAlive = false;
 }
 
 bool OsPostMessage(uintptr_t AWnd, uint32_t AMsg, uintptr_t AWParam, intptr_t ALParam) {
   TOsReceiverPtr pSlot = Receivers().Find(AWnd);
-  if (!pSlot)
-    return false;
+  if (!pSlot) return false;
   std::lock_guard<std::recursive_mutex> oLock(pSlot->m_oCallMutex);
-  if (!pSlot->m_fAlive || !pSlot->m_oReceiver)
-    return false;
+  if (!pSlot->m_fAlive || !pSlot->m_oReceiver) return false;
   pSlot->m_oReceiver(AMsg, AWParam, ALParam);
   return true;
 }

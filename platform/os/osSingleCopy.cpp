@@ -33,8 +33,7 @@ int HandleToFd(uintptr_t AHandle) { return static_cast<int>(AHandle - 1); }
 
 bool IsPrivateDir(const std::string& APath) {
   struct stat st;
-  if (lstat(APath.c_str(), &st) != 0)
-    return false;
+  if (lstat(APath.c_str(), &st) != 0) return false;
   if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
     errno = EACCES;
     return false;
@@ -59,8 +58,7 @@ bool MakeAddress(const std::string& APath, sockaddr_un& VAddr) {
 bool PeerIsUser(int AFd) {
   ucred cred{};
   socklen_t len = sizeof cred;
-  if (getsockopt(AFd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
-    return false;
+  if (getsockopt(AFd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
   if (cred.uid != getuid()) {
     errno = EACCES;
     return false;
@@ -73,8 +71,7 @@ bool SendAll(int AFd, const void* AData, size_t ASize) {
   while (ASize > 0) {
     ssize_t r = send(AFd, p, ASize, MSG_NOSIGNAL);
     if (r < 0) {
-      if (errno == EINTR)
-        continue;
+      if (errno == EINTR) continue;
       return false;
     }
     p += r;
@@ -92,8 +89,7 @@ public:
     return *this;
   }
   ~TFd() {
-    if (m_hFd >= 0)
-      close(m_hFd);
+    if (m_hFd >= 0) close(m_hFd);
   }
   int Get() const { return m_hFd; }
   int Release() { return std::exchange(m_hFd, -1); }
@@ -108,10 +104,8 @@ std::string OsRuntimeDir() {
   const char* env = getenv("XDG_RUNTIME_DIR");
   if (env != nullptr && env[0] == '/') {
     std::string dir = env;
-    while (dir.size() > 1 && dir.back() == '/')
-      dir.pop_back();
-    if (IsPrivateDir(dir))
-      return dir;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (IsPrivateDir(dir)) return dir;
   }
   std::string dir = "/tmp/pellox-" + std::to_string(getuid());
   return OsMakePrivateDir(dir) ? dir : std::string();
@@ -120,8 +114,7 @@ std::string OsRuntimeDir() {
 bool OsMakePrivateDir(const std::string& APath) {
   if (mkdir(APath.c_str(), 0700) == 0) {
     // The umask may have taken more than group and other rights.
-    if (chmod(APath.c_str(), 0700) != 0)
-      return false;
+    if (chmod(APath.c_str(), 0700) != 0) return false;
   } else if (errno != EEXIST) {
     return false;
   }
@@ -130,11 +123,9 @@ bool OsMakePrivateDir(const std::string& APath) {
 
 uintptr_t OsCreateMutex(const std::string& AName) {
   std::string dir = OsRuntimeDir();
-  if (dir.empty())
-    return 0;
+  if (dir.empty()) return 0;
   int fd = open(LockPath(dir, AName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0)
-    return 0;
+  if (fd < 0) return 0;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
     close(fd);
@@ -146,8 +137,7 @@ uintptr_t OsCreateMutex(const std::string& AName) {
 
 bool OsWaitMutex(uintptr_t AMutex) {
   while (flock(HandleToFd(AMutex), LOCK_EX) != 0) {
-    if (errno != EINTR)
-      return false;
+    if (errno != EINTR) return false;
   }
   return true;
 }
@@ -159,18 +149,15 @@ void OsCloseMutex(uintptr_t AMutex) { close(HandleToFd(AMutex)); }
 uintptr_t OsFindCopy(const std::string& AName) {
   std::string dir = OsRuntimeDir();
   sockaddr_un addr;
-  if (dir.empty() || !MakeAddress(SocketPath(dir, AName), addr))
-    return 0;
+  if (dir.empty() || !MakeAddress(SocketPath(dir, AName), addr)) return 0;
   TFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (fd.Get() < 0)
-    return 0;
+  if (fd.Get() < 0) return 0;
   // A socket file without a listener (its copy died) gives ECONNREFUSED.
   int r;
   do {
     r = connect(fd.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
   } while (r != 0 && errno == EINTR);
-  if (r != 0 || !PeerIsUser(fd.Get()))
-    return 0;
+  if (r != 0 || !PeerIsUser(fd.Get())) return 0;
   return FdToHandle(fd.Release());
 }
 
@@ -181,15 +168,13 @@ bool OsSendCopyData(uintptr_t ACopy, const TOsCopyData& AData) {
   }
   int fd = HandleToFd(ACopy);
   TWireHeader header{WIRE_MAGIC, AData.cbData, AData.dwData};
-  if (!SendAll(fd, &header, sizeof header) || !SendAll(fd, AData.lpData, AData.cbData))
-    return false;
+  if (!SendAll(fd, &header, sizeof header) || !SendAll(fd, AData.lpData, AData.cbData)) return false;
   uint8_t ack = 0;
   ssize_t r;
   do {
     r = recv(fd, &ack, 1, 0);
   } while (r < 0 && errno == EINTR);
-  if (r == 0)
-    errno = ECONNRESET;
+  if (r == 0) errno = ECONNRESET;
   return r == 1 && ack == WIRE_ACK;
 }
 
@@ -222,8 +207,7 @@ struct TOsCopyServer::TImpl {
 
   void Drop(uint64_t ASerial) {
     auto it = Conns.find(ASerial);
-    if (it == Conns.end())
-      return;
+    if (it == Conns.end()) return;
     epoll_ctl(Epoll.Get(), EPOLL_CTL_DEL, it->second.Fd.Get(), nullptr);
     Conns.erase(it);
   }
@@ -232,20 +216,16 @@ struct TOsCopyServer::TImpl {
     for (;;) {
       TFd fd(accept4(Listener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
       if (fd.Get() < 0) {
-        if (errno == EINTR || errno == ECONNABORTED)
-          continue;
+        if (errno == EINTR || errno == ECONNABORTED) continue;
         return;
       }
-      if (!PeerIsUser(fd.Get()))
-        continue;  // closed unanswered
-      if (Conns.size() >= MAX_PENDING)
-        Drop(Conns.begin()->first);
+      if (!PeerIsUser(fd.Get())) continue;  // closed unanswered
+      if (Conns.size() >= MAX_PENDING) Drop(Conns.begin()->first);
       uint64_t serial = NextSerial++;
       epoll_event ev{};
       ev.events = EPOLLIN;
       ev.data.u64 = serial;
-      if (epoll_ctl(Epoll.Get(), EPOLL_CTL_ADD, fd.Get(), &ev) != 0)
-        continue;
+      if (epoll_ctl(Epoll.Get(), EPOLL_CTL_ADD, fd.Get(), &ev) != 0) continue;
       Conns[serial].Fd = std::move(fd);
     }
   }
@@ -265,10 +245,8 @@ struct TOsCopyServer::TImpl {
         return true;
       }
       ssize_t r = recv(AConn.Fd.Get(), dest, want, 0);
-      if (r < 0 && errno == EINTR)
-        continue;
-      if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-        return false;
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
       if (r <= 0) {
         VFailed = true;
         return false;
@@ -291,16 +269,14 @@ struct TOsCopyServer::TImpl {
 
   void Serve(uint64_t ASerial) {
     auto it = Conns.find(ASerial);
-    if (it == Conns.end())
-      return;  // dropped meanwhile, e.g. by a nested Dispatch
+    if (it == Conns.end()) return;  // dropped meanwhile, e.g. by a nested Dispatch
     bool failed = false;
     bool complete = ReadSome(it->second, failed);
     if (failed) {
       Drop(ASerial);
       return;
     }
-    if (!complete)
-      return;
+    if (!complete) return;
     // Out of the table and the wait set first: the handler may run Dispatch
     // again, and nothing may wake it for this connection meanwhile.
     epoll_ctl(Epoll.Get(), EPOLL_CTL_DEL, it->second.Fd.Get(), nullptr);
@@ -319,29 +295,24 @@ struct TOsCopyServer::TImpl {
 TOsCopyServer::TOsCopyServer() : m_pImpl(std::make_unique<TImpl>()) {}
 
 TOsCopyServer::~TOsCopyServer() {
-  if (m_pImpl->StillOurs())
-    unlink(m_pImpl->Path.c_str());
+  if (m_pImpl->StillOurs()) unlink(m_pImpl->Path.c_str());
 }
 
 bool TOsCopyServer::Listen(const std::string& AName, THandler AHandler) {
   TImpl& d = *m_pImpl;
   std::string dir = OsRuntimeDir();
-  if (dir.empty())
-    return false;
+  if (dir.empty()) return false;
   std::string path = SocketPath(dir, AName);
   // Bound under a name of this process, then renamed over the final name in
   // one step, so that the name never points to nothing while a copy runs.
   std::string temp = path + "." + std::to_string(getpid());
   sockaddr_un addr;
-  if (!MakeAddress(temp, addr))
-    return false;
+  if (!MakeAddress(temp, addr)) return false;
   TFd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   TFd ep(epoll_create1(EPOLL_CLOEXEC));
-  if (listener.Get() < 0 || ep.Get() < 0)
-    return false;
+  if (listener.Get() < 0 || ep.Get() < 0) return false;
   unlink(temp.c_str());
-  if (bind(listener.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-    return false;
+  if (bind(listener.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
   struct stat st;
   if (chmod(temp.c_str(), 0600) != 0 || listen(listener.Get(), SOMAXCONN) != 0 ||
       rename(temp.c_str(), path.c_str()) != 0 || lstat(path.c_str(), &st) != 0) {
@@ -353,8 +324,7 @@ bool TOsCopyServer::Listen(const std::string& AName, THandler AHandler) {
   epoll_event ev{};
   ev.events = EPOLLIN;
   ev.data.u64 = 0;
-  if (epoll_ctl(ep.Get(), EPOLL_CTL_ADD, listener.Get(), &ev) != 0)
-    return false;
+  if (epoll_ctl(ep.Get(), EPOLL_CTL_ADD, listener.Get(), &ev) != 0) return false;
   d.Listener = std::move(listener);
   d.Epoll = std::move(ep);
   d.Handler = std::move(AHandler);

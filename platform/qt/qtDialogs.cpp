@@ -18,10 +18,8 @@ struct TButtonInfo {
 };
 
 constexpr TButtonInfo kButtons[] = {
-    {mbYes, rsMsgYes, mrYes, QMessageBox::YesRole},
-    {mbNo, rsMsgNo, mrNo, QMessageBox::NoRole},
-    {mbOK, rsMsgOK, mrOk, QMessageBox::AcceptRole},
-    {mbCancel, rsMsgCancel, mrCancel, QMessageBox::RejectRole},
+    {mbYes, rsMsgYes, mrYes, QMessageBox::YesRole},     {mbNo, rsMsgNo, mrNo, QMessageBox::NoRole},
+    {mbOK, rsMsgOK, mrOk, QMessageBox::AcceptRole},     {mbCancel, rsMsgCancel, mrCancel, QMessageBox::RejectRole},
     {mbHelp, rsMsgHelp, mrHelp, QMessageBox::HelpRole},
 };
 

@@ -223,8 +223,10 @@ TQtView ComponentView(QObject* AObject) {
   if (auto* m = qobject_cast<QMenu*>(w))
     return {"TMenuItem", {StrProp("Caption", m, &QMenu::title, &QMenu::setTitle), HintProp(m)}};
   if (auto* b = qobject_cast<QAbstractButton*>(w)) {
-    const char* cls = qobject_cast<QRadioButton*>(b) ? "TRadioButton" : b->inherits("QCheckBox") ? "TCheckBox"
-                      : b->inherits("QToolButton") ? "TSpeedButton" : "TButton";
+    const char* cls = qobject_cast<QRadioButton*>(b) ? "TRadioButton"
+                      : b->inherits("QCheckBox")     ? "TCheckBox"
+                      : b->inherits("QToolButton")   ? "TSpeedButton"
+                                                     : "TButton";
     return {cls, {StrProp("Caption", b, &QAbstractButton::text, &QAbstractButton::setText), HintProp(b)}};
   }
   if (auto* l = qobject_cast<QLabel*>(w))
@@ -332,16 +334,16 @@ TQtView ComponentView(QObject* AObject) {
   if (auto* sb = qobject_cast<QStatusBar*>(w)) {
     QPointer<QStatusBar> s(sb);
     auto panels = [s] { return s ? s->findChildren<QLabel*>(Qt::FindDirectChildrenOnly) : QList<QLabel*>(); };
-    return {"TStatusBar",
-            {HintProp(sb),
-             {"Panels", nullptr, nullptr, [panels] {
-                return std::make_unique<TQtCollection>(
-                    [panels] { return static_cast<int>(panels().size()); },
-                    [panels](int i) {
-                      QLabel* l = panels().value(i);
-                      return TQtView{"TStatusPanel", {StrProp("Text", l, &QLabel::text, &QLabel::setText)}};
-                    });
-              }}}};
+    return {
+        "TStatusBar",
+        {HintProp(sb), {"Panels", nullptr, nullptr, [panels] {
+                          return std::make_unique<TQtCollection>(
+                              [panels] { return static_cast<int>(panels().size()); },
+                              [panels](int i) {
+                                QLabel* l = panels().value(i);
+                                return TQtView{"TStatusPanel", {StrProp("Text", l, &QLabel::text, &QLabel::setText)}};
+                              });
+                        }}}};
   }
   return {w->metaObject()->className(), {HintProp(w)}};
 }
@@ -370,7 +372,8 @@ QObjectList OrderedChildren(QObject* AParent) {
 
 class TQtLangItem : public TQtPropObject<TLangComponent> {
 public:
-  TQtLangItem(QObject* AObject, int AKind) : TQtPropObject(ComponentView(AObject)), m_pObject(AObject), m_nKind(AKind) {}
+  TQtLangItem(QObject* AObject, int AKind)
+      : TQtPropObject(ComponentView(AObject)), m_pObject(AObject), m_nKind(AKind) {}
   std::string Name() const override { return m_pObject ? m_pObject->objectName().toStdString() : std::string(); }
   int ComponentCount() const override { return 0; }
   TLangComponent* Components(int) override { return nullptr; }

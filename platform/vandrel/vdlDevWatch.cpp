@@ -22,15 +22,11 @@ constexpr size_t VDL_MAX_QUEUED = 64;
 
 constexpr uint32_t VDL_WATCH_MASK = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB;
 
-bool IsSerialNode(const std::string& AName) {
-  return AName.rfind("tty", 0) == 0 || AName.rfind("rfcomm", 0) == 0;
-}
+bool IsSerialNode(const std::string& AName) { return AName.rfind("tty", 0) == 0 || AName.rfind("rfcomm", 0) == 0; }
 
 uint32_t KindOf(uint32_t AMask) {
-  if (AMask & (IN_CREATE | IN_MOVED_TO))
-    return VDL_DD_ARRIVED;
-  if (AMask & (IN_DELETE | IN_MOVED_FROM))
-    return VDL_DD_REMOVED;
+  if (AMask & (IN_CREATE | IN_MOVED_TO)) return VDL_DD_ARRIVED;
+  if (AMask & (IN_DELETE | IN_MOVED_FROM)) return VDL_DD_REMOVED;
   return VDL_DD_CHANGED;
 }
 
@@ -52,8 +48,8 @@ std::map<std::string, TVdlWatchFolder> VdlWatchFolders(const std::string& ADevDi
   return aFolders;
 }
 
-int32_t TVdlDevWatch::Start(const std::map<std::string, TVdlWatchFolder>& AFolders, uintptr_t AWnd,
-                            uint32_t AMessage, std::shared_ptr<TVdlDevWatch>& VWatch) {
+int32_t TVdlDevWatch::Start(const std::map<std::string, TVdlWatchFolder>& AFolders, uintptr_t AWnd, uint32_t AMessage,
+                            std::shared_ptr<TVdlDevWatch>& VWatch) {
   int hInotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (hInotify < 0)
     return VdlFail(errno == ENOMEM || errno == EMFILE ? VDL_E_OUT_OF_MEMORY : VDL_E_FAIL,
@@ -100,16 +96,14 @@ TVdlDevWatch::TVdlDevWatch(int AInotify, int AWake, uintptr_t AWnd, uint32_t AMe
 TVdlDevWatch::~TVdlDevWatch() {
   uint64_t nOne = 1;
   (void)!::write(m_hWake, &nOne, sizeof nOne);
-  if (m_oThread.joinable())
-    m_oThread.join();
+  if (m_oThread.joinable()) m_oThread.join();
   ::close(m_hInotify);
   ::close(m_hWake);
 }
 
 bool TVdlDevWatch::Next(uint32_t& VKind) {
   std::lock_guard<std::mutex> oLock(m_oMutex);
-  if (m_aQueue.empty())
-    return false;
+  if (m_aQueue.empty()) return false;
   VKind = m_aQueue.front();
   m_aQueue.pop_front();
   return true;
@@ -119,15 +113,12 @@ void TVdlDevWatch::Loop() {
   for (;;) {
     pollfd aFds[2] = {{m_hInotify, POLLIN, 0}, {m_hWake, POLLIN, 0}};
     if (::poll(aFds, 2, -1) < 0) {
-      if (errno == EINTR)
-        continue;
+      if (errno == EINTR) continue;
       VdlLog(VDL_LOG_ERROR, "device watch ends: " + VdlSysText(errno));
       return;
     }
-    if (aFds[1].revents)
-      return;
-    if ((aFds[0].revents & POLLIN) && TakeEvents() && m_hWnd)
-      OsPostMessage(m_hWnd, m_nMessage, 0, 0);
+    if (aFds[1].revents) return;
+    if ((aFds[0].revents & POLLIN) && TakeEvents() && m_hWnd) OsPostMessage(m_hWnd, m_nMessage, 0, 0);
   }
 }
 
@@ -136,8 +127,7 @@ bool TVdlDevWatch::TakeEvents() {
   bool fQueued = false;
   for (;;) {
     ssize_t n = ::read(m_hInotify, aBuf, sizeof aBuf);
-    if (n <= 0)
-      return fQueued;
+    if (n <= 0) return fQueued;
     for (ssize_t i = 0; i < n;) {
       const auto* pEvent = reinterpret_cast<const inotify_event*>(aBuf + i);
       i += static_cast<ssize_t>(sizeof(inotify_event) + pEvent->len);
@@ -148,8 +138,7 @@ bool TVdlDevWatch::TakeEvents() {
         sWhat = "(events lost)";
       } else if (pEvent->len) {
         auto it = m_aWatches.find(pEvent->wd);
-        if (it == m_aWatches.end())
-          continue;
+        if (it == m_aWatches.end()) continue;
         const std::string sName = pEvent->name;
         const TVdlWatchFolder& oWhat = it->second.m_oWhat;
         if (!(oWhat.m_fSerialNodes && IsSerialNode(sName)) &&
@@ -162,8 +151,7 @@ bool TVdlDevWatch::TakeEvents() {
       }
       VdlLog(VDL_LOG_DEVICE, std::string("device ") + KindText(nKind) + " " + sWhat);
       std::lock_guard<std::mutex> oLock(m_oMutex);
-      if (m_aQueue.size() >= VDL_MAX_QUEUED)
-        m_aQueue.pop_front();
+      if (m_aQueue.size() >= VDL_MAX_QUEUED) m_aQueue.pop_front();
       m_aQueue.push_back(nKind);
       fQueued = true;
     }

@@ -48,17 +48,14 @@ std::string GroupName(gid_t AGid) {
   std::vector<char> aBuf(4096);
   group oGroup{};
   group* pGroup = nullptr;
-  if (getgrgid_r(AGid, &oGroup, aBuf.data(), aBuf.size(), &pGroup) != 0 || !pGroup)
-    return std::string();
+  if (getgrgid_r(AGid, &oGroup, aBuf.data(), aBuf.size(), &pGroup) != 0 || !pGroup) return std::string();
   return pGroup->gr_name;
 }
 
 bool SessionHasGroup(gid_t AGid) {
-  if (getegid() == AGid)
-    return true;
+  if (getegid() == AGid) return true;
   int n = getgroups(0, nullptr);
-  if (n <= 0)
-    return false;
+  if (n <= 0) return false;
   std::vector<gid_t> aGroups(n);
   n = getgroups(n, aGroups.data());
   return n > 0 && std::find(aGroups.begin(), aGroups.begin() + n, AGid) != aGroups.begin() + n;
@@ -68,14 +65,12 @@ bool AccountHasGroup(gid_t AGid) {
   std::vector<char> aBuf(4096);
   passwd oUser{};
   passwd* pUser = nullptr;
-  if (getpwuid_r(geteuid(), &oUser, aBuf.data(), aBuf.size(), &pUser) != 0 || !pUser)
-    return false;
+  if (getpwuid_r(geteuid(), &oUser, aBuf.data(), aBuf.size(), &pUser) != 0 || !pUser) return false;
   int n = 64;
   std::vector<gid_t> aGroups(n);
   if (getgrouplist(pUser->pw_name, pUser->pw_gid, aGroups.data(), &n) < 0) {
     aGroups.resize(n);
-    if (getgrouplist(pUser->pw_name, pUser->pw_gid, aGroups.data(), &n) < 0)
-      return false;
+    if (getgrouplist(pUser->pw_name, pUser->pw_gid, aGroups.data(), &n) < 0) return false;
   }
   return std::find(aGroups.begin(), aGroups.begin() + n, AGid) != aGroups.begin() + n;
 }
@@ -87,11 +82,9 @@ std::string OctalMode(unsigned AMode) {
 }
 
 bool IsNumber(const char* AText) {
-  if (!*AText)
-    return false;
+  if (!*AText) return false;
   for (const char* p = AText; *p; ++p)
-    if (*p < '0' || *p > '9')
-      return false;
+    if (*p < '0' || *p > '9') return false;
   return true;
 }
 
@@ -104,8 +97,7 @@ std::string ProgramName(const std::string& AProcDir) {
 
 bool HoldsDevice(const std::string& AFdDir, dev_t ADevice) {
   DIR* pDir = opendir(AFdDir.c_str());
-  if (!pDir)
-    return false;
+  if (!pDir) return false;
   bool fFound = false;
   while (dirent* pEntry = readdir(pDir)) {
     struct stat oStat {};
@@ -138,9 +130,7 @@ std::string VdlErrorText(int32_t ACode) {
   return it != oTexts.m_aTexts.end() ? it->second : GeneralText(ACode);
 }
 
-std::string VdlSysText(int AErrno) {
-  return std::strerror(AErrno);
-}
+std::string VdlSysText(int AErrno) { return std::strerror(AErrno); }
 
 int32_t VdlOpenFailure(const std::string& APath, int AErrno) {
   std::string sText = "Cannot open " + APath + ": " + VdlSysText(AErrno) + ".";
@@ -151,25 +141,19 @@ int32_t VdlOpenFailure(const std::string& APath, int AErrno) {
     case ENOTDIR:
     case EISDIR:
     case ELOOP:
-    case ENAMETOOLONG:
-      return VdlFail(VDL_E_PORT_NOT_EXIST, sText);
+    case ENAMETOOLONG: return VdlFail(VDL_E_PORT_NOT_EXIST, sText);
     case EACCES:
     case EPERM:
-    case EROFS:
-      return VdlFail(VDL_E_ACCESS_DENIED, VdlAccessDeniedText(VdlQueryAccess(APath, AErrno)));
+    case EROFS: return VdlFail(VDL_E_ACCESS_DENIED, VdlAccessDeniedText(VdlQueryAccess(APath, AErrno)));
     case EBUSY:
-    case EWOULDBLOCK:
-      return VdlFail(VDL_E_PORT_BUSY, VdlBusyText(APath, VdlFindHolders(APath, "/proc")));
+    case EWOULDBLOCK: return VdlFail(VDL_E_PORT_BUSY, VdlBusyText(APath, VdlFindHolders(APath, "/proc")));
     case ENOMEM:
     case ENOSPC:
     case EMFILE:
-    case ENFILE:
-      return VdlFail(VDL_E_OUT_OF_MEMORY, sText);
+    case ENFILE: return VdlFail(VDL_E_OUT_OF_MEMORY, sText);
     case ENOTTY:
-    case EINVAL:
-      return VdlFail(VDL_E_PORT_CONFIG, sText);
-    default:
-      return VdlFail(VDL_E_PORT_IO, sText);
+    case EINVAL: return VdlFail(VDL_E_PORT_CONFIG, sText);
+    default: return VdlFail(VDL_E_PORT_IO, sText);
   }
 }
 
@@ -178,8 +162,7 @@ TVdlAccessInfo VdlQueryAccess(const std::string& APath, int AErrno) {
   oInfo.m_sPath = APath;
   oInfo.m_sSysText = VdlSysText(AErrno);
   struct stat oStat {};
-  if (stat(APath.c_str(), &oStat) != 0)
-    return oInfo;
+  if (stat(APath.c_str(), &oStat) != 0) return oInfo;
   oInfo.m_nMode = oStat.st_mode & 07777;
   oInfo.m_fRootGroup = oStat.st_gid == 0;
   oInfo.m_sGroup = GroupName(oStat.st_gid);
@@ -191,42 +174,41 @@ TVdlAccessInfo VdlQueryAccess(const std::string& APath, int AErrno) {
 
 std::string VdlAccessDeniedText(const TVdlAccessInfo& AInfo) {
   std::string sText = "Cannot open " + AInfo.m_sPath + ": " + AInfo.m_sSysText + ".";
-  if (AInfo.m_sGroup.empty())
-    return sText + " Ask your administrator for read and write access to the device.";
+  if (AInfo.m_sGroup.empty()) return sText + " Ask your administrator for read and write access to the device.";
   sText += " The device belongs to group \"" + AInfo.m_sGroup + "\" (mode " + OctalMode(AInfo.m_nMode) + ")";
   switch (AInfo.m_nMembership) {
-    case TVdlMembership::None:
-      sText += ", and you are not a member of it.";
-      break;
+    case TVdlMembership::None: sText += ", and you are not a member of it."; break;
     case TVdlMembership::AccountOnly:
-      return sText + "; your account is a member of it, but this session started before it joined. "
-                     "Log out and log in again.";
+      return sText +
+             "; your account is a member of it, but this session started before it joined. "
+             "Log out and log in again.";
     case TVdlMembership::Session:
       sText += ", and you are a member of it";
       if ((AInfo.m_nMode & 060) != 060)
-        return sText + ", but the group may not read and write the device. Ask your administrator to allow it "
-                       "(chmod g+rw " + AInfo.m_sPath + ", or a udev rule).";
-      return sText + ", but the system refused access all the same. "
-                     "Ask your administrator to check the device's access rules.";
+        return sText +
+               ", but the group may not read and write the device. Ask your administrator to allow it "
+               "(chmod g+rw " +
+               AInfo.m_sPath + ", or a udev rule).";
+      return sText +
+             ", but the system refused access all the same. "
+             "Ask your administrator to check the device's access rules.";
   }
   // Joining root is no fix: the device should go to the serial-port group.
   if (AInfo.m_fRootGroup)
-    return sText + " Ask your administrator to give it to the group \"dialout\" (a udev rule), then join that "
-                   "group (sudo usermod -aG dialout $USER) and log in again.";
+    return sText +
+           " Ask your administrator to give it to the group \"dialout\" (a udev rule), then join that "
+           "group (sudo usermod -aG dialout $USER) and log in again.";
   return sText + " Join that group (sudo usermod -aG " + AInfo.m_sGroup + " $USER) and log in again.";
 }
 
 std::vector<TVdlHolder> VdlFindHolders(const std::string& APath, const std::string& AProcRoot) {
   std::vector<TVdlHolder> aHolders;
   struct stat oDevice {};
-  if (stat(APath.c_str(), &oDevice) != 0 || !S_ISCHR(oDevice.st_mode))
-    return aHolders;
+  if (stat(APath.c_str(), &oDevice) != 0 || !S_ISCHR(oDevice.st_mode)) return aHolders;
   DIR* pProc = opendir(AProcRoot.c_str());
-  if (!pProc)
-    return aHolders;
+  if (!pProc) return aHolders;
   while (dirent* pEntry = readdir(pProc)) {
-    if (!IsNumber(pEntry->d_name))
-      continue;
+    if (!IsNumber(pEntry->d_name)) continue;
     const std::string sDir = AProcRoot + "/" + pEntry->d_name;
     if (HoldsDevice(sDir + "/fd", oDevice.st_rdev))
       aHolders.push_back(TVdlHolder{std::atoi(pEntry->d_name), ProgramName(sDir)});
@@ -240,12 +222,12 @@ std::vector<TVdlHolder> VdlFindHolders(const std::string& APath, const std::stri
 std::string VdlBusyText(const std::string& APath, const std::vector<TVdlHolder>& AHolders) {
   std::string sText = "The port " + APath + " is in use by another program";
   if (AHolders.empty())
-    return sText + " (often ModemManager or brltty, which take USB serial adapters). "
-                   "Close that program, or stop it.";
+    return sText +
+           " (often ModemManager or brltty, which take USB serial adapters). "
+           "Close that program, or stop it.";
   sText += ": ";
   for (size_t i = 0; i < AHolders.size(); ++i) {
-    if (i)
-      sText += ", ";
+    if (i) sText += ", ";
     sText += (AHolders[i].m_sName.empty() ? std::string("?") : AHolders[i].m_sName) + " (pid " +
              std::to_string(AHolders[i].m_nPid) + (AHolders[i].m_nPid == getpid() ? ", this program)" : ")");
   }

@@ -30,7 +30,7 @@ struct TVdlAccessInfo {
   std::string m_sGroup;    // the device's group, empty when unknown
   bool m_fRootGroup = false;
   TVdlMembership m_nMembership = TVdlMembership::None;
-  unsigned m_nMode = 0;    // permission bits of the device
+  unsigned m_nMode = 0;  // permission bits of the device
 };
 
 // Looks up the device's group and this user's place in it.

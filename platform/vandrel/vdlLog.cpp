@@ -34,12 +34,10 @@ std::string TimeStamp() {
 
 bool VdlLogStart(const std::string& AFileName, uint32_t AMask) {
   FILE* pFile = std::fopen(AFileName.c_str(), "ae");
-  if (!pFile)
-    return false;
+  if (!pFile) return false;
   TVdlLogState& oLog = LogState();
   std::lock_guard<std::mutex> oLock(oLog.m_oMutex);
-  if (oLog.m_pFile)
-    std::fclose(oLog.m_pFile);
+  if (oLog.m_pFile) std::fclose(oLog.m_pFile);
   oLog.m_pFile = pFile;
   oLog.m_nMask = AMask;
   return true;
@@ -48,8 +46,7 @@ bool VdlLogStart(const std::string& AFileName, uint32_t AMask) {
 void VdlLogStop() {
   TVdlLogState& oLog = LogState();
   std::lock_guard<std::mutex> oLock(oLog.m_oMutex);
-  if (oLog.m_pFile)
-    std::fclose(oLog.m_pFile);
+  if (oLog.m_pFile) std::fclose(oLog.m_pFile);
   oLog.m_pFile = nullptr;
   oLog.m_nMask = 0;
 }
@@ -63,8 +60,7 @@ bool VdlLogWants(uint32_t ACategory) {
 void VdlLog(uint32_t ACategory, const std::string& AText) {
   TVdlLogState& oLog = LogState();
   std::lock_guard<std::mutex> oLock(oLog.m_oMutex);
-  if (!oLog.m_pFile || !(oLog.m_nMask & ACategory))
-    return;
+  if (!oLog.m_pFile || !(oLog.m_nMask & ACategory)) return;
   std::fprintf(oLog.m_pFile, "%s %s\n", TimeStamp().c_str(), AText.c_str());
   std::fflush(oLog.m_pFile);
 }

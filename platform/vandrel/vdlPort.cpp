@@ -33,8 +33,8 @@ bool BaudConstant(uint32_t ABaudRate, speed_t& VSpeed) {
   static const struct {
     uint32_t m_nRate;
     speed_t m_nSpeed;
-  } aRates[] = {{1200, B1200},   {2400, B2400},   {4800, B4800},     {9600, B9600},
-                {19200, B19200}, {38400, B38400}, {57600, B57600},   {115200, B115200}};
+  } aRates[] = {{1200, B1200},   {2400, B2400},   {4800, B4800},   {9600, B9600},
+                {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
   for (const auto& oRate : aRates)
     if (oRate.m_nRate == ABaudRate) {
       VSpeed = oRate.m_nSpeed;
@@ -47,8 +47,7 @@ bool BaudConstant(uint32_t ABaudRate, speed_t& VSpeed) {
 // when only some of the options took. Gives 0 or an errno value.
 int ConfigureLine(int AFd, speed_t ASpeed, bool ATwoStopBits) {
   termios oTerm{};
-  if (tcgetattr(AFd, &oTerm) != 0)
-    return errno;
+  if (tcgetattr(AFd, &oTerm) != 0) return errno;
   oTerm.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
   oTerm.c_oflag &= ~OPOST;
   oTerm.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
@@ -56,14 +55,11 @@ int ConfigureLine(int AFd, speed_t ASpeed, bool ATwoStopBits) {
   oTerm.c_cflag |= CS8 | CLOCAL | CREAD | (ATwoStopBits ? CSTOPB : 0);
   oTerm.c_cc[VMIN] = 0;
   oTerm.c_cc[VTIME] = 0;
-  if (cfsetispeed(&oTerm, ASpeed) != 0 || cfsetospeed(&oTerm, ASpeed) != 0)
-    return EINVAL;
-  if (tcsetattr(AFd, TCSANOW, &oTerm) != 0)
-    return errno;
+  if (cfsetispeed(&oTerm, ASpeed) != 0 || cfsetospeed(&oTerm, ASpeed) != 0) return EINVAL;
+  if (tcsetattr(AFd, TCSANOW, &oTerm) != 0) return errno;
 
   termios oCheck{};
-  if (tcgetattr(AFd, &oCheck) != 0)
-    return errno;
+  if (tcgetattr(AFd, &oCheck) != 0) return errno;
   const tcflag_t nCflags = CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL | CLOCAL | CREAD;
   const tcflag_t nLflags = ECHO | ICANON | ISIG | IEXTEN;
   const bool fTook = (oCheck.c_cflag & nCflags) == (oTerm.c_cflag & nCflags) &&
@@ -88,12 +84,9 @@ std::string LineText(const TVdlLineSettings& ASettings) {
 int PrepareDescriptor(int AFd, speed_t ASpeed, bool ATwoStopBits) {
   // flock keeps out our own second open and cooperating programs (root
   // passes TIOCEXCL); TIOCEXCL keeps out every other open of the tty.
-  if (flock(AFd, LOCK_EX | LOCK_NB) != 0)
-    return errno;
-  if (ioctl(AFd, TIOCEXCL) != 0)
-    return errno;
-  if (int nErr = ConfigureLine(AFd, ASpeed, ATwoStopBits))
-    return nErr;
+  if (flock(AFd, LOCK_EX | LOCK_NB) != 0) return errno;
+  if (ioctl(AFd, TIOCEXCL) != 0) return errno;
+  if (int nErr = ConfigureLine(AFd, ASpeed, ATwoStopBits)) return nErr;
   // Input from before the open was not meant for us.
   tcflush(AFd, TCIOFLUSH);
   return 0;
@@ -107,16 +100,13 @@ int32_t TVdlPort::Open(const std::string& APath, const TVdlLineSettings& ASettin
     return VdlFail(VDL_E_INVALID_ARG, "Cannot open " + APath + ": the baud rate " +
                                           std::to_string(ASettings.m_nBaudRate) + " is not supported.");
   int fd = ::open(APath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0)
-    return VdlOpenFailure(APath, errno);
+  if (fd < 0) return VdlOpenFailure(APath, errno);
   if (int nErr = PrepareDescriptor(fd, nSpeed, ASettings.m_fTwoStopBits)) {
     ::close(fd);  // before the search for holders, so that it does not find this attempt
-    if (nErr == EWOULDBLOCK || nErr == EBUSY)
-      return VdlOpenFailure(APath, EBUSY);
-    if (nErr == ENOMEM)
-      return VdlOpenFailure(APath, ENOMEM);
-    return VdlFail(VDL_E_PORT_CONFIG, "Cannot set the line of " + APath + " to " + LineText(ASettings) +
-                                          ": " + VdlSysText(nErr) + ".");
+    if (nErr == EWOULDBLOCK || nErr == EBUSY) return VdlOpenFailure(APath, EBUSY);
+    if (nErr == ENOMEM) return VdlOpenFailure(APath, ENOMEM);
+    return VdlFail(VDL_E_PORT_CONFIG,
+                   "Cannot set the line of " + APath + " to " + LineText(ASettings) + ": " + VdlSysText(nErr) + ".");
   }
   int hWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (hWake < 0) {
@@ -151,8 +141,7 @@ TVdlPort::~TVdlPort() {
     m_fStop = true;
   }
   Wake();
-  if (m_oReader.joinable())
-    m_oReader.join();
+  if (m_oReader.joinable()) m_oReader.join();
   ioctl(m_hFd, TIOCNXCL);
   ::close(m_hFd);  // releases the flock too
   ::close(m_hWake);
@@ -167,12 +156,10 @@ void TVdlPort::Wake() {
 // The first failure also sets the event: a waiter learns of it at once
 // instead of sitting out its timeout.
 int32_t TVdlPort::FailLocked(const std::string& AText) {
-  if (m_nError)
-    return m_nError;
+  if (m_nError) return m_nError;
   m_nError = VdlFail(VDL_E_PORT_IO, "The port " + m_sPath + " stopped working (" + AText +
                                         "). Check that the adapter is plugged in, then choose the port again.");
-  if (m_hEvent)
-    OsSetEvent(m_hEvent);
+  if (m_hEvent) OsSetEvent(m_hEvent);
   return m_nError;
 }
 
@@ -181,16 +168,14 @@ void TVdlPort::ReaderLoop() {
     bool fWant;
     {
       std::lock_guard<std::mutex> oLock(m_oMutex);
-      if (m_fStop)
-        return;
+      if (m_fStop) return;
       fWant = !m_nError && m_aInput.size() < VDL_MAX_BUFFERED;
     }
     // A negative descriptor is left out by poll(): a failed line or a full
     // buffer is not watched, so neither can make this loop spin.
     pollfd aFds[2] = {{fWant ? m_hFd : -1, POLLIN, 0}, {m_hWake, POLLIN, 0}};
     if (::poll(aFds, 2, -1) < 0) {
-      if (errno == EINTR)
-        continue;
+      if (errno == EINTR) continue;
       std::lock_guard<std::mutex> oLock(m_oMutex);
       FailLocked(VdlSysText(errno));
       return;
@@ -199,8 +184,7 @@ void TVdlPort::ReaderLoop() {
       uint64_t nCount;
       (void)!::read(m_hWake, &nCount, sizeof nCount);
     }
-    if (aFds[0].revents)
-      TakeInput(aFds[0].revents);
+    if (aFds[0].revents) TakeInput(aFds[0].revents);
   }
 }
 
@@ -214,8 +198,7 @@ void TVdlPort::TakeInput(short ARevents) {
   if (n > 0) {
     m_aInput.insert(m_aInput.end(), aChunk, aChunk + n);
     VdlLogBytes("RX " + m_sPath, aChunk, static_cast<size_t>(n));
-    if (m_hEvent)
-      OsSetEvent(m_hEvent);
+    if (m_hEvent) OsSetEvent(m_hEvent);
   } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
     FailLocked(VdlSysText(errno));  // a pty whose other side closed: EIO
   } else if (ARevents & (POLLHUP | POLLERR)) {
@@ -227,8 +210,7 @@ void TVdlPort::TakeInput(short ARevents) {
 int32_t TVdlPort::Write(const uint8_t* AData, uint32_t ACount) {
   {
     std::lock_guard<std::mutex> oLock(m_oMutex);
-    if (m_nError)
-      return m_nError;
+    if (m_nError) return m_nError;
   }
   VdlLogBytes("TX " + m_sPath, AData, ACount);
   const uint64_t nDeadline = NowMs() + VDL_WRITE_GRACE_MS + uint64_t(ACount) * 10000u / m_nBaudRate;
@@ -239,8 +221,7 @@ int32_t TVdlPort::Write(const uint8_t* AData, uint32_t ACount) {
       nDone += static_cast<uint32_t>(n);
       continue;
     }
-    if (n < 0 && errno == EINTR)
-      continue;
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) {
       std::lock_guard<std::mutex> oLock(m_oMutex);
       return FailLocked(VdlSysText(errno));
@@ -267,22 +248,18 @@ int32_t TVdlPort::Read(uint8_t* ABuf, uint32_t AMax, uint32_t& VRead) {
   VRead = static_cast<uint32_t>(std::min<size_t>(AMax, m_aInput.size()));
   std::copy_n(m_aInput.begin(), VRead, ABuf);
   m_aInput.erase(m_aInput.begin(), m_aInput.begin() + VRead);
-  if (fWasFull && VRead)
-    Wake();
+  if (fWasFull && VRead) Wake();
   return VRead == 0 && AMax && m_nError ? m_nError : 0;
 }
 
 int32_t TVdlPort::Clear(bool AInput, bool AOutput) {
-  if (!AInput && !AOutput)
-    return 0;
+  if (!AInput && !AOutput) return 0;
   std::lock_guard<std::mutex> oLock(m_oMutex);
-  if (m_nError)
-    return m_nError;
+  if (m_nError) return m_nError;
   if (tcflush(m_hFd, AInput && AOutput ? TCIOFLUSH : AInput ? TCIFLUSH : TCOFLUSH) != 0)
     return FailLocked(VdlSysText(errno));
   if (AInput) {
-    if (m_aInput.size() >= VDL_MAX_BUFFERED)
-      Wake();
+    if (m_aInput.size() >= VDL_MAX_BUFFERED) Wake();
     m_aInput.clear();
   }
   return 0;

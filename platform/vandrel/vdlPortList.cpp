@@ -45,12 +45,10 @@ bool HasNoUart(const std::string& ATtyDir) {
 
 bool ReadHex16(const std::string& APath, uint16_t& VValue) {
   std::string sLine;
-  if (!ReadFirstLine(APath, sLine) || sLine.empty())
-    return false;
+  if (!ReadFirstLine(APath, sLine) || sLine.empty()) return false;
   char* pEnd = nullptr;
   unsigned long n = std::strtoul(sLine.c_str(), &pEnd, 16);
-  if (pEnd == sLine.c_str() || n > 0xFFFF)
-    return false;
+  if (pEnd == sLine.c_str() || n > 0xFFFF) return false;
   VValue = static_cast<uint16_t>(n);
   return true;
 }
@@ -58,16 +56,13 @@ bool ReadHex16(const std::string& APath, uint16_t& VValue) {
 // The USB device above the tty's device (its interface's parent) holds the ids.
 bool FindUsbId(const std::string& ADeviceLink, TVdlUsbId& VId) {
   char* pReal = realpath(ADeviceLink.c_str(), nullptr);
-  if (!pReal)
-    return false;
+  if (!pReal) return false;
   std::string sDir = pReal;
   free(pReal);
   for (int i = 0; i < 8 && sDir.size() > 1; ++i) {
-    if (ReadHex16(sDir + "/idVendor", VId.m_nVendor) && ReadHex16(sDir + "/idProduct", VId.m_nProduct))
-      return true;
+    if (ReadHex16(sDir + "/idVendor", VId.m_nVendor) && ReadHex16(sDir + "/idProduct", VId.m_nProduct)) return true;
     sDir.erase(sDir.find_last_of('/'));
-    if (sDir.empty())
-      break;
+    if (sDir.empty()) break;
   }
   return false;
 }
@@ -78,9 +73,7 @@ bool InTable(const TVdlUsbId& AId, const std::vector<TVdlUsbId>& ATable) {
   });
 }
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -99,25 +92,18 @@ bool VdlNaturalLess(const std::string& A, const std::string& B) {
   while (i < A.size() && j < B.size()) {
     if (IsDigit(A[i]) && IsDigit(B[j])) {
       size_t i0 = i, j0 = j;
-      while (i0 < A.size() && A[i0] == '0')
-        ++i0;
-      while (j0 < B.size() && B[j0] == '0')
-        ++j0;
+      while (i0 < A.size() && A[i0] == '0') ++i0;
+      while (j0 < B.size() && B[j0] == '0') ++j0;
       size_t i1 = i0, j1 = j0;
-      while (i1 < A.size() && IsDigit(A[i1]))
-        ++i1;
-      while (j1 < B.size() && IsDigit(B[j1]))
-        ++j1;
-      if (i1 - i0 != j1 - j0)
-        return i1 - i0 < j1 - j0;
+      while (i1 < A.size() && IsDigit(A[i1])) ++i1;
+      while (j1 < B.size() && IsDigit(B[j1])) ++j1;
+      if (i1 - i0 != j1 - j0) return i1 - i0 < j1 - j0;
       int n = A.compare(i0, i1 - i0, B, j0, j1 - j0);
-      if (n != 0)
-        return n < 0;
+      if (n != 0) return n < 0;
       i = i1;
       j = j1;
     } else {
-      if (A[i] != B[j])
-        return A[i] < B[j];
+      if (A[i] != B[j]) return A[i] < B[j];
       ++i;
       ++j;
     }
@@ -129,20 +115,16 @@ std::vector<TVdlSystemPort> VdlScanSystemPorts(const std::string& ASysClassTty, 
                                                const std::vector<TVdlUsbId>& AUsbIds) {
   std::vector<TVdlSystemPort> aPorts;
   DIR* pDir = opendir(ASysClassTty.c_str());
-  if (!pDir)
-    return aPorts;
+  if (!pDir) return aPorts;
   while (dirent* pEntry = readdir(pDir)) {
     const std::string sName = pEntry->d_name;
-    if (sName.empty() || sName[0] == '.')
-      continue;
+    if (sName.empty() || sName[0] == '.') continue;
     const std::string sTtyDir = ASysClassTty + "/" + sName;
     // Virtual ttys (consoles, ptys, tty0...) have no device behind them.
-    if (!Exists(sTtyDir + "/device") || HasNoUart(sTtyDir))
-      continue;
+    if (!Exists(sTtyDir + "/device") || HasNoUart(sTtyDir)) continue;
     struct stat oNode {};
     const std::string sNode = ADevDir + "/" + sName;
-    if (stat(sNode.c_str(), &oNode) != 0 || !S_ISCHR(oNode.st_mode))
-      continue;
+    if (stat(sNode.c_str(), &oNode) != 0 || !S_ISCHR(oNode.st_mode)) continue;
     TVdlUsbId oId{};
     aPorts.push_back(TVdlSystemPort{sNode, FindUsbId(sTtyDir + "/device", oId) && InTable(oId, AUsbIds)});
   }
@@ -154,16 +136,13 @@ std::vector<TVdlSystemPort> VdlScanSystemPorts(const std::string& ASysClassTty, 
 
 std::vector<std::string> VdlSplitExtraPorts(const char* AValue) {
   std::vector<std::string> aPaths;
-  if (!AValue)
-    return aPaths;
+  if (!AValue) return aPaths;
   std::string sValue = AValue;
   size_t nStart = 0;
   while (nStart <= sValue.size()) {
     size_t nEnd = sValue.find(':', nStart);
-    if (nEnd == std::string::npos)
-      nEnd = sValue.size();
-    if (nEnd > nStart)
-      aPaths.push_back(sValue.substr(nStart, nEnd - nStart));
+    if (nEnd == std::string::npos) nEnd = sValue.size();
+    if (nEnd > nStart) aPaths.push_back(sValue.substr(nStart, nEnd - nStart));
     nStart = nEnd + 1;
   }
   return aPaths;
@@ -173,8 +152,7 @@ std::vector<std::string> VdlJoinPortList(const std::vector<TVdlSystemPort>& ASys
                                          const std::vector<std::string>& AExtras, size_t AMax) {
   std::vector<std::string> aNames;
   auto Add = [&](const std::string& APath) {
-    if (aNames.size() >= AMax || std::find(aNames.begin(), aNames.end(), APath) != aNames.end())
-      return;
+    if (aNames.size() >= AMax || std::find(aNames.begin(), aNames.end(), APath) != aNames.end()) return;
     char16_t aField[VDL_NAME_UNITS];
     if (!VdlUtf8ToUtf16(APath, aField, VDL_NAME_UNITS)) {
       VdlLog(VDL_LOG_ERROR, "port list: " + APath + " is left out, its name is longer than " +
@@ -184,13 +162,10 @@ std::vector<std::string> VdlJoinPortList(const std::vector<TVdlSystemPort>& ASys
     aNames.push_back(APath);
   };
   for (const TVdlSystemPort& oPort : ASystem)
-    if (oPort.m_fMatched)
-      Add(oPort.m_sPath);
+    if (oPort.m_fMatched) Add(oPort.m_sPath);
   for (const std::string& sPath : AExtras)
-    if (Exists(sPath))
-      Add(sPath);
+    if (Exists(sPath)) Add(sPath);
   for (const TVdlSystemPort& oPort : ASystem)
-    if (!oPort.m_fMatched)
-      Add(oPort.m_sPath);
+    if (!oPort.m_fMatched) Add(oPort.m_sPath);
   return aNames;
 }

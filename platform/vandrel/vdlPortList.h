@@ -15,8 +15,8 @@ void VdlSetUsbIds(std::vector<TVdlUsbId> AIds);
 std::vector<TVdlUsbId> VdlUsbIds();
 
 struct TVdlSystemPort {
-  std::string m_sPath;     // the device node, /dev/ttyUSB0
-  bool m_fMatched = false; // a USB adapter of the table
+  std::string m_sPath;      // the device node, /dev/ttyUSB0
+  bool m_fMatched = false;  // a USB adapter of the table
 };
 
 // The ttys of ASysClassTty (/sys/class/tty) that have a device behind them

@@ -4,13 +4,10 @@
 
 #include "osCodePage.h"
 
-std::string VdlUtf16ToUtf8(const char16_t* AText) {
-  return AText ? OsUtf16ToUtf8(AText) : std::string();
-}
+std::string VdlUtf16ToUtf8(const char16_t* AText) { return AText ? OsUtf16ToUtf8(AText) : std::string(); }
 
 bool VdlUtf8ToUtf16(const std::string& AText, char16_t* VField, size_t ACapacity) {
-  if (ACapacity == 0)
-    return false;
+  if (ACapacity == 0) return false;
   const std::u16string s = OsUtf8ToUtf16(AText);
   if (s.size() >= ACapacity) {
     VField[0] = 0;
@@ -26,8 +23,7 @@ std::string VdlHexBytes(const uint8_t* AData, size_t ACount) {
   std::string sText;
   sText.reserve(ACount * 3);
   for (size_t i = 0; i < ACount; ++i) {
-    if (i)
-      sText += ' ';
+    if (i) sText += ' ';
     sText += aDigits[AData[i] >> 4];
     sText += aDigits[AData[i] & 0xF];
   }

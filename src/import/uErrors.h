@@ -13,13 +13,21 @@ public:
 };
 
 // A number that does not convert (ScanStr, language-file indexes).
-class EConvertError : public Exception { using Exception::Exception; };
+class EConvertError : public Exception {
+  using Exception::Exception;
+};
 // A file that exists but cannot be read, or cannot be written.
-class EFileError : public Exception { using Exception::Exception; };
+class EFileError : public Exception {
+  using Exception::Exception;
+};
 // An operating-system call failed; the message carries the system's text.
-class EOSError : public Exception { using Exception::Exception; };
+class EOSError : public Exception {
+  using Exception::Exception;
+};
 // An index outside a list or collection.
-class EListError : public Exception { using Exception::Exception; };
+class EListError : public Exception {
+  using Exception::Exception;
+};
 
 class EAssertionFailed : public std::logic_error {
 public:

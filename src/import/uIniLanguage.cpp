@@ -71,7 +71,10 @@ int32_t HexToLangId(const std::string& AText) {
   if (AText.empty()) return 0;
   uint64_t v = 0;
   for (char c : AText) {
-    int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    int d = (c >= '0' && c <= '9')   ? c - '0'
+            : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+            : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                     : -1;
     if (d < 0) return 0;
     v = v * 16 + static_cast<unsigned>(d);
     if (v > 0xFFFFFFFFull) return 0;
@@ -487,7 +490,8 @@ namespace {
 
 class TTemplateWriter {
 public:
-  TTemplateWriter(TLangIniWriter& AIni, const std::string& ASection, const std::function<bool(const std::string&)>& AWanted)
+  TTemplateWriter(TLangIniWriter& AIni, const std::string& ASection,
+                  const std::function<bool(const std::string&)>& AWanted)
       : m_oIni(AIni), m_sSection(ASection), m_fnWanted(AWanted) {}
 
   void WriteComponent(TLangComponent* AComponent, const std::string& APrefix) {
@@ -502,7 +506,8 @@ private:
     if (std::find(m_aPath.begin(), m_aPath.end(), AObject) != m_aPath.end()) return;
     m_aPath.push_back(AObject);
     if (auto* list = dynamic_cast<TLangStrings*>(AObject)) {
-      for (int i = 0, n = list->Count(); i < n; ++i) Write(APrefix + "Strings(" + std::to_string(i) + ")", list->Get(i));
+      for (int i = 0, n = list->Count(); i < n; ++i)
+        Write(APrefix + "Strings(" + std::to_string(i) + ")", list->Get(i));
     } else if (auto* coll = dynamic_cast<TLangCollection*>(AObject)) {
       std::string base = APrefix.substr(0, APrefix.size() - 1);
       for (int i = 0, n = coll->Count(); i < n; ++i)

@@ -210,7 +210,9 @@ void TMXNode::SetNodeAttr(const std::string& AAttr, const std::string& AValue) {
   m_aAttrs.emplace_back(AAttr, AValue);
 }
 
-void TMXNode::AppendAttr(std::string_view AAttr, std::string AValue) { m_aAttrs.emplace_back(AAttr, std::move(AValue)); }
+void TMXNode::AppendAttr(std::string_view AAttr, std::string AValue) {
+  m_aAttrs.emplace_back(AAttr, std::move(AValue));
+}
 
 void TMXNode::SetNodeText(const std::string& AText) {
   PELLOX_ASSERT(m_aNodes.Count() == 0);
@@ -475,7 +477,9 @@ void TMemXml::Rename(const std::string& AFileName, bool AReload) {
 
 // ---- values ----
 
-bool SameXmlName(std::string_view A, std::string_view B) { return A.size() == B.size() && UpperName(A) == UpperName(B); }
+bool SameXmlName(std::string_view A, std::string_view B) {
+  return A.size() == B.size() && UpperName(A) == UpperName(B);
+}
 
 std::string XmlBoolToStr(bool AValue) { return AValue ? "True" : "False"; }
 

@@ -171,9 +171,7 @@ public:
         *SlotAs<double*>(ASlot) = TextToFloat(t);
         return true;
       }
-      default:
-        *SlotAs<std::string*>(ASlot) = TakeString();
-        return true;
+      default: *SlotAs<std::string*>(ASlot) = TakeString(); return true;
     }
   }
 
@@ -340,8 +338,8 @@ private:
   CURLU* m_pUrl;
 
   static bool IsMissingPart(CURLUcode ARc) {
-    return ARc == CURLUE_NO_SCHEME || ARc == CURLUE_NO_USER || ARc == CURLUE_NO_PASSWORD ||
-           ARc == CURLUE_NO_HOST || ARc == CURLUE_NO_PORT || ARc == CURLUE_NO_QUERY || ARc == CURLUE_NO_FRAGMENT;
+    return ARc == CURLUE_NO_SCHEME || ARc == CURLUE_NO_USER || ARc == CURLUE_NO_PASSWORD || ARc == CURLUE_NO_HOST ||
+           ARc == CURLUE_NO_PORT || ARc == CURLUE_NO_QUERY || ARc == CURLUE_NO_FRAGMENT;
   }
 
   static void Check(CURLUcode ARc) {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 // Packed version: byte 0 major, byte 1 minor, byte 2 release, byte 3 build.

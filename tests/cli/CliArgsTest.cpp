@@ -27,25 +27,20 @@ TEST_P(CliArgsTest, ParsesOrRejects) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CliArgsTest,
-    ::testing::Values(TArgsCase{{"ports"}, true, "ports", {}},
-                      TArgsCase{{"--json", "probe", "auto"}, true, "probe", {"auto"}},
-                      TArgsCase{{"read", "/dev/ttyUSB0", "-o", "a.rcf"}, true, "read", {"/dev/ttyUSB0"}},
-                      TArgsCase{{"set-key", "p", "A1B2C3D4E5F6", "3", "--one-stop-bit"}, true, "set-key",
-                                {"p", "A1B2C3D4E5F6", "3"}},
-                      TArgsCase{{"show", "--", "-odd.rcf"}, true, "show", {"-odd.rcf"}},
-                      TArgsCase{{"set-key", "p", "A1B2C3D4E5F6", "-1"}, true, "set-key", {"p", "A1B2C3D4E5F6", "-1"}},
-                      TArgsCase{{}, false, "", {}},
-                      TArgsCase{{"frobnicate"}, false, "", {}},
-                      TArgsCase{{"probe"}, false, "", {}},
-                      TArgsCase{{"write", "p"}, false, "", {}},
-                      TArgsCase{{"show", "a.rcf", "b.rcf"}, false, "", {}},
-                      TArgsCase{{"write", "p", "a.rcf", "-o", "b.rcf"}, false, "", {}},
-                      TArgsCase{{"ports", "--log"}, false, "", {}},
-                      TArgsCase{{"ports", "--colour"}, false, "", {}}));
+    ::testing::Values(
+        TArgsCase{{"ports"}, true, "ports", {}}, TArgsCase{{"--json", "probe", "auto"}, true, "probe", {"auto"}},
+        TArgsCase{{"read", "/dev/ttyUSB0", "-o", "a.rcf"}, true, "read", {"/dev/ttyUSB0"}},
+        TArgsCase{{"set-key", "p", "A1B2C3D4E5F6", "3", "--one-stop-bit"}, true, "set-key", {"p", "A1B2C3D4E5F6", "3"}},
+        TArgsCase{{"show", "--", "-odd.rcf"}, true, "show", {"-odd.rcf"}},
+        TArgsCase{{"set-key", "p", "A1B2C3D4E5F6", "-1"}, true, "set-key", {"p", "A1B2C3D4E5F6", "-1"}},
+        TArgsCase{{}, false, "", {}}, TArgsCase{{"frobnicate"}, false, "", {}}, TArgsCase{{"probe"}, false, "", {}},
+        TArgsCase{{"write", "p"}, false, "", {}}, TArgsCase{{"show", "a.rcf", "b.rcf"}, false, "", {}},
+        TArgsCase{{"write", "p", "a.rcf", "-o", "b.rcf"}, false, "", {}}, TArgsCase{{"ports", "--log"}, false, "", {}},
+        TArgsCase{{"ports", "--colour"}, false, "", {}}));
 
 TEST(CliArgs, OptionsAndTheirValues) {
-  const TCliArgs a = ParseCliArgs({"--log=/tmp/x.log", "read", "--lang", "de.lng", "auto", "--one-stop-bit",
-                                   "-o", "out.rcf", "--json"});
+  const TCliArgs a = ParseCliArgs(
+      {"--log=/tmp/x.log", "read", "--lang", "de.lng", "auto", "--one-stop-bit", "-o", "out.rcf", "--json"});
   EXPECT_EQ(a.m_sLog, "/tmp/x.log");
   EXPECT_EQ(a.m_sLang, "de.lng");
   EXPECT_EQ(a.m_sOutput, "out.rcf");

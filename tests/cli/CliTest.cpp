@@ -17,9 +17,9 @@
 
 namespace {
 
+using nlohmann::json;
 using readersim::TReaderSim;
 using readersim::TReaderSimOptions;
-using nlohmann::json;
 
 const char* const kNotResponding = "Device is not responding.";
 
@@ -83,8 +83,8 @@ TEST_F(CliTest, PortsAreListedInThePortMenuOrder) {
   std::vector<std::string> ours;
   for (const std::string& p : all)
     if (p.rfind(m_oTmp.Path(), 0) == 0) ours.push_back(p);
-  EXPECT_EQ(ours, (std::vector<std::string>{m_oTmp.File("ttya-r"), m_oTmp.File("ttyB-r"),
-                                            m_oTmp.File("ttyC10"), m_oTmp.File("ttyC2")}));
+  EXPECT_EQ(ours, (std::vector<std::string>{m_oTmp.File("ttya-r"), m_oTmp.File("ttyB-r"), m_oTmp.File("ttyC10"),
+                                            m_oTmp.File("ttyC2")}));
 
   const TCliRun j = RunCli({"ports", "--json"});
   ASSERT_EQ(j.m_nExit, 0) << j.m_sErr;
@@ -173,8 +173,8 @@ TEST_P(CliReadTest, ReadSavesTheDocumentThatShowGivesBack) {
   json shown = s.Json();
   EXPECT_FALSE(shown.contains("state"));  // a document file does not keep it
   EXPECT_EQ(shown.at("port"), Port());
-  for (const char* key : {"model", "mode", "noParity", "changeFormat", "uid1k", "uidul", "key", "block", "keysA",
-                          "keysB", "written"})
+  for (const char* key :
+       {"model", "mode", "noParity", "changeFormat", "uid1k", "uidul", "key", "block", "keysA", "keysB", "written"})
     EXPECT_EQ(shown.at(key), j.at(key)) << key;
 
   // The window opens it as it was saved.
@@ -276,9 +276,9 @@ TEST_F(CliTest, ResetWritesTheFactorySettings) {
   EXPECT_EQ(r.m_sOut, "");
   EXPECT_TRUE(Contains(r.m_sErr, "Configuration write successfully.")) << r.m_sErr;
   EXPECT_EQ(sim.Config(), (std::array<uint8_t, 3>{0, 0, 0}));
-  EXPECT_EQ(RunCli({"reset", Port(), "--json"}).Json(),
-            (json{{"port", Port()}, {"mode", 0}, {"noParity", false}, {"uid1k", 0}, {"uidul", 0},
-                  {"changeFormat", false}}));
+  EXPECT_EQ(
+      RunCli({"reset", Port(), "--json"}).Json(),
+      (json{{"port", Port()}, {"mode", 0}, {"noParity", false}, {"uid1k", 0}, {"uidul", 0}, {"changeFormat", false}}));
 }
 
 TEST_F(CliTest, StateShowsTheStateWithItsText) {
@@ -288,8 +288,8 @@ TEST_F(CliTest, StateShowsTheStateWithItsText) {
   const TCliRun r = RunCli({"state", Port(), "--one-stop-bit"});
   ASSERT_EQ(r.m_nExit, 0) << r.m_sErr;
   EXPECT_EQ(r.m_sOut, "2\tThe reader of the code on the key sectors of the initialization card.\n");
-  EXPECT_EQ(RunCli({"state", "auto", "--json"}).Json(), (json{{"port", Port()}, {"state", 2},
-                                                              {"model", "Parvel 2K"}, {"version", "1.0.1.2"}}));
+  EXPECT_EQ(RunCli({"state", "auto", "--json"}).Json(),
+            (json{{"port", Port()}, {"state", 2}, {"model", "Parvel 2K"}, {"version", "1.0.1.2"}}));
 }
 
 TEST_F(CliTest, SetKeyThenResetKey) {
@@ -307,16 +307,19 @@ TEST_F(CliTest, SetKeyThenResetKey) {
   EXPECT_EQ(sim.CodeKey(), readersim::TKey{});
   EXPECT_EQ(sim.CodeBlock(), 0);
   EXPECT_EQ(sim.State(), 0);
-  EXPECT_EQ(RunCli({"reset-key", "auto", "--json"}).Json(),
-            (json{{"port", Port()}, {"model", "Parvel 2K"}, {"version", "1.0.1.2"}, {"key", "000000000000"},
-                  {"block", 0}, {"state", 0}}));
+  EXPECT_EQ(RunCli({"reset-key", "auto", "--json"}).Json(), (json{{"port", Port()},
+                                                                  {"model", "Parvel 2K"},
+                                                                  {"version", "1.0.1.2"},
+                                                                  {"key", "000000000000"},
+                                                                  {"block", 0},
+                                                                  {"state", 0}}));
 }
 
 TEST_F(CliTest, SetKeyRejectsBadValuesBeforeSending) {
   TReaderSim& sim = StartReader();
-  const std::vector<std::pair<std::string, std::string>> bad = {
-      {"A1B2C3D4E5", "0"}, {"A1B2C3D4E5F60", "0"}, {"G1B2C3D4E5F6", "0"},
-      {"A1B2C3D4E5F6", "256"}, {"A1B2C3D4E5F6", "-1"}, {"A1B2C3D4E5F6", "1x"}};
+  const std::vector<std::pair<std::string, std::string>> bad = {{"A1B2C3D4E5", "0"},    {"A1B2C3D4E5F60", "0"},
+                                                                {"G1B2C3D4E5F6", "0"},  {"A1B2C3D4E5F6", "256"},
+                                                                {"A1B2C3D4E5F6", "-1"}, {"A1B2C3D4E5F6", "1x"}};
   for (const auto& [key, block] : bad) {
     const TCliRun r = RunCli({"set-key", Port(), key, block});
     EXPECT_EQ(r.m_nExit, 2) << key << " " << block;
@@ -357,15 +360,14 @@ TEST_F(CliTest, WriteKeysStopsAtTheFirstRefusedKey) {
 TEST_F(CliTest, ShowGivesWhatTheWindowShows) {
   const TCliRun r = RunCli({"show", TestData("pv2k-keys.rcf")});
   ASSERT_EQ(r.m_nExit, 0) << r.m_sErr;
-  for (const char* line : {"Model name: Parvel 2K\n", "Port: <auto>\n", "Work mode: 2 Wiegand 34\n",
-                           "[x] No parity\n", "[x] Limit the dimension of TM with the dimension of WG\n",
-                           "[ ] Change format\n", "UID 4: 0x35\n", "  [ ] Change the key number order\n",
-                           "  [ ] CS\n  Start byte: 3\n  [ ] Do not insert 0x01\n", "UID 7: 0x8B\n",
-                           "  [x] 0/1 head <-> teil\n  [x] Expand lower part code, UL\n"
-                           "  [ ] Expand upper part code, UL\n  [x] CS\n  Start byte: 0\n  [x] Do not insert 0x01\n",
-                           "Key: A1.B2.C3.D4.E5.F6\n", "Block #: 5\n",
-                           "  1   01.11.22.33.44.55  11.AA.BB.CC.DD.EE\n",
-                           "  16  10.11.22.33.44.55  20.AA.BB.CC.DD.EE\n", "[x] Written to the reader\n"})
+  for (const char* line :
+       {"Model name: Parvel 2K\n", "Port: <auto>\n", "Work mode: 2 Wiegand 34\n", "[x] No parity\n",
+        "[x] Limit the dimension of TM with the dimension of WG\n", "[ ] Change format\n", "UID 4: 0x35\n",
+        "  [ ] Change the key number order\n", "  [ ] CS\n  Start byte: 3\n  [ ] Do not insert 0x01\n", "UID 7: 0x8B\n",
+        "  [x] 0/1 head <-> teil\n  [x] Expand lower part code, UL\n"
+        "  [ ] Expand upper part code, UL\n  [x] CS\n  Start byte: 0\n  [x] Do not insert 0x01\n",
+        "Key: A1.B2.C3.D4.E5.F6\n", "Block #: 5\n", "  1   01.11.22.33.44.55  11.AA.BB.CC.DD.EE\n",
+        "  16  10.11.22.33.44.55  20.AA.BB.CC.DD.EE\n", "[x] Written to the reader\n"})
     EXPECT_TRUE(Contains(r.m_sOut, line)) << line << "\n---\n" << r.m_sOut;
   EXPECT_FALSE(Contains(r.m_sOut, "State:"));
 
@@ -398,7 +400,7 @@ struct TExitCase {
   bool m_fSilent;
   int m_nExit;
   std::string m_sMessage;
-  bool m_fSends = false;  // the reader is asked before the failure
+  bool m_fSends = false;                                   // the reader is asked before the failure
   std::map<uint8_t, readersim::TBytes> m_aAnswerFor = {};  // the reader's answer payloads instead
 };
 
@@ -427,32 +429,36 @@ TEST_P(CliExitTest, ExitStatusAndMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CliExitTest,
-    ::testing::Values(TExitCase{{"frobnicate"}, false, 2, "unknown command frobnicate"},
-                      TExitCase{{"probe"}, false, 2, "usage: pellox-cli probe PORT"},
-                      TExitCase{{"ports", "--bogus"}, false, 2, "unknown option --bogus"},
-                      TExitCase{{"show", "{tmp}/missing.rcf"}, false, 2, "missing.rcf: No such file"},
-                      TExitCase{{"write", "{port}", "{tmp}/missing.rcf"}, false, 2, "No such file"},
-                      TExitCase{{"write", "{port}", "{data}/no-model.rcf"}, false, 2, "no reader configuration"},
-                      TExitCase{{"write-keys", "{port}", "{data}/no-model.rcf"}, false, 2, "no reader configuration"},
-                      TExitCase{{"read", "{port}", "-o", "{tmp}/no/such/dir/x.rcf"}, false, 2, "x.rcf", true},
-                      TExitCase{{"state", "{port}", "--lang", "{tmp}/missing.lng"}, false, 2, "missing.lng"},
-                      TExitCase{{"read", "{tmp}/no-such-tty"}, false, 1, "Port not exist."},
-                      TExitCase{{"read", "{port}"}, true, 1, kNotResponding, true},
-                      TExitCase{{"state", "{port}"}, true, 1, kNotResponding, true},
-                      TExitCase{{"reset", "{port}"}, true, 1, kNotResponding, true},
-                      TExitCase{{"probe", "{port}"}, true, 1, kNotResponding, true},
-                      TExitCase{{"read", "auto"}, true, 3, kNotResponding, true},
-                      TExitCase{{"write", "auto", "{data}/pv2k-keys.rcf"}, true, 3, kNotResponding, true},
-                      TExitCase{{"read", "{port}"}, false, 1, "Device has returned an incorrect response.", true,
-                                {{0x2A, {0x55, 0x00}}}},
-                      TExitCase{{"state", "{port}"}, false, 1, "Card refuse to execute commands", true, {{0x2A, {0x09}}}},
-                      TExitCase{{"write", "{port}", "{data}/pv2k-keys.rcf"}, false, 1, "Invalid command (not listed).",
-                                true, {{0x1C, {0x02}}}},
-                      TExitCase{{"reset", "{port}"}, false, 1, "Checksum error.", true, {{0x1C, {0x01}}}},
-                      TExitCase{{"set-key", "{port}", "A1B2C3D4E5F6", "1"}, false, 1, "Incorrect data.", true,
-                                {{0x1A, {0x03}}}},
-                      TExitCase{{"reset-key", "{port}"}, false, 1, "Error authorization cards.", true, {{0x1A, {0x08}}}},
-                      TExitCase{{"probe", "{port}"}, false, 1, "Error -10:", true, {{0x28, {0x0A}}}}));
+    ::testing::Values(
+        TExitCase{{"frobnicate"}, false, 2, "unknown command frobnicate"},
+        TExitCase{{"probe"}, false, 2, "usage: pellox-cli probe PORT"},
+        TExitCase{{"ports", "--bogus"}, false, 2, "unknown option --bogus"},
+        TExitCase{{"show", "{tmp}/missing.rcf"}, false, 2, "missing.rcf: No such file"},
+        TExitCase{{"write", "{port}", "{tmp}/missing.rcf"}, false, 2, "No such file"},
+        TExitCase{{"write", "{port}", "{data}/no-model.rcf"}, false, 2, "no reader configuration"},
+        TExitCase{{"write-keys", "{port}", "{data}/no-model.rcf"}, false, 2, "no reader configuration"},
+        TExitCase{{"read", "{port}", "-o", "{tmp}/no/such/dir/x.rcf"}, false, 2, "x.rcf", true},
+        TExitCase{{"state", "{port}", "--lang", "{tmp}/missing.lng"}, false, 2, "missing.lng"},
+        TExitCase{{"read", "{tmp}/no-such-tty"}, false, 1, "Port not exist."},
+        TExitCase{{"read", "{port}"}, true, 1, kNotResponding, true},
+        TExitCase{{"state", "{port}"}, true, 1, kNotResponding, true},
+        TExitCase{{"reset", "{port}"}, true, 1, kNotResponding, true},
+        TExitCase{{"probe", "{port}"}, true, 1, kNotResponding, true},
+        TExitCase{{"read", "auto"}, true, 3, kNotResponding, true},
+        TExitCase{{"write", "auto", "{data}/pv2k-keys.rcf"}, true, 3, kNotResponding, true},
+        TExitCase{
+            {"read", "{port}"}, false, 1, "Device has returned an incorrect response.", true, {{0x2A, {0x55, 0x00}}}},
+        TExitCase{{"state", "{port}"}, false, 1, "Card refuse to execute commands", true, {{0x2A, {0x09}}}},
+        TExitCase{{"write", "{port}", "{data}/pv2k-keys.rcf"},
+                  false,
+                  1,
+                  "Invalid command (not listed).",
+                  true,
+                  {{0x1C, {0x02}}}},
+        TExitCase{{"reset", "{port}"}, false, 1, "Checksum error.", true, {{0x1C, {0x01}}}},
+        TExitCase{{"set-key", "{port}", "A1B2C3D4E5F6", "1"}, false, 1, "Incorrect data.", true, {{0x1A, {0x03}}}},
+        TExitCase{{"reset-key", "{port}"}, false, 1, "Error authorization cards.", true, {{0x1A, {0x08}}}},
+        TExitCase{{"probe", "{port}"}, false, 1, "Error -10:", true, {{0x28, {0x0A}}}}));
 
 TEST_F(CliTest, MessagesInTheChosenLanguage) {
   StartReader();

@@ -46,7 +46,12 @@ TEST_F(AppConfig, FirstWriteCreatesFolderAndFile) {
   EXPECT_EQ(Text(),
             "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<Pellox>\r\n"
             "\t<AppConfig version=\"1.0\" lang_id=\"\xD0\xF3\xF1\xF1\xEA\xE8\xE9\"/>\r\n</Pellox>\r\n");
-  EXPECT_EQ(Stat().st_mode & 0777, 0644u & ~[] { mode_t m = umask(0); umask(m); return m; }());
+  EXPECT_EQ(
+      Stat().st_mode & 0777, 0644u & ~[] {
+        mode_t m = umask(0);
+        umask(m);
+        return m;
+      }());
 }
 
 TEST_F(AppConfig, EverySettingRoundTrips) {
@@ -145,13 +150,15 @@ TEST_F(AppConfig, NextBracketSeesAndKeepsAnotherCopysChange) {
 
 TEST_F(AppConfig, ExistingFileKeepsItsPrologAndForeignContent) {
   std::filesystem::create_directories(m_oDir.File("config/Veltrane/Pellox"));
-  WriteFile(m_sFile,
-             "<?xml version=\"1.1\"?>\r\n<!DOCTYPE x>\r\n<Other a=\"1\"/>\r\n<Pellox>\r\n\t<AppConfig twoStopBits=\"0\">\r\n"
-             "\t\t<Unknown/>\r\n\t</AppConfig>\r\n</Pellox>\r\n");
+  WriteFile(
+      m_sFile,
+      "<?xml version=\"1.1\"?>\r\n<!DOCTYPE x>\r\n<Other a=\"1\"/>\r\n<Pellox>\r\n\t<AppConfig twoStopBits=\"0\">\r\n"
+      "\t\t<Unknown/>\r\n\t</AppConfig>\r\n</Pellox>\r\n");
   EXPECT_FALSE(m_oCfg.TwoStopBits());
   m_oCfg.SetTwoStopBits(true);
   EXPECT_EQ(Text(),
-            "<?xml version=\"1.1\"?>\r\n<!DOCTYPE x>\r\n<Other a=\"1\"/>\r\n<Pellox>\r\n\t<AppConfig twoStopBits=\"True\">\r\n"
+            "<?xml version=\"1.1\"?>\r\n<!DOCTYPE x>\r\n<Other a=\"1\"/>\r\n<Pellox>\r\n\t<AppConfig "
+            "twoStopBits=\"True\">\r\n"
             "\t\t<Unknown/>\r\n\t</AppConfig>\r\n</Pellox>\r\n");
 }
 
@@ -194,8 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AppConfig, ForeignChildrenInTextSettingsDoNotStopWrites) {
   std::filesystem::create_directories(m_oDir.File("config/Veltrane/Pellox"));
-  WriteFile(m_sFile, "<Pellox><AppConfig><MainWndPos><x/></MainWndPos><SaveDesktop><File><y/></File></SaveDesktop>"
-                      "</AppConfig></Pellox>");
+  WriteFile(m_sFile,
+            "<Pellox><AppConfig><MainWndPos><x/></MainWndPos><SaveDesktop><File><y/></File></SaveDesktop>"
+            "</AppConfig></Pellox>");
   m_oCfg.SetMainWndPos({1, 2, 3, 4});
   m_oCfg.SetSaveDesktop(true, "/a.rcf");
   EXPECT_EQ(m_oCfg.MainWndPos(), (TRect{1, 2, 3, 4}));
@@ -206,8 +214,9 @@ TEST_F(AppConfig, ForeignChildrenInTextSettingsDoNotStopWrites) {
 
 TEST_F(AppConfig, BadFilesGiveDefaults) {
   std::filesystem::create_directories(m_oDir.File("config/Veltrane/Pellox"));
-  for (const std::string& bytes : {std::string("\x98\x98\x00\xFF<<<>>>", 10), std::string("<Pellox><AppConfig one_app=\"True"),
-                                   std::string("\xFF\xFE<\0P\0", 6), std::string("<\0P\0e\0l\0", 8)}) {
+  for (const std::string& bytes :
+       {std::string("\x98\x98\x00\xFF<<<>>>", 10), std::string("<Pellox><AppConfig one_app=\"True"),
+        std::string("\xFF\xFE<\0P\0", 6), std::string("<\0P\0e\0l\0", 8)}) {
     WriteFile(m_sFile, bytes);
     EXPECT_FALSE(m_oCfg.SingleInstance());
     EXPECT_TRUE(m_oCfg.TwoStopBits());

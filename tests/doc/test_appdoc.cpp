@@ -104,14 +104,17 @@ TEST_P(AppDocSetters, CompareFirstThenMarkModified) {
 
 INSTANTIATE_TEST_SUITE_P(
     Setters, AppDocSetters,
-    testing::Values(TSetterCase{"Port", [](TAppDoc& D) { D.SetPort("<auto>"); }, [](TAppDoc& D) { D.SetPort("<AUTO>"); }},
-                    TSetterCase{"PortEmpty", [](TAppDoc& D) { D.SetPort(DOC_PORT_AUTO); }, [](TAppDoc& D) { D.SetPort(""); }},
-                    TSetterCase{"ChangeFormat", [](TAppDoc& D) { D.SetChangeFormat(false); }, [](TAppDoc& D) { D.SetChangeFormat(true); }},
-                    TSetterCase{"RdModel", [](TAppDoc& D) { D.SetRdModel(rd_Parvel2K); }, [](TAppDoc& D) { D.SetRdModel(rd_LanyxK1); }},
-                    TSetterCase{"RdModelOutOfRange", [](TAppDoc& D) { D.SetRdModel(static_cast<TRdModel>(7)); },
-                                [](TAppDoc& D) { D.SetRdModel(rd_Undef); }},
-                    TSetterCase{"Modifyed", [](TAppDoc& D) { D.SetModifyed(false); }, [](TAppDoc& D) { D.SetModifyed(true); }},
-                    TSetterCase{"RdIntfChanged", [](TAppDoc&) {}, [](TAppDoc& D) { D.SetRdIntfChanged(); }}),
+    testing::Values(
+        TSetterCase{"Port", [](TAppDoc& D) { D.SetPort("<auto>"); }, [](TAppDoc& D) { D.SetPort("<AUTO>"); }},
+        TSetterCase{"PortEmpty", [](TAppDoc& D) { D.SetPort(DOC_PORT_AUTO); }, [](TAppDoc& D) { D.SetPort(""); }},
+        TSetterCase{"ChangeFormat", [](TAppDoc& D) { D.SetChangeFormat(false); },
+                    [](TAppDoc& D) { D.SetChangeFormat(true); }},
+        TSetterCase{"RdModel", [](TAppDoc& D) { D.SetRdModel(rd_Parvel2K); },
+                    [](TAppDoc& D) { D.SetRdModel(rd_LanyxK1); }},
+        TSetterCase{"RdModelOutOfRange", [](TAppDoc& D) { D.SetRdModel(static_cast<TRdModel>(7)); },
+                    [](TAppDoc& D) { D.SetRdModel(rd_Undef); }},
+        TSetterCase{"Modifyed", [](TAppDoc& D) { D.SetModifyed(false); }, [](TAppDoc& D) { D.SetModifyed(true); }},
+        TSetterCase{"RdIntfChanged", [](TAppDoc&) {}, [](TAppDoc& D) { D.SetRdIntfChanged(); }}),
     [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
 
 TEST_F(AppDoc, ModifyedFalseNotifiesToo) {

@@ -165,7 +165,7 @@ TEST_P(AppDocVersion, ReadAndWrite) {
   TTempDir dir;
   const std::string path = dir.File("v.rcf");
   WriteFile(path, std::string("<Pellox><AppDoc ") + GetParam().m_sVersionAttr +
-                       " port=\"/dev/ttyS2\" model=\"pv3k\"><pv3k mode=\"3\"/><stuff/></AppDoc></Pellox>");
+                      " port=\"/dev/ttyS2\" model=\"pv3k\"><pv3k mode=\"3\"/><stuff/></AppDoc></Pellox>");
   TAppDoc doc;
   doc.SetFileName(path);
   doc.Open();
@@ -184,23 +184,23 @@ TEST_P(AppDocVersion, ReadAndWrite) {
             GetParam().m_fAccepted ? expected.substr(9, expected.size() - 10) : std::string("1.0"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, AppDocVersion,
-                         testing::Values(TVersionCase{"V10", "version=\"1.0\"", true},
-                                         TVersionCase{"V17", "version=\"1.7\"", true},
-                                         TVersionCase{"V1dot99", "version=\"1.99\"", true},
-                                         TVersionCase{"V20", "version=\"2.0\"", false},
-                                         TVersionCase{"V1", "version=\"1\"", false},
-                                         TVersionCase{"Junk", "version=\"abc\"", false},
-                                         TVersionCase{"SignOnly", "version=\"-.5\"", false},
-                                         TVersionCase{"Huge", "version=\"99999999999.1\"", false},
-                                         TVersionCase{"None", "", false}),
-                         [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
+INSTANTIATE_TEST_SUITE_P(
+    Versions, AppDocVersion,
+    testing::Values(TVersionCase{"V10", "version=\"1.0\"", true}, TVersionCase{"V17", "version=\"1.7\"", true},
+                    TVersionCase{"V1dot99", "version=\"1.99\"", true}, TVersionCase{"V20", "version=\"2.0\"", false},
+                    TVersionCase{"V1", "version=\"1\"", false}, TVersionCase{"Junk", "version=\"abc\"", false},
+                    TVersionCase{"SignOnly", "version=\"-.5\"", false},
+                    TVersionCase{"Huge", "version=\"99999999999.1\"", false}, TVersionCase{"None", "", false}),
+    [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
 
 TEST_F(AppDocFile, KeysByPositionAndShortKeys) {
   std::string items;
-  for (int i = 0; i < 40; ++i) items += "<k" + std::to_string(40 - i) + ">" + (i == 0 ? "12" : i == 31 ? "AbCd" : "000000000000") + "</k>";
-  OpenFile(Put("k.rcf", "<Pellox><AppDoc version=\"1.0\" model=\"pv2k\"><pv2k><key num=\"1234\" block=\"x\"/>"
-                        "<RdKeys written=\"maybe\">" + items + "</RdKeys></pv2k></AppDoc></Pellox>"));
+  for (int i = 0; i < 40; ++i)
+    items += "<k" + std::to_string(40 - i) + ">" + (i == 0 ? "12" : i == 31 ? "AbCd" : "000000000000") + "</k>";
+  OpenFile(Put("k.rcf",
+               "<Pellox><AppDoc version=\"1.0\" model=\"pv2k\"><pv2k><key num=\"1234\" block=\"x\"/>"
+               "<RdKeys written=\"maybe\">" +
+                   items + "</RdKeys></pv2k></AppDoc></Pellox>"));
   const TADBaseIntf& r = *m_oDoc.RdIntf();
   EXPECT_EQ(r.FMfKey, (TMifKey{0x12, 0x34, 0xFF, 0xFF, 0xFF, 0xFF}));
   EXPECT_EQ(r.FKeyBlock, 0);
@@ -246,20 +246,25 @@ INSTANTIATE_TEST_SUITE_P(
                     TBadCase{"Binary", "\x00\x98\xFF<\x98Pellox>\x01\x98<AppDoc version=\"1.0\" model=\"pv2k\x98\">"s},
                     TBadCase{"Utf16NoMark", "<\0P\0e\0l\0l\0o\0x\0>\0"s},
                     TBadCase{"Utf16WithMark", "\xFF\xFE<\0P\0>\0\x00\xD8"s},
-                    TBadCase{"BadValues", "<Pellox><AppDoc version=\"1.0\" outFormat=\"yes\" model=\"lanyxk1\"><lanyxk1 mode=\"-\" "
-                                          "noParity=\"2.5\" uid1k=\"4294967296\" uidul=\"+\"><key num=\"zz\" block=\"\"/>"
-                                          "<RdKeys written=\"1\"><Item1>GG</Item1></RdKeys></lanyxk1></AppDoc></Pellox>"},
+                    TBadCase{"BadValues",
+                             "<Pellox><AppDoc version=\"1.0\" outFormat=\"yes\" model=\"lanyxk1\"><lanyxk1 mode=\"-\" "
+                             "noParity=\"2.5\" uid1k=\"4294967296\" uidul=\"+\"><key num=\"zz\" block=\"\"/>"
+                             "<RdKeys written=\"1\"><Item1>GG</Item1></RdKeys></lanyxk1></AppDoc></Pellox>"},
                     TBadCase{"HugeValue", "<Pellox><AppDoc version=\"1.0\" port=\"" + std::string(1 << 20, 'p') +
-                                          "\" model=\"pv3k\"/></Pellox>"},
-                    TBadCase{"ModelElementWithText", "<Pellox><AppDoc version=\"1.0\" model=\"pv3k\"><pv3k>text</pv3k></AppDoc></Pellox>"},
-                    TBadCase{"RdKeysWithText", "<Pellox><AppDoc version=\"1.0\" model=\"pv3k\"><pv3k><RdKeys>t</RdKeys><key>t</key></pv3k></AppDoc></Pellox>"},
+                                              "\" model=\"pv3k\"/></Pellox>"},
+                    TBadCase{"ModelElementWithText",
+                             "<Pellox><AppDoc version=\"1.0\" model=\"pv3k\"><pv3k>text</pv3k></AppDoc></Pellox>"},
+                    TBadCase{"RdKeysWithText",
+                             "<Pellox><AppDoc version=\"1.0\" "
+                             "model=\"pv3k\"><pv3k><RdKeys>t</RdKeys><key>t</key></pv3k></AppDoc></Pellox>"},
                     TBadCase{"UnknownModel", "<Pellox><AppDoc version=\"1.0\" model=\"pv9k\"/></Pellox>"}),
     [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
 
 TEST_F(AppDocFile, BadValuesKeepDefaults) {
-  OpenFile(Put("b.rcf", "<Pellox><AppDoc version=\"1.0\" outFormat=\"yes\" model=\"lanyxk1\"><lanyxk1 mode=\"-\" "
-                        "noParity=\"2.5\" uid1k=\"4294967296\" uidul=\"+\"><key num=\"zz\" block=\"\"/>"
-                        "<RdKeys written=\"1\"><Item1>GG</Item1></RdKeys></lanyxk1></AppDoc></Pellox>"));
+  OpenFile(Put("b.rcf",
+               "<Pellox><AppDoc version=\"1.0\" outFormat=\"yes\" model=\"lanyxk1\"><lanyxk1 mode=\"-\" "
+               "noParity=\"2.5\" uid1k=\"4294967296\" uidul=\"+\"><key num=\"zz\" block=\"\"/>"
+               "<RdKeys written=\"1\"><Item1>GG</Item1></RdKeys></lanyxk1></AppDoc></Pellox>"));
   EXPECT_FALSE(m_oDoc.ChangeFormat());
   const TADBaseIntf& r = *m_oDoc.RdIntf();
   EXPECT_EQ(r.FMode, 0);
@@ -272,9 +277,10 @@ TEST_F(AppDocFile, BadValuesKeepDefaults) {
 }
 
 TEST_F(AppDocFile, ReadingsOfNumbersAndBooleans) {
-  OpenFile(Put("n.rcf", "<Pellox><AppDoc version=\"1.0\" outFormat=\"-1\" model=\"lanyxk1\"><lanyxk1 mode=\"+17\" "
-                        "noParity=\"tRuE\" uid1k=\"-2147483648\" uidul=\"2147483647\"><key block=\"-5\"/>"
-                        "</lanyxk1></AppDoc></Pellox>"));
+  OpenFile(Put("n.rcf",
+               "<Pellox><AppDoc version=\"1.0\" outFormat=\"-1\" model=\"lanyxk1\"><lanyxk1 mode=\"+17\" "
+               "noParity=\"tRuE\" uid1k=\"-2147483648\" uidul=\"2147483647\"><key block=\"-5\"/>"
+               "</lanyxk1></AppDoc></Pellox>"));
   EXPECT_TRUE(m_oDoc.ChangeFormat());
   const TADBaseIntf& r = *m_oDoc.RdIntf();
   EXPECT_EQ(r.FMode, 17);

@@ -61,8 +61,10 @@ private slots:
   void saveAsAddsTheExtensionOnlyWhenThereIsNone_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("saved");
-    QTest::newRow("no extension") << "test" << "test.rcf";
-    QTest::newRow("other extension") << "test.txt" << "test.txt";
+    QTest::newRow("no extension") << "test"
+                                  << "test.rcf";
+    QTest::newRow("other extension") << "test.txt"
+                                     << "test.txt";
   }
   void saveAsAddsTheExtensionOnlyWhenThereIsNone() {
     QFETCH(QString, typed);
@@ -84,8 +86,8 @@ private slots:
     QCOMPARE(m_aAsked, std::vector<std::string>{"save"});
     struct stat before {};
     QCOMPARE(stat(f->Path("a.rcf").c_str(), &before), 0);
-    std::filesystem::last_write_time(f->Path("a.rcf"), std::filesystem::file_time_type::clock::now() -
-                                                           std::chrono::hours(1));
+    std::filesystem::last_write_time(f->Path("a.rcf"),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     auto stamp = std::filesystem::last_write_time(f->Path("a.rcf"));
     f->Trigger("actFileSave");
     QVERIFY(std::filesystem::last_write_time(f->Path("a.rcf")) == stamp);
@@ -257,8 +259,8 @@ private slots:
     QCOMPARE(pos.Top, 80);
     f->NewWindow();
     // The settings file keeps its date when the window closes where it was.
-    std::filesystem::last_write_time(f->SettingsFile(), std::filesystem::file_time_type::clock::now() -
-                                                            std::chrono::hours(1));
+    std::filesystem::last_write_time(f->SettingsFile(),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     auto stamp = std::filesystem::last_write_time(f->SettingsFile());
     f->CloseWindow();
     QVERIFY(std::filesystem::last_write_time(f->SettingsFile()) == stamp);

@@ -67,7 +67,10 @@ private slots:
 
   void startByteChangesOnlyBitsFourToSix() {
     StartLanyx();
-    f->SetRecord([](TADBaseIntf& r) { r.FUidUL = 0x8B; r.FUid1K = 0x1FF; });
+    f->SetRecord([](TADBaseIntf& r) {
+      r.FUidUL = 0x8B;
+      r.FUid1K = 0x1FF;
+    });
     f->Find<QSpinBox>("edtULOffs")->setValue(6);
     QCOMPARE(f->Record().FUidUL, 0xEBu);
     f->Find<QSpinBox>("edt1kOffs")->setValue(0);
@@ -90,7 +93,11 @@ private slots:
 
   void sameValueDoesNotModify() {
     StartLanyx();
-    f->SetRecord([](TADBaseIntf& r) { r.FMode = 2; r.FUid1K = 0x08; r.FNoParity = true; });
+    f->SetRecord([](TADBaseIntf& r) {
+      r.FMode = 2;
+      r.FUid1K = 0x08;
+      r.FNoParity = true;
+    });
     // The handlers run with what the record already holds: nothing changes.
     emit f->Find<QComboBox>("cbWorkMode")->currentIndexChanged(2);
     emit f->Find<QSpinBox>("edt1kOffs")->valueChanged(0);
@@ -130,7 +137,10 @@ private slots:
   void twelveDigitsStoreTheKeySixDoNot() {
     StartLanyx();
     const TMifKey old{9, 9, 9, 9, 9, 9};
-    f->SetRecord([&](TADBaseIntf& r) { r.FMfKey = old; r.FKeyBlock = 4; });
+    f->SetRecord([&](TADBaseIntf& r) {
+      r.FMfKey = old;
+      r.FKeyBlock = 4;
+    });
     auto* edt = f->Find<QLineEdit>("edtKey");
     edt->setFocus();
     edt->selectAll();
@@ -160,7 +170,12 @@ private slots:
     cb->setCurrentIndex(1);
     QCOMPARE(Doc().RdModel(), rd_Parvel2K);
     const TMifKey key{0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6};
-    f->SetRecord([&](TADBaseIntf& r) { r.FUid1K = 0xB9; r.FUidUL = 0x8B; r.FMode = 16; r.FMfKey = key; });
+    f->SetRecord([&](TADBaseIntf& r) {
+      r.FUid1K = 0xB9;
+      r.FUidUL = 0x8B;
+      r.FMode = 16;
+      r.FMfKey = key;
+    });
     cb->setCurrentIndex(0);
     QCOMPARE(Doc().RdModel(), rd_LanyxK1);
     QCOMPARE(f->Record().FUid1K, 0xB9u);

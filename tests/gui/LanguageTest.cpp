@@ -118,7 +118,11 @@ private slots:
     WriteLang("Russian", kRussian);
     f->NewWindow();
     f->Win().CurrDoc().SetRdModel(rd_Parvel3K);
-    f->SetRecord([](TADBaseIntf& r) { r.FMode = 5; r.FUid1K = 0xFF; r.FMfKey = {1, 2, 3, 4, 5, 6}; });
+    f->SetRecord([](TADBaseIntf& r) {
+      r.FMode = 5;
+      r.FUid1K = 0xFF;
+      r.FMfKey = {1, 2, 3, 4, 5, 6};
+    });
     f->Win().CurrDoc().SetModifyed(true);
     const std::string title = f->Title();
     const std::string status = f->Status();

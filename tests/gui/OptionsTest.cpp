@@ -28,10 +28,18 @@ private slots:
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("attr");
     QTest::addColumn<bool>("initial");
-    QTest::newRow("one copy") << "actOneCopy" << "" << "one_app" << false;
-    QTest::newRow("two stop bits") << "actTwoStopBits" << "" << "twoStopBits" << true;
-    QTest::newRow("save desktop") << "actSaveDesktop" << "SaveDesktop" << "active" << true;
-    QTest::newRow("debug log") << "actDebugLog" << "Main" << "debugLog" << false;
+    QTest::newRow("one copy") << "actOneCopy"
+                              << ""
+                              << "one_app" << false;
+    QTest::newRow("two stop bits") << "actTwoStopBits"
+                                   << ""
+                                   << "twoStopBits" << true;
+    QTest::newRow("save desktop") << "actSaveDesktop"
+                                  << "SaveDesktop"
+                                  << "active" << true;
+    QTest::newRow("debug log") << "actDebugLog"
+                               << "Main"
+                               << "debugLog" << false;
   }
   void switchesAreWrittenAtOnce() {
     QFETCH(QString, action);

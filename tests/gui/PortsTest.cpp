@@ -54,8 +54,8 @@ private slots:
     QCOMPARE(PortItems(), std::vector<std::string>{"rd0"});
     // A watched port appears: the next opening shows both new ones.
     f->StartSim("rd1", TGuiFixture::Lanyx());
-    QTRY_COMPARE_WITH_TIMEOUT((f->OpenMenu("miPort"), PortItems()),
-                              (std::vector<std::string>{"quiet", "rd0", "rd1"}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT((f->OpenMenu("miPort"), PortItems()), (std::vector<std::string>{"quiet", "rd0", "rd1"}),
+                              5000);
   }
 
   void unpluggedPortDisappears() {
@@ -145,7 +145,7 @@ private slots:
     int framesA = a.FrameCount();
     QVERIFY(f->Win().DoOpenDoc(f->Path("auto.rcf")));
     QCOMPARE(f->Win().CurrPort(), f->Path("rdB"));
-    QCOMPARE(a.FrameCount(), framesA);  // the other port was not polled
+    QCOMPARE(a.FrameCount(), framesA);      // the other port was not polled
     QCOMPARE(Doc().RdModel(), rd_LanyxK1);  // the reader found decides the model
   }
 

@@ -58,7 +58,12 @@ private slots:
     Start();
     f->Trigger("miPortNone");
     Doc().SetChangeFormat(true);
-    f->SetRecord([](TADBaseIntf& r) { r.FMode = 8; r.FUid1K = 0x35; r.FUidUL = 0x8B; r.FNoParity = true; });
+    f->SetRecord([](TADBaseIntf& r) {
+      r.FMode = 8;
+      r.FUid1K = 0x35;
+      r.FUidUL = 0x8B;
+      r.FNoParity = true;
+    });
     int frames = sim->FrameCount();
     std::string status = f->Status();
     f->Trigger("actRdResetConfig");
@@ -78,7 +83,10 @@ private slots:
     o.m_nUid4 = 0x35;
     o.m_nUid7 = 0x8B;
     Start(o);
-    f->SetRecord([](TADBaseIntf& r) { r.FMode = 8; r.FUid1K = 0x35; });
+    f->SetRecord([](TADBaseIntf& r) {
+      r.FMode = 8;
+      r.FUid1K = 0x35;
+    });
     f->Trigger("actRdResetConfig");
     QCOMPARE(sim->Config(), (std::array<uint8_t, 3>{0, 0, 0}));
     QCOMPARE(f->Status(), "Configuration write successfully.");
@@ -122,7 +130,10 @@ private slots:
     readersim::TReaderSimOptions o = TGuiFixture::Lanyx();
     o.m_nMode = 2;
     Start(o);
-    f->SetRecord([](TADBaseIntf& r) { r.FMode = 2; r.FState = 0; });
+    f->SetRecord([](TADBaseIntf& r) {
+      r.FMode = 2;
+      r.FState = 0;
+    });
     f->Trigger("actRdReadConfig");
     QCOMPARE(f->Status(), "Configuration read successfully.");
     QVERIFY(!Doc().Modifyed());
@@ -143,7 +154,11 @@ private slots:
 
   void writeWithoutChangeFormatSendsOnlyTheWgBit() {
     Start();
-    f->SetRecord([](TADBaseIntf& r) { r.FMode = 2; r.FUid1K = 0xF5; r.FUidUL = 0x8B; });
+    f->SetRecord([](TADBaseIntf& r) {
+      r.FMode = 2;
+      r.FUid1K = 0xF5;
+      r.FUidUL = 0x8B;
+    });
     QVERIFY(!Doc().ChangeFormat());
     f->Click("btnWrite");
     QCOMPARE(f->Status(), "Configuration write successfully.");
@@ -154,7 +169,11 @@ private slots:
   void writeWithChangeFormatSendsEveryOption() {
     Start();
     Doc().SetChangeFormat(true);
-    f->SetRecord([](TADBaseIntf& r) { r.FMode = 16; r.FUid1K = 0x35; r.FUidUL = 0x8B; });
+    f->SetRecord([](TADBaseIntf& r) {
+      r.FMode = 16;
+      r.FUid1K = 0x35;
+      r.FUidUL = 0x8B;
+    });
     f->Trigger("actRdWriteConfig");
     QCOMPARE(sim->Config(), (std::array<uint8_t, 3>{16, 0x35, 0x8B}));
   }
@@ -197,7 +216,10 @@ private slots:
     }
     Start(o);
     if (fault == 2) ChoosePort("rd0");  // the search could not hear this reader
-    f->SetRecord([](TADBaseIntf& r) { r.FMode = 2; r.FUid1K = 0x08; });
+    f->SetRecord([](TADBaseIntf& r) {
+      r.FMode = 2;
+      r.FUid1K = 0x08;
+    });
     f->Click("btnRead");
     if (code != 0)
       QCOMPARE(f->Status(), ResultText(code));
@@ -263,7 +285,10 @@ private slots:
     o.m_nState = 3;
     Start(o);
     const TMifKey key{0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6};
-    f->SetRecord([&](TADBaseIntf& r) { r.FMfKey = key; r.FKeyBlock = 5; });
+    f->SetRecord([&](TADBaseIntf& r) {
+      r.FMfKey = key;
+      r.FKeyBlock = 5;
+    });
     f->Click("btnSetKey");
     QCOMPARE(f->Status(), "Key successfully written.");
     QCOMPARE(sim->CodeKey(), (readersim::TKey{0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}));
@@ -283,7 +308,11 @@ private slots:
 
   void codeResetWithoutPortClearsTheKey() {
     Start();
-    f->SetRecord([](TADBaseIntf& r) { r.FMfKey = {1, 2, 3, 4, 5, 6}; r.FKeyBlock = 9; r.FState = 1; });
+    f->SetRecord([](TADBaseIntf& r) {
+      r.FMfKey = {1, 2, 3, 4, 5, 6};
+      r.FKeyBlock = 9;
+      r.FState = 1;
+    });
     f->Trigger("miPortNone");
     int frames = sim->FrameCount();
     f->Click("btnCodeReset");
@@ -297,7 +326,10 @@ private slots:
 
   void codeResetWithPortResetsTheReader() {
     Start();
-    f->SetRecord([](TADBaseIntf& r) { r.FMfKey = {1, 2, 3, 4, 5, 6}; r.FKeyBlock = 9; });
+    f->SetRecord([](TADBaseIntf& r) {
+      r.FMfKey = {1, 2, 3, 4, 5, 6};
+      r.FKeyBlock = 9;
+    });
     f->Click("btnCodeReset");
     QCOMPARE(f->Status(), "Key successfully written.");
     QCOMPARE(sim->CodeKey(), readersim::TKey{});

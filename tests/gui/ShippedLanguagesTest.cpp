@@ -16,7 +16,9 @@
 
 namespace {
 
-std::string Shipped(const std::string& AName) { return std::string(PELLOX_LANGUAGES_DIR) + "/Pellox-" + AName + ".lng"; }
+std::string Shipped(const std::string& AName) {
+  return std::string(PELLOX_LANGUAGES_DIR) + "/Pellox-" + AName + ".lng";
+}
 
 // The [Forms] entries of a file written by the template writer or shipped.
 std::map<std::string, std::string> FormsEntries(const std::string& APath) {
@@ -80,11 +82,13 @@ private slots:
       if (key.find("Items.Strings") != std::string::npos) continue;  // checked below
       const auto it = shown.find(key);
       QVERIFY2(it != shown.end(), key.c_str());
-      QCOMPARE(QString::fromStdString(it->second), QString::fromStdString(TIniLanguage::EncodeStr(TIniLanguage::DecodeStr(value))));
+      QCOMPARE(QString::fromStdString(it->second),
+               QString::fromStdString(TIniLanguage::EncodeStr(TIniLanguage::DecodeStr(value))));
       ++checked;
     }
     QVERIFY(checked > 40);
-    QVERIFY2(FormsEntries(Shipped("Russian")).count("TfmMain-Caption") == 0, "the title is the program's, not the file's");
+    QVERIFY2(FormsEntries(Shipped("Russian")).count("TfmMain-Caption") == 0,
+             "the title is the program's, not the file's");
     QCOMPARE(f->Find<QRadioButton>("rbExtConEarth")->text(), QStringLiteral("Активная земля"));
     QCOMPARE(f->Find<QComboBox>("cbWorkMode")->itemText(0), QStringLiteral("Заводские настройки"));
     QCOMPARE(LoadResString(rsNotResponding), std::string("Устройство не отвечает."));

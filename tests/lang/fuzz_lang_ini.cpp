@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
         try {
           SetPropertyByPath(target, last, text);
         } catch (const EConvertError&) {
-        } catch (const EListError&) {
-        }
+        } catch (const EListError&) {}
       }
     }
   }

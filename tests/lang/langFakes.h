@@ -44,7 +44,9 @@ public:
   }
 
   template <class T>
-  T* ObjAs(const std::string& AName) { return dynamic_cast<T*>(GetObjProp(AName)); }
+  T* ObjAs(const std::string& AName) {
+    return dynamic_cast<T*>(GetObjProp(AName));
+  }
 
   int m_nWrites = 0;
 
@@ -124,7 +126,11 @@ inline std::unique_ptr<TFakeComponent> MakeFakeMainForm() {
   panels->AddItem("TStatusPanel").Str("Text", "Model");
   form->Add("TStatusBar", "sbMain").Obj("Panels", std::move(panels));
   form->Add("TTreeView", "tvTree").Obj("Items", std::make_unique<TFakeNodes>(std::vector<std::string>{"a", "b", "c"}));
-  form->Add("TEdit", "edtKey").Str("Hint", "").Str("Text", "FFFFFFFFFFFF").Str("TextHint", "12 hex digits").Other("MaxLength");
+  form->Add("TEdit", "edtKey")
+      .Str("Hint", "")
+      .Str("Text", "FFFFFFFFFFFF")
+      .Str("TextHint", "12 hex digits")
+      .Other("MaxLength");
   form->Add("TFrame", "frmInner").Add("TButton", "btnInner").Str("Caption", "Inner");
   return form;
 }

@@ -73,14 +73,10 @@ TEST_P(EscapeTest, EncodesAndDecodesBack) {
 
 INSTANTIATE_TEST_SUITE_P(Values, EscapeTest,
                          ::testing::Values(TEscapeCase{"Line1\r\nLine2", "Line1\\nLine2"},
-                                           TEscapeCase{"a\\b", "a\\\\b"},
-                                           TEscapeCase{"\"quoted\"", "\\\"quoted\\\""},
-                                           TEscapeCase{"\"\"", "\\\"\\\""},
-                                           TEscapeCase{"\"lead only", "\"lead only"},
-                                           TEscapeCase{"trail only\"", "trail only\""},
-                                           TEscapeCase{"\"", "\""},
-                                           TEscapeCase{"\"\\\"", "\\\"\\\\\\\""},
-                                           TEscapeCase{"", ""},
+                                           TEscapeCase{"a\\b", "a\\\\b"}, TEscapeCase{"\"quoted\"", "\\\"quoted\\\""},
+                                           TEscapeCase{"\"\"", "\\\"\\\""}, TEscapeCase{"\"lead only", "\"lead only"},
+                                           TEscapeCase{"trail only\"", "trail only\""}, TEscapeCase{"\"", "\""},
+                                           TEscapeCase{"\"\\\"", "\\\"\\\\\\\""}, TEscapeCase{"", ""},
                                            TEscapeCase{"Привет", "Привет"}));
 
 TEST(EscapeDecode, OddInputs) {
@@ -88,11 +84,11 @@ TEST(EscapeDecode, OddInputs) {
     const char* m_sIn;
     const char* m_sOut;
   } cases[] = {
-      {"a\\tb", "ab"},          // an unknown escape drops both characters
+      {"a\\tb", "ab"},  // an unknown escape drops both characters
       {"trailing\\", "trailing"},
       {"\\", ""},
       {"a\\\"b", "a\"b"},
-      {"x\\Жy", "xy"},          // the whole character goes, not half of it
+      {"x\\Жy", "xy"},  // the whole character goes, not half of it
       {"\\N", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(TIniLanguage::DecodeStr(c.m_sIn), c.m_sOut) << c.m_sIn;
@@ -245,18 +241,16 @@ TEST_F(LangTest, BadIndexesEndTheLoad) {
     const char* m_sKey;
     bool m_fConvert;
   } cases[] = {
-      {"TfmMain-rgExtConOpt-Items.Strings(x)", true},
-      {"TfmMain-rgExtConOpt-Items.Strings()", true},
-      {"TfmMain-rgExtConOpt-Items.Strings(0x1)", true},
-      {"TfmMain-rgExtConOpt-Items.Strings(99999999999)", true},
-      {"TfmMain-sbMain-Panels<one>.Text", true},
-      {"TfmMain-sbMain-Panels<2>.Text", false},
+      {"TfmMain-rgExtConOpt-Items.Strings(x)", true},   {"TfmMain-rgExtConOpt-Items.Strings()", true},
+      {"TfmMain-rgExtConOpt-Items.Strings(0x1)", true}, {"TfmMain-rgExtConOpt-Items.Strings(99999999999)", true},
+      {"TfmMain-sbMain-Panels<one>.Text", true},        {"TfmMain-sbMain-Panels<2>.Text", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.m_sKey);
     m_oLang.SetLoaded(false);
     m_pForm->SetStrProp("Caption", "Quorvane");
-    std::string text = std::string("[Forms]\nTfmMain-Caption=Before\n") + c.m_sKey + "=v\nTfmMain-btnRead-Caption=After\n";
+    std::string text =
+        std::string("[Forms]\nTfmMain-Caption=Before\n") + c.m_sKey + "=v\nTfmMain-btnRead-Caption=After\n";
     if (c.m_fConvert)
       EXPECT_THROW(LoadText(text), EConvertError);
     else
@@ -345,9 +339,9 @@ TEST_F(LangTest, OtherSectionNames) {
 
 TEST_F(LangTest, BadFilesNeverCrash) {
   const std::string cases[] = {
-      "",                                   // 0 bytes
-      "\xFF\xFE[\0G\0l"s,                     // odd-length UTF-16
-      "\xFF\xFE\x00\xD8[\0"s,                 // a lone surrogate
+      "",                                    // 0 bytes
+      "\xFF\xFE[\0G\0l"s,                    // odd-length UTF-16
+      "\xFF\xFE\x00\xD8[\0"s,                // a lone surrogate
       "\xFE\xFF\0[\0F\0o\0r\0m\0s\0]\0\n"s,  // UTF-16 big-endian, a section and junk
       "\0\x01\x02\xFF\xFE\x98\x80[Forms]\0\0=\0"s,
       "no sections at all\nTfmMain-Caption=x\n",
@@ -391,7 +385,8 @@ TEST_F(LangTest, LanguageList) {
   int ru = FindLangById(list, 0x0419);
   ASSERT_GE(ru, 0);
   EXPECT_TRUE(list[ru].m_sTitle.starts_with("Русский"));
-  int ru2 = FindLangByFile(list, list[ru].m_sFileName == "Pellox-Russian.lng" ? "Pellox-Russian2.lng" : "Pellox-Russian.lng");
+  int ru2 =
+      FindLangByFile(list, list[ru].m_sFileName == "Pellox-Russian.lng" ? "Pellox-Russian2.lng" : "Pellox-Russian.lng");
   ASSERT_GE(ru2, 0);
   EXPECT_EQ(list[ru2].m_nLangId, 0x0419);
   int de = FindLangByFile(list, "Pellox-German.lng");
@@ -432,8 +427,7 @@ TEST_F(LangTest, TemplateWithoutLanguage) {
   for (const auto& l : ini->ReadSectionValues("Forms")) keys.push_back(l.m_sName + "=" + l.m_sValue);
   EXPECT_EQ(keys, (std::vector<std::string>{"TfmMain-Caption=Quorvane", "TfmMain-btnRead-Caption=Read",
                                             "TfmMain-btnRead-Hint=Read the configuration",
-                                            "TfmMain-rgExtConOpt-Caption=Options",
-                                            "TfmMain-edtKey-Text=FFFFFFFFFFFF",
+                                            "TfmMain-rgExtConOpt-Caption=Options", "TfmMain-edtKey-Text=FFFFFFFFFFFF",
                                             "TfmMain-edtKey-TextHint=12 hex digits"}));
   EXPECT_FALSE(Has(ReadFile(Path("t.lng")), "[Global]"));
 }
@@ -466,9 +460,9 @@ TEST_F(LangTest, TemplateItemsEscapesAndExcludes) {
 TEST_F(LangTest, TemplateKeepsTheFileAndReplacesTheStringsSection) {
   // Title and caption in windows-1251: "Русский", "Кворвейн".
   WriteFile(Path("t.lng"),
-           "; translator's note\r\n[Global]\r\nTitle=\xD0\xF3\xF1\xF1\xEA\xE8\xE9\r\nLangId=0419\r\n\r\n"
-           "[Forms]\r\nTfmMain-Caption=\xCA\xE2\xEE\xF0\xE2\xE5\xE9\xED\r\nTfmMain-Old-Caption=keep me\r\n\r\n"
-           "[Strings]\r\nStr2=old\r\nStr999=gone\r\n\r\n[Extra]\r\nA=1\r\n");
+            "; translator's note\r\n[Global]\r\nTitle=\xD0\xF3\xF1\xF1\xEA\xE8\xE9\r\nLangId=0419\r\n\r\n"
+            "[Forms]\r\nTfmMain-Caption=\xCA\xE2\xEE\xF0\xE2\xE5\xE9\xED\r\nTfmMain-Old-Caption=keep me\r\n\r\n"
+            "[Strings]\r\nStr2=old\r\nStr999=gone\r\n\r\n[Extra]\r\nA=1\r\n");
   m_oLang.SaveAs(Path("t.lng"));
   auto ini = TLangIniFile::FromFile(Path("t.lng"));
   EXPECT_EQ(ini->ReadString("Global", "Title", ""), "Русский");

@@ -202,11 +202,16 @@ TEST_F(QtLangTest, TemplateOfARealForm) {
 }
 
 TEST_F(QtLangTest, ToolWritesTheTemplate) {
-  WriteFile(m_oDir.File("ru.lng"), "\xEF\xBB\xBF[Strings]\nStr1=Кворвейн\n[Forms]\nTfmSample-btnWrite-Caption=&Записать\n");
+  WriteFile(m_oDir.File("ru.lng"),
+            "\xEF\xBB\xBF[Strings]\nStr1=Кворвейн\n[Forms]\nTfmSample-btnWrite-Caption=&Записать\n");
   std::vector<TLangFormFactory> forms{[] { return std::make_unique<TfmSample>(); }};
-  QStringList args{QStringLiteral("--include"), QStringLiteral("*-*-items.strings("), QStringLiteral("--exclude"),
-                   QStringLiteral("TfmSample-btnRead-*"), QStringLiteral("--lang"),
-                   QString::fromStdString(m_oDir.File("ru.lng")), QString::fromStdString(m_oDir.File("out.lng"))};
+  QStringList args{QStringLiteral("--include"),
+                   QStringLiteral("*-*-items.strings("),
+                   QStringLiteral("--exclude"),
+                   QStringLiteral("TfmSample-btnRead-*"),
+                   QStringLiteral("--lang"),
+                   QString::fromStdString(m_oDir.File("ru.lng")),
+                   QString::fromStdString(m_oDir.File("out.lng"))};
   ASSERT_EQ(RunLngTemplate(args, forms), 0);
   auto ini = TLangIniFile::FromFile(m_oDir.File("out.lng"));
   EXPECT_EQ(ini->ReadString("Forms", "TfmSample-rgExtConOpt-Items.Strings(1)", ""), "Active \"+\"");

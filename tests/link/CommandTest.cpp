@@ -58,12 +58,12 @@ TEST_P(VersionTest, FoundReaderText) {
   DecodeRdInfo(info, model, old, version);
   EXPECT_EQ(model, GetParam().m_eModel);
   EXPECT_EQ(old, GetParam().m_fOldFirmware);
-  EXPECT_EQ(FormatStr(LoadResString(rsReaderFound), RdModelNames[model], VersionText(version)),
-            GetParam().m_sFound);
+  EXPECT_EQ(FormatStr(LoadResString(rsReaderFound), RdModelNames[model], VersionText(version)), GetParam().m_sFound);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VersionTest,
-                         ::testing::Values(TVersionCase{0x01020304, false, rd_Parvel2K, "Reader found Parvel 2K v1.2.3.4"},
+                         ::testing::Values(TVersionCase{0x01020304, false, rd_Parvel2K,
+                                                        "Reader found Parvel 2K v1.2.3.4"},
                                            TVersionCase{0x02050000, false, rd_Parvel3K, "Reader found Parvel 3K v2.5"},
                                            TVersionCase{0, true, rd_LanyxK1, "Reader found Lanyx-K1 v"}));
 
@@ -104,18 +104,15 @@ TEST_P(JudgementTest, Result) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JudgementTest,
-    ::testing::Values(TJudgeCase{"read_config_3_data_bytes", 0x2A, {0x55, 0x03, 0x47, 0x21}, RD_BAD_ANSWER},
-                      TJudgeCase{"read_config_empty", 0x2A, {}, RD_BAD_ANSWER},
-                      TJudgeCase{"read_config_status", 0x2A, {0x03}, -153},
-                      TJudgeCase{"version_status_4_is_old_firmware", 0x28, {0x04}, 0},
-                      TJudgeCase{"version_short", 0x28, {0x55, 1, 2, 3}, RD_BAD_ANSWER},
-                      TJudgeCase{"version_status", 0x28, {0x02}, -152},
-                      TJudgeCase{"write_config_ok", 0x1C, {0x55}, 0},
-                      TJudgeCase{"write_config_status", 0x1C, {0x01}, -151},
-                      TJudgeCase{"write_config_empty", 0x1C, {}, RD_BAD_ANSWER},
-                      TJudgeCase{"code_key_status", 0x1A, {0x09}, -159},
-                      TJudgeCase{"code_key_high_status", 0x1A, {0x0A}, -160},
-                      TJudgeCase{"write_key_status", 0x5F, {0x04}, -154}),
+    ::testing::Values(
+        TJudgeCase{"read_config_3_data_bytes", 0x2A, {0x55, 0x03, 0x47, 0x21}, RD_BAD_ANSWER},
+        TJudgeCase{"read_config_empty", 0x2A, {}, RD_BAD_ANSWER}, TJudgeCase{"read_config_status", 0x2A, {0x03}, -153},
+        TJudgeCase{"version_status_4_is_old_firmware", 0x28, {0x04}, 0},
+        TJudgeCase{"version_short", 0x28, {0x55, 1, 2, 3}, RD_BAD_ANSWER},
+        TJudgeCase{"version_status", 0x28, {0x02}, -152}, TJudgeCase{"write_config_ok", 0x1C, {0x55}, 0},
+        TJudgeCase{"write_config_status", 0x1C, {0x01}, -151},
+        TJudgeCase{"write_config_empty", 0x1C, {}, RD_BAD_ANSWER}, TJudgeCase{"code_key_status", 0x1A, {0x09}, -159},
+        TJudgeCase{"code_key_high_status", 0x1A, {0x0A}, -160}, TJudgeCase{"write_key_status", 0x5F, {0x04}, -154}),
     [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
 
 TEST_F(CommandTest, CodeKeySwitchesTheReaderState) {

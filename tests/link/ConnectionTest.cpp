@@ -65,17 +65,15 @@ TEST_P(AnswerShapeTest, AcceptedOnFirstTry) {
   EXPECT_EQ(Sim().FrameCount(0x2A), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, AnswerShapeTest,
-                         ::testing::Values(TShapeCase{"plain", false, false, 0, false},
-                                           TShapeCase{"paced", true, false, 0, false},
-                                           TShapeCase{"split", false, true, 0, false},
-                                           TShapeCase{"paced_split", true, true, 0, false},
-                                           TShapeCase{"noise", false, false, 20, false},
-                                           TShapeCase{"split_noise", false, true, 30, false},
-                                           // 02 FF FF + 60 bytes fill the buffer before the answer completes
-                                           TShapeCase{"start_byte_in_noise", false, false, 60, true},
-                                           TShapeCase{"start_byte_in_noise_paced", true, true, 60, true}),
-                         [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, AnswerShapeTest,
+    ::testing::Values(TShapeCase{"plain", false, false, 0, false}, TShapeCase{"paced", true, false, 0, false},
+                      TShapeCase{"split", false, true, 0, false}, TShapeCase{"paced_split", true, true, 0, false},
+                      TShapeCase{"noise", false, false, 20, false}, TShapeCase{"split_noise", false, true, 30, false},
+                      // 02 FF FF + 60 bytes fill the buffer before the answer completes
+                      TShapeCase{"start_byte_in_noise", false, false, 60, true},
+                      TShapeCase{"start_byte_in_noise_paced", true, true, 60, true}),
+    [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
 
 TEST_F(ConnectionTest, BadChecksumEndsTheExchangeWithoutRetry) {
   TReaderSimOptions o = Fast();

@@ -51,16 +51,15 @@ TBytes WithBadChecksum(TBytes AFrame) {
   return AFrame;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ParseFrameTest,
-    ::testing::Values(TParseCase{"valid", kReadConfigAnswer, {0x55, 0x03, 0x47, 0x21, 0x80}},
-                      TParseCase{"empty_payload", BuildFrame(0x1C, 1, {}), {}},
-                      TParseCase{"bad_checksum", WithBadChecksum(kReadConfigAnswer), {}},
-                      TParseCase{"no_start_byte", {0x03, 0x01, 0x06, 0x28, 0x31, 0x00}, {}},
-                      TParseCase{"fewer_than_six", {0x02, 0x01, 0x06, 0x28, 0x31}, {}},
-                      TParseCase{"length_below_six", {0x02, 0x01, 0x03, 0x28, 0x2E, 0x00}, {}},
-                      TParseCase{"length_beyond_bytes", {0x02, 0x01, 0x09, 0x28, 0x34, 0x00}, {}}),
-    [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
+INSTANTIATE_TEST_SUITE_P(Cases, ParseFrameTest,
+                         ::testing::Values(TParseCase{"valid", kReadConfigAnswer, {0x55, 0x03, 0x47, 0x21, 0x80}},
+                                           TParseCase{"empty_payload", BuildFrame(0x1C, 1, {}), {}},
+                                           TParseCase{"bad_checksum", WithBadChecksum(kReadConfigAnswer), {}},
+                                           TParseCase{"no_start_byte", {0x03, 0x01, 0x06, 0x28, 0x31, 0x00}, {}},
+                                           TParseCase{"fewer_than_six", {0x02, 0x01, 0x06, 0x28, 0x31}, {}},
+                                           TParseCase{"length_below_six", {0x02, 0x01, 0x03, 0x28, 0x2E, 0x00}, {}},
+                                           TParseCase{"length_beyond_bytes", {0x02, 0x01, 0x09, 0x28, 0x34, 0x00}, {}}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
 
 TEST(ParseFrame, ReportsSequenceAndCommand) {
   TBytes payload;
@@ -144,7 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
                       kPayload},
         // The answer is already whole in the full buffer: taken without more input.
         TAssemblyCase{"false_start_answer_inside_full_buffer",
-                      {Cat({kFalseStart, TBytes(50, 0xA7), kReadConfigAnswer})}, true, kPayload},
+                      {Cat({kFalseStart, TBytes(50, 0xA7), kReadConfigAnswer})},
+                      true,
+                      kPayload},
         TAssemblyCase{"false_start_not_full", {Cat({kFalseStart, {0x11}, kReadConfigAnswer})}, false, {}},
         TAssemblyCase{"bad_checksum", {WithBadChecksum(kReadConfigAnswer)}, true, {}},
         TAssemblyCase{"length_below_six", {{0x02, 0x01, 0x03, 0x2A, 0x55, 0x00}}, true, {}},
@@ -212,25 +213,21 @@ TEST_P(ResultTextTest, Text) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ResultTextTest,
-    ::testing::Values(TTextCase{VDL_E_PORT_NOT_EXIST, "Port not exist."}, TTextCase{VDL_E_PORT_BUSY, "Port is busy."},
-                      TTextCase{VDL_E_PORT_IO, "Error port."},
-                      TTextCase{VDL_E_PORT_CONFIG, "Error configure the port."},
-                      TTextCase{static_cast<int32_t>(0x80040208), "Unable to load \"FTD2XX.DLL\"."},
-                      TTextCase{VDL_E_OUT_OF_MEMORY, "Not enough memory."},
-                      TTextCase{-100, "Device is not responding."},
-                      TTextCase{-101, "Device has returned an incorrect response."},
-                      TTextCase{-151, "Checksum error."}, TTextCase{-152, "Invalid command (not listed)."},
-                      TTextCase{-153, "Incorrect data."},
-                      TTextCase{-154, "Device resources are exhausted (tried to record a key out of range)."},
-                      TTextCase{-155, "Hardware failure in the performance of (card not answer)."},
-                      TTextCase{-156, "The validity of the card is not detected."},
-                      TTextCase{-157, "Card gave unrecognized response."},
-                      TTextCase{-158, "Error authorization cards."},
-                      TTextCase{-159, "Card refuse to execute commands / Can not write to memory."},
-                      TTextCase{-160, "Error -10: The reader reported an unknown status."},
-                      TTextCase{-1, "Error -1: No serial port could be opened."},
-                      TTextCase{-150 - 0xFF, "Error -255: The reader reported an unknown status."},
-                      TTextCase{-150, "Error -150: "}));
+    ::testing::Values(
+        TTextCase{VDL_E_PORT_NOT_EXIST, "Port not exist."}, TTextCase{VDL_E_PORT_BUSY, "Port is busy."},
+        TTextCase{VDL_E_PORT_IO, "Error port."}, TTextCase{VDL_E_PORT_CONFIG, "Error configure the port."},
+        TTextCase{static_cast<int32_t>(0x80040208), "Unable to load \"FTD2XX.DLL\"."},
+        TTextCase{VDL_E_OUT_OF_MEMORY, "Not enough memory."}, TTextCase{-100, "Device is not responding."},
+        TTextCase{-101, "Device has returned an incorrect response."}, TTextCase{-151, "Checksum error."},
+        TTextCase{-152, "Invalid command (not listed)."}, TTextCase{-153, "Incorrect data."},
+        TTextCase{-154, "Device resources are exhausted (tried to record a key out of range)."},
+        TTextCase{-155, "Hardware failure in the performance of (card not answer)."},
+        TTextCase{-156, "The validity of the card is not detected."},
+        TTextCase{-157, "Card gave unrecognized response."}, TTextCase{-158, "Error authorization cards."},
+        TTextCase{-159, "Card refuse to execute commands / Can not write to memory."},
+        TTextCase{-160, "Error -10: The reader reported an unknown status."},
+        TTextCase{-1, "Error -1: No serial port could be opened."},
+        TTextCase{-150 - 0xFF, "Error -255: The reader reported an unknown status."}, TTextCase{-150, "Error -150: "}));
 
 TEST(ResultText, LibraryCodeShownAsItIsWithLibraryText) {
   const std::string text = ResultText(VDL_E_ACCESS_DENIED);

@@ -112,14 +112,13 @@ TEST_P(ProbeTest, ResultAndValue) {
   EXPECT_FALSE(IsReaderPortOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ProbeTest,
-    ::testing::Values(TProbeCase{"reader", false, false, false, {}, 0, 0x01020304},
-                      TProbeCase{"old_firmware", true, false, false, {}, 0, 0},
-                      TProbeCase{"status", false, false, false, {0x02}, -152, 0},
-                      TProbeCase{"short", false, false, false, {0x55, 1, 2, 3}, RD_BAD_ANSWER, 0},
-                      TProbeCase{"silent", false, true, false, {}, RD_NO_ANSWER, 0},
-                      TProbeCase{"missing", false, false, true, {}, VDL_E_PORT_NOT_EXIST, 0}),
-    [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
+INSTANTIATE_TEST_SUITE_P(Cases, ProbeTest,
+                         ::testing::Values(TProbeCase{"reader", false, false, false, {}, 0, 0x01020304},
+                                           TProbeCase{"old_firmware", true, false, false, {}, 0, 0},
+                                           TProbeCase{"status", false, false, false, {0x02}, -152, 0},
+                                           TProbeCase{"short", false, false, false, {0x55, 1, 2, 3}, RD_BAD_ANSWER, 0},
+                                           TProbeCase{"silent", false, true, false, {}, RD_NO_ANSWER, 0},
+                                           TProbeCase{"missing", false, false, true, {}, VDL_E_PORT_NOT_EXIST, 0}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
 
 }  // namespace

@@ -71,9 +71,12 @@ TEST_F(SimProgramTest, ServesTheLinkUntilTerminated) {
 }
 
 TEST_F(SimProgramTest, RefusesBadArguments) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {}, {"--link", m_oDir.File("x"), "--info", "123"}, {"--link", m_oDir.File("x"), "--status-for", "2A"},
-           {"--link", m_oDir.File("x"), "--silent-commands", "2A,zz"}, {"--link", m_oDir.File("x"), "--frobnicate"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{},
+                                             {"--link", m_oDir.File("x"), "--info", "123"},
+                                             {"--link", m_oDir.File("x"), "--status-for", "2A"},
+                                             {"--link", m_oDir.File("x"), "--silent-commands", "2A,zz"},
+                                             {"--link", m_oDir.File("x"), "--frobnicate"}}) {
     TChild c = Spawn(args);
     ASSERT_GT(c.m_nPid, 0);
     EXPECT_EQ(WaitExit(c.m_nPid), 2) << (args.size() > 2 ? args[2] : "");

@@ -21,11 +21,9 @@ public:
   bool Running() { return Poll() < 0; }
   // The exit code (128 + signal when killed), or -1 while it runs.
   int Poll() {
-    if (m_fReaped)
-      return m_nCode;
+    if (m_fReaped) return m_nCode;
     int status = 0;
-    if (waitpid(m_nPid, &status, WNOHANG) != m_nPid)
-      return -1;
+    if (waitpid(m_nPid, &status, WNOHANG) != m_nPid) return -1;
     m_fReaped = true;
     m_nCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return m_nCode;

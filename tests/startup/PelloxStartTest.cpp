@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,22 +39,19 @@ class TProgram : public TChildProcess {
 public:
   TProgram(const std::string& AExe, const std::vector<std::string>& AEnv, const fs::path& AErrFile) {
     std::vector<char*> env;
-    for (const auto& e : AEnv)
-      env.push_back(const_cast<char*>(e.c_str()));
+    for (const auto& e : AEnv) env.push_back(const_cast<char*>(e.c_str()));
     env.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, AErrFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, AErrFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     char* argv[] = {const_cast<char*>(AExe.c_str()), nullptr};
-    if (posix_spawn(&m_nPid, AExe.c_str(), &actions, nullptr, argv, env.data()) != 0)
-      m_nPid = -1;
+    if (posix_spawn(&m_nPid, AExe.c_str(), &actions, nullptr, argv, env.data()) != 0) m_nPid = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
   bool Started() const { return Pid() > 0; }
   void Terminate() {
-    if (Running())
-      kill(Pid(), SIGTERM);
+    if (Running()) kill(Pid(), SIGTERM);
     WaitFor([this] { return !Running(); });
   }
 };
@@ -66,8 +63,7 @@ protected:
     const char* exe = std::getenv("PELLOX_EXE");
     ASSERT_NE(exe, nullptr) << "PELLOX_EXE names the program under test";
     m_sExe = exe;
-    for (const char* sub : {"config", "runtime", "tmp"})
-      ASSERT_EQ(mkdir((m_oDir / sub).c_str(), 0700), 0);
+    for (const char* sub : {"config", "runtime", "tmp"}) ASSERT_EQ(mkdir((m_oDir / sub).c_str(), 0700), 0);
     fs::create_directories(m_oDir / "config/Veltrane/Pellox");
     std::ofstream(m_oDir / "config/Veltrane/Pellox/Pellox.xml")
         << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
@@ -75,11 +71,10 @@ protected:
         << "<SaveDesktop active=\"False\"/></AppConfig></Pellox>\n";
     for (char** e = environ; *e != nullptr; ++e) {
       std::string entry = *e;
-      for (const char* own : {"XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "TMPDIR=", "QT_QPA_PLATFORM=", "PELLOX_EXTRA_PORTS="})
-        if (entry.rfind(own, 0) == 0)
-          entry.clear();
-      if (!entry.empty())
-        m_aEnv.push_back(entry);
+      for (const char* own :
+           {"XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "TMPDIR=", "QT_QPA_PLATFORM=", "PELLOX_EXTRA_PORTS="})
+        if (entry.rfind(own, 0) == 0) entry.clear();
+      if (!entry.empty()) m_aEnv.push_back(entry);
     }
     m_aEnv.push_back("XDG_CONFIG_HOME=" + (m_oDir / "config").string());
     m_aEnv.push_back("XDG_RUNTIME_DIR=" + (m_oDir / "runtime").string());
@@ -87,8 +82,7 @@ protected:
     m_aEnv.push_back("QT_QPA_PLATFORM=offscreen");
   }
   void TearDown() override {
-    if (HasFailure())
-      std::cerr << "program output:\n" << ReadFile(ErrFile()) << "\n";
+    if (HasFailure()) std::cerr << "program output:\n" << ReadFile(ErrFile()) << "\n";
   }
 
   std::unique_ptr<TProgram> Start() { return std::make_unique<TProgram>(m_sExe, m_aEnv, ErrFile()); }

@@ -72,8 +72,7 @@ class TChild : public TChildProcess {
 public:
   explicit TChild(const std::function<int()>& ABody) {
     m_nPid = fork();
-    if (m_nPid == 0)
-      _exit(ABody());
+    if (m_nPid == 0) _exit(ABody());
   }
 };
 
@@ -81,11 +80,9 @@ public:
 bool ServeUntil(TOsCopyServer& AServer, const std::function<bool()>& ADone) {
   auto end = Clock::now() + kDeadline;
   while (!ADone()) {
-    if (Clock::now() > end)
-      return false;
+    if (Clock::now() > end) return false;
     pollfd p{AServer.Fd(), POLLIN, 0};
-    if (poll(&p, 1, 20) > 0)
-      AServer.Dispatch();
+    if (poll(&p, 1, 20) > 0) AServer.Dispatch();
   }
   return true;
 }
@@ -100,13 +97,11 @@ bool ReadReports(int AFd, std::string& VReports, const std::function<bool(const 
   auto end = Clock::now() + kDeadline;
   while (!ADone(VReports)) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    if (left <= 0)
-      return false;
+    if (left <= 0) return false;
     pollfd p{AFd, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left)) > 0) {
       char c;
-      if (read(AFd, &c, 1) == 1)
-        VReports += c;
+      if (read(AFd, &c, 1) == 1) VReports += c;
     }
   }
   return true;
@@ -116,15 +111,13 @@ bool ReadReports(int AFd, std::string& VReports, const std::function<bool(const 
 [[noreturn]] void ServeForever(TOsCopyServer& AServer) {
   for (;;) {
     pollfd p{AServer.Fd(), POLLIN, 0};
-    if (poll(&p, 1, -1) > 0)
-      AServer.Dispatch();
+    if (poll(&p, 1, -1) > 0) AServer.Dispatch();
   }
 }
 
 int SendFromNewCopy(const std::vector<char16_t>& ABlock) {
   uintptr_t copy = OsFindCopy(kName);
-  if (copy == 0)
-    return 2;
+  if (copy == 0) return 2;
   bool ok = OsSendCopyData(copy, RequestFor(ABlock));
   OsCloseCopy(copy);
   return ok ? 0 : 3;
@@ -169,11 +162,9 @@ protected:
 // it serves, 'R' for each request it handles, 'C' when its request was handled.
 int RunCopy(int AGo, int AReport) {
   char go;
-  if (read(AGo, &go, 1) != 1)
-    return 10;
+  if (read(AGo, &go, 1) != 1) return 10;
   uintptr_t mutex = OsCreateMutex(kName);
-  if (mutex == 0 || !OsWaitMutex(mutex))
-    return 11;
+  if (mutex == 0 || !OsWaitMutex(mutex)) return 11;
   if (uintptr_t copy = OsFindCopy(kName)) {
     auto block = MakeBlock(u"/srv/doc.rcf");
     bool ok = OsSendCopyData(copy, RequestFor(block));
@@ -184,8 +175,7 @@ int RunCopy(int AGo, int AReport) {
     return 0;
   }
   TOsCopyServer server;
-  if (!server.Listen(kName, [AReport](const TOsCopyData&) { Report(AReport, 'R'); }))
-    return 12;
+  if (!server.Listen(kName, [AReport](const TOsCopyData&) { Report(AReport, 'R'); })) return 12;
   Report(AReport, 'S');
   OsReleaseMutex(mutex);
   OsCloseMutex(mutex);
@@ -209,11 +199,9 @@ TEST_F(SingleCopyTest, CopiesStartedTogetherGiveOneServer) {
     EXPECT_EQ(count(reports, 'S'), 1) << reports;
     EXPECT_EQ(count(reports, 'R'), kCopies - 1) << reports;
     EXPECT_EQ(count(reports, 'F'), 0) << reports;
-    for (auto& c : copies)
-      EXPECT_LE(c->Poll(), 0) << "a copy failed";
+    for (auto& c : copies) EXPECT_LE(c->Poll(), 0) << "a copy failed";
     copies.clear();  // the server is killed and leaves its socket file behind
-    for (int fd : {go[0], go[1], report[0], report[1]})
-      close(fd);
+    for (int fd : {go[0], go[1], report[0], report[1]}) close(fd);
   }
 }
 
@@ -233,11 +221,12 @@ TEST_P(SingleCopyRequestTest, ReachesTheHandlerWithTheExactBlock) {
   EXPECT_EQ(received[0].Bytes, BytesOf(block));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, SingleCopyRequestTest,
-                         testing::Values(u"", u"/home/user/Documents/reader.rcf",
-                                         u"/home/\u043F\u043E\u043B\u044C\u0437\u043E\u0432\u0430\u0442\u0435\u043B\u044C/"
-                                         u"\u0441\u0447\u0438\u0442\u044B\u0432\u0430\u0442\u0435\u043B\u044C.rcf",
-                                         std::u16string(kBlockUnits - 1, u'x')));
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SingleCopyRequestTest,
+    testing::Values(u"", u"/home/user/Documents/reader.rcf",
+                    u"/home/\u043F\u043E\u043B\u044C\u0437\u043E\u0432\u0430\u0442\u0435\u043B\u044C/"
+                    u"\u0441\u0447\u0438\u0442\u044B\u0432\u0430\u0442\u0435\u043B\u044C.rcf",
+                    std::u16string(kBlockUnits - 1, u'x')));
 
 TEST_F(SingleCopyTest, EmptyRequestStillGetsABlock) {
   std::vector<TReceived> received;
@@ -267,8 +256,7 @@ TEST_F(SingleCopyTest, DeadCopyDoesNotBlockTheNextStart) {
   TChild dead([&] {
     uintptr_t mutex = OsCreateMutex(kName);
     TOsCopyServer server;
-    if (mutex == 0 || !OsWaitMutex(mutex) || !server.Listen(kName, [](const TOsCopyData&) {}))
-      return 1;
+    if (mutex == 0 || !OsWaitMutex(mutex) || !server.Listen(kName, [](const TOsCopyData&) {})) return 1;
     Report(report[1], 'L');
     ServeForever(server);  // holding the lock
   });
@@ -308,8 +296,7 @@ TEST_F(SingleCopyTest, HandlerMayServeInANestedLoop) {
   TOsCopyServer server;
   ASSERT_TRUE(server.Listen(kName, [&](const TOsCopyData& d) {
     received.push_back(Copy(d));
-    if (received.size() != 1)
-      return;
+    if (received.size() != 1) return;
     first->Kill();  // its connection ends while its request is being handled
     second = std::make_unique<TChild>([&] { return SendFromNewCopy(secondBlock); });
     ServeUntil(server, [&] { return received.size() == 2; });
@@ -332,22 +319,20 @@ TEST_F(SingleCopyTest, GarbageNeverStopsTheServer) {
   TOsCopyServer server;
   ASSERT_TRUE(server.Listen(kName, [&](const TOsCopyData& d) { received.push_back(Copy(d)); }));
   auto pump = [&] {
-    for (int i = 0; i < 5; ++i)
-      server.Dispatch();
+    for (int i = 0; i < 5; ++i) server.Dispatch();
   };
 
   std::vector<std::vector<uint8_t>> garbage = {
-      WireRequest(0x12345678, 522, 1, 522),           // not our magic
-      WireRequest(kMagic, 0xFFFFFFFF, 1, 64),         // a size far beyond the limit
-      WireRequest(kMagic, OS_COPYDATA_MAX + 1, 1, 0), // just beyond it
-      std::vector<uint8_t>(10, 0),                    // a header cut short
-      WireRequest(kMagic, 522, 1, 100),               // a block cut short
+      WireRequest(0x12345678, 522, 1, 522),            // not our magic
+      WireRequest(kMagic, 0xFFFFFFFF, 1, 64),          // a size far beyond the limit
+      WireRequest(kMagic, OS_COPYDATA_MAX + 1, 1, 0),  // just beyond it
+      std::vector<uint8_t>(10, 0),                     // a header cut short
+      WireRequest(kMagic, 522, 1, 100),                // a block cut short
   };
   std::mt19937 rng(4711);
   for (int i = 0; i < 60; ++i) {
     std::vector<uint8_t> noise(1 + rng() % 2000);
-    for (auto& b : noise)
-      b = static_cast<uint8_t>(rng());
+    for (auto& b : noise) b = static_cast<uint8_t>(rng());
     garbage.push_back(std::move(noise));
   }
   for (const auto& g : garbage) {
@@ -372,16 +357,14 @@ TEST_F(SingleCopyTest, GarbageNeverStopsTheServer) {
   EXPECT_EQ(copy.Poll(), 0);
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].Bytes, BytesOf(block));
-  for (int fd : idle)
-    close(fd);
+  for (int fd : idle) close(fd);
 }
 
 // Drops to the nobody account; false when that is not possible.
 bool BecomeNobody() { return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0; }
 
 TEST_F(SingleCopyTest, RequestOfAnotherUserIsRefused) {
-  if (getuid() != 0)
-    GTEST_SKIP() << "needs root to act as another user";
+  if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   std::vector<TReceived> received;
   TOsCopyServer server;
   ASSERT_TRUE(server.Listen(kName, [&](const TOsCopyData& d) { received.push_back(Copy(d)); }));
@@ -390,11 +373,9 @@ TEST_F(SingleCopyTest, RequestOfAnotherUserIsRefused) {
   ASSERT_EQ(chmod(SocketPath().c_str(), 0666), 0);
   std::string path = SocketPath();
   TChild foreign([&] {
-    if (!BecomeNobody())
-      return 20;
+    if (!BecomeNobody()) return 20;
     int fd = RawConnect(path);
-    if (fd < 0)
-      return 21;
+    if (fd < 0) return 21;
     auto request = WireRequest(kMagic, 522, 1, 522);
     if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
       return 0;  // already shut out
@@ -409,8 +390,7 @@ TEST_F(SingleCopyTest, RequestOfAnotherUserIsRefused) {
 }
 
 TEST_F(SingleCopyTest, CopyOfAnotherUserIsNotFound) {
-  if (getuid() != 0)
-    GTEST_SKIP() << "needs root to act as another user";
+  if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   std::string foreignDir = m_sDir + "/nobody";
   ASSERT_EQ(mkdir(foreignDir.c_str(), 0700), 0);
   ASSERT_EQ(chown(foreignDir.c_str(), 65534, 65534), 0);
@@ -464,15 +444,18 @@ TEST_P(PrivateDirTest, OnlyAFolderOfThisUserForNobodyElse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrivateDirTest,
-    testing::Values(
-        TPrivateDirCase{"Missing", [](const std::string&) {}, true},
-        TPrivateDirCase{"Private", [](const std::string& p) { mkdir(p.c_str(), 0700); }, true},
-        TPrivateDirCase{"OpenToOthers", [](const std::string& p) { mkdir(p.c_str(), 0700), chmod(p.c_str(), 0755); }, false},
-        TPrivateDirCase{"SymbolicLink",
-                        [](const std::string& p) {
-                          mkdir((p + "-target").c_str(), 0700);
-                          symlink((p + "-target").c_str(), p.c_str());
-                        },
-                        false},
-        TPrivateDirCase{"RegularFile", [](const std::string& p) { close(open(p.c_str(), O_CREAT | O_WRONLY, 0600)); }, false}),
+    testing::Values(TPrivateDirCase{"Missing", [](const std::string&) {}, true},
+                    TPrivateDirCase{"Private", [](const std::string& p) { mkdir(p.c_str(), 0700); }, true},
+                    TPrivateDirCase{"OpenToOthers",
+                                    [](const std::string& p) { mkdir(p.c_str(), 0700), chmod(p.c_str(), 0755); },
+                                    false},
+                    TPrivateDirCase{"SymbolicLink",
+                                    [](const std::string& p) {
+                                      mkdir((p + "-target").c_str(), 0700);
+                                      symlink((p + "-target").c_str(), p.c_str());
+                                    },
+                                    false},
+                    TPrivateDirCase{"RegularFile",
+                                    [](const std::string& p) { close(open(p.c_str(), O_CREAT | O_WRONLY, 0600)); },
+                                    false}),
     [](const testing::TestParamInfo<TPrivateDirCase>& AInfo) { return std::string(AInfo.param.Name); });

@@ -35,7 +35,8 @@ TEST(GetFileVersionTest, TruncatedCopiesGiveZero) {
   const size_t note = self.find(std::string("Pellox\0", 8));
   ASSERT_NE(note, std::string::npos);
   // Cut inside the identification, the header, the program headers and the note's words.
-  for (size_t len : {size_t(0), size_t(3), size_t(4), size_t(16), size_t(63), size_t(64), size_t(100), note, note + 12}) {
+  for (size_t len :
+       {size_t(0), size_t(3), size_t(4), size_t(16), size_t(63), size_t(64), size_t(100), note, note + 12}) {
     WriteFile(path, self.substr(0, len));
     EXPECT_EQ(GetFileVersion(path), 0u) << len;
   }
@@ -140,9 +141,7 @@ protected:
   }
 };
 
-TEST_P(ElfShapeTest, PacksTheLowBytes) {
-  EXPECT_EQ(VersionOf(BuildElf(GetParam())), 0x04030201u);
-}
+TEST_P(ElfShapeTest, PacksTheLowBytes) { EXPECT_EQ(VersionOf(BuildElf(GetParam())), 0x04030201u); }
 
 TEST_P(ElfShapeTest, OtherNotesGiveZero) {
   TNoteSpec owner, type, shortDesc, longName;
@@ -179,7 +178,8 @@ TEST_P(ElfShapeTest, GarbageAfterTheIdentificationGivesZero) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, ElfShapeTest, testing::Values(
-  TElfShape{true, true}, TElfShape{true, false}, TElfShape{false, true}, TElfShape{false, false}));
+INSTANTIATE_TEST_SUITE_P(Shapes, ElfShapeTest,
+                         testing::Values(TElfShape{true, true}, TElfShape{true, false}, TElfShape{false, true},
+                                         TElfShape{false, false}));
 
 }  // namespace

@@ -20,12 +20,10 @@ TEST_P(GetTempDirTest, FollowsTmpdir) {
   EXPECT_EQ(GetTempDir(), GetParam().result);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GetTempDirTest, testing::Values(
-  TTmpCase{"/var/tmp/me", "/var/tmp/me"},
-  TTmpCase{"/var/tmp/me//", "/var/tmp/me"},
-  TTmpCase{nullptr, "/tmp"},
-  TTmpCase{"", "/tmp"},
-  TTmpCase{"relative/tmp", "/tmp"}));
+INSTANTIATE_TEST_SUITE_P(Table, GetTempDirTest,
+                         testing::Values(TTmpCase{"/var/tmp/me", "/var/tmp/me"},
+                                         TTmpCase{"/var/tmp/me//", "/var/tmp/me"}, TTmpCase{nullptr, "/tmp"},
+                                         TTmpCase{"", "/tmp"}, TTmpCase{"relative/tmp", "/tmp"}));
 
 struct TFolderCase {
   const char* xdg;   // nullptr: unset
@@ -42,12 +40,11 @@ TEST_P(GetSpecialFolderTest, AppDataIsTheConfigFolder) {
   EXPECT_EQ(GetAppDataDir(false), std::string(GetParam().result) + "/Veltrane/Pellox");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GetSpecialFolderTest, testing::Values(
-  TFolderCase{"/cfg", "/home/u", "/cfg"},
-  TFolderCase{"/cfg/", "/home/u", "/cfg"},
-  TFolderCase{nullptr, "/home/u", "/home/u/.config"},
-  TFolderCase{"", "/home/u/", "/home/u/.config"},
-  TFolderCase{"cfg", "/home/u", "/home/u/.config"}));   // a relative XDG_CONFIG_HOME is ignored
+INSTANTIATE_TEST_SUITE_P(
+    Table, GetSpecialFolderTest,
+    testing::Values(TFolderCase{"/cfg", "/home/u", "/cfg"}, TFolderCase{"/cfg/", "/home/u", "/cfg"},
+                    TFolderCase{nullptr, "/home/u", "/home/u/.config"}, TFolderCase{"", "/home/u/", "/home/u/.config"},
+                    TFolderCase{"cfg", "/home/u", "/home/u/.config"}));  // a relative XDG_CONFIG_HOME is ignored
 
 TEST(GetSpecialFolderTest, OtherFoldersAreEmpty) {
   EXPECT_EQ(GetSpecialFolder(5), "");
@@ -65,7 +62,7 @@ TEST(GetAppDataDirTest, CreatesWithParentsOnlyOnRequest) {
 
   EXPECT_EQ(GetAppDataDir(true), expected);
   EXPECT_TRUE(std::filesystem::is_directory(expected));
-  EXPECT_EQ(GetAppDataDir(true), expected);   // an existing folder is fine
+  EXPECT_EQ(GetAppDataDir(true), expected);  // an existing folder is fine
 }
 
 TEST(GetAppDataDirTest, AFileInTheWayLeavesThePath) {

@@ -11,22 +11,16 @@ struct TTitleCase {
 
 class ExtractFileTitleTest : public testing::TestWithParam<TTitleCase> {};
 
-TEST_P(ExtractFileTitleTest, CutsFolderAndExtension) {
-  EXPECT_EQ(ExtractFileTitle(GetParam().path), GetParam().title);
-}
+TEST_P(ExtractFileTitleTest, CutsFolderAndExtension) { EXPECT_EQ(ExtractFileTitle(GetParam().path), GetParam().title); }
 
-INSTANTIATE_TEST_SUITE_P(Table, ExtractFileTitleTest, testing::Values(
-  TTitleCase{"/opt/Program Files/Pellox.exe", "Pellox"},
-  TTitleCase{"/usr/bin/Pellox", "Pellox"},
-  TTitleCase{"/dir/name.ext", "name"},
-  TTitleCase{"/dir.d/name", "name"},
-  TTitleCase{"a.b.c", "a.b"},
-  TTitleCase{"name", "name"},
-  TTitleCase{"name.", "name"},
-  TTitleCase{"/dir/", ""},
-  TTitleCase{"/dir/.hidden", ""},
-  TTitleCase{"c:name.ext", "c:name"},   // ":" is an ordinary file-name character here
-  TTitleCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExtractFileTitleTest,
+    testing::Values(TTitleCase{"/opt/Program Files/Pellox.exe", "Pellox"}, TTitleCase{"/usr/bin/Pellox", "Pellox"},
+                    TTitleCase{"/dir/name.ext", "name"}, TTitleCase{"/dir.d/name", "name"}, TTitleCase{"a.b.c", "a.b"},
+                    TTitleCase{"name", "name"}, TTitleCase{"name.", "name"}, TTitleCase{"/dir/", ""},
+                    TTitleCase{"/dir/.hidden", ""},
+                    TTitleCase{"c:name.ext", "c:name"},  // ":" is an ordinary file-name character here
+                    TTitleCase{"", ""}));
 
 struct TCombineCase {
   const char* rel;
@@ -40,20 +34,16 @@ TEST_P(CombinePathTest, JoinsAndCanonicalizes) {
   EXPECT_EQ(CombinePath(GetParam().rel, GetParam().base), GetParam().combined);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CombinePathTest, testing::Values(
-  TCombineCase{"b", "/a", "/a/b"},
-  TCombineCase{"b", "/a/", "/a/b"},
-  TCombineCase{"../x", "/a/b", "/a/x"},
-  TCombineCase{"./x/./y", "/a", "/a/x/y"},
-  TCombineCase{"../../../x", "/a", "/x"},           // nothing above the root
-  TCombineCase{"x//y", "/a", "/a/x/y"},
-  TCombineCase{"x/", "/a", "/a/x/"},
-  TCombineCase{"", "/a", "/a/"},
-  TCombineCase{"x/..", "/a", "/a"},
-  TCombineCase{"..", "/", "/"},
-  TCombineCase{"..", "a", "."},
-  TCombineCase{"../../x", "a", "../x"},             // a relative base keeps what it cannot resolve
-  TCombineCase{"x", "", "/x"}));
+INSTANTIATE_TEST_SUITE_P(Table, CombinePathTest,
+                         testing::Values(TCombineCase{"b", "/a", "/a/b"}, TCombineCase{"b", "/a/", "/a/b"},
+                                         TCombineCase{"../x", "/a/b", "/a/x"}, TCombineCase{"./x/./y", "/a", "/a/x/y"},
+                                         TCombineCase{"../../../x", "/a", "/x"},  // nothing above the root
+                                         TCombineCase{"x//y", "/a", "/a/x/y"}, TCombineCase{"x/", "/a", "/a/x/"},
+                                         TCombineCase{"", "/a", "/a/"}, TCombineCase{"x/..", "/a", "/a"},
+                                         TCombineCase{"..", "/", "/"}, TCombineCase{"..", "a", "."},
+                                         TCombineCase{"../../x", "a",
+                                                      "../x"},  // a relative base keeps what it cannot resolve
+                                         TCombineCase{"x", "", "/x"}));
 
 struct TExpandCase {
   const char* path;
@@ -67,10 +57,12 @@ TEST_P(ExpandRelativePathTest, AnchorsRelativePaths) {
   EXPECT_EQ(ExpandRelativePath(GetParam().path, GetParam().base), GetParam().expanded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ExpandRelativePathTest, testing::Values(
-  TExpandCase{"Pellox-Russian.lng", "/opt/pellox/Languages", "/opt/pellox/Languages/Pellox-Russian.lng"},
-  TExpandCase{"../Pellox-Russian.lng", "/opt/pellox/Languages", "/opt/pellox/Pellox-Russian.lng"},
-  TExpandCase{"/abs/../x.lng", "/opt", "/abs/../x.lng"},   // absolute paths stay as they are
-  TExpandCase{"", "/opt", "/opt/"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExpandRelativePathTest,
+    testing::Values(TExpandCase{"Pellox-Russian.lng", "/opt/pellox/Languages",
+                                "/opt/pellox/Languages/Pellox-Russian.lng"},
+                    TExpandCase{"../Pellox-Russian.lng", "/opt/pellox/Languages", "/opt/pellox/Pellox-Russian.lng"},
+                    TExpandCase{"/abs/../x.lng", "/opt", "/abs/../x.lng"},  // absolute paths stay as they are
+                    TExpandCase{"", "/opt", "/opt/"}));
 
 }  // namespace

@@ -36,29 +36,25 @@ TEST_P(ScanStrIntTest, StoresValues) {
   for (size_t i = c.values.size(); i < 6; ++i) EXPECT_EQ(values[i], -7) << "untouched " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ScanStrIntTest, testing::Values(
-  TIntCase{"[10,20,300,400]", "[%d,%d,%d,%d]", 4, {10, 20, 300, 400}},
-  TIntCase{"[10,20,300,400]", "[%d,%d,%d,%d]", 5, {10, 20, 300, 400}},   // the trailing "]" is never read
-  TIntCase{"[-5,+6,7,8]", "[%d,%d,%d,%d]", 4, {-5, 6, 7, 8}},
-  TIntCase{"12", "%d.%d", 2, {12}},
-  TIntCase{"1.2", "%d.%d", 1, {1}},                                     // the slots bound the conversions
-  TIntCase{"", "%d.%d", 2, {}},
-  TIntCase{"1x.2", "%d.%d", 2, {1, 2}},                                 // the literal skips the x
-  TIntCase{"1x2", "%d.%d", 2, {1}},                                     // the last character is taken as the "."
-  TIntCase{"A1.b2.C3.d4.E5.f6", "%x.%x.%x.%x.%x.%x", 6, {161, 178, 195, 212, 229, 246}},
-  TIntCase{"FFFFFFFF.7fffffff", "%x.%x", 2, {-1, 0x7FFFFFFF}},
-  TIntCase{"0x10", "%x", 1, {0}},                                       // no prefix: the token is "0"
-  TIntCase{" 5. 6", "%d.%d", 2, {5, 6}},                                // blanks before a token
-  TIntCase{"1 . 2", "%d . %d", 2, {1, 2}},                              // blanks in the format
-  TIntCase{"7", "%D", 1, {7}},                                          // the letter ignores case
-  TIntCase{"2147483647.-2147483648", "%d.%d", 2, {2147483647, -2147483647 - 1}},
-  TIntCase{"5", "%%d", 1, {}},
-  TIntCase{"5", "%q", 1, {}},
-  TIntCase{"5", "%", 1, {}},
-  TIntCase{"5", "", 1, {}},
-  TIntCase{"abc", "%d", 1, {}},
-  TIntCase{"1-2", "%d%d", 2, {1, -2}},
-  TIntCase{"x", "[%d]", 1, {}}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScanStrIntTest,
+    testing::Values(TIntCase{"[10,20,300,400]", "[%d,%d,%d,%d]", 4, {10, 20, 300, 400}},
+                    TIntCase{
+                        "[10,20,300,400]", "[%d,%d,%d,%d]", 5, {10, 20, 300, 400}},  // the trailing "]" is never read
+                    TIntCase{"[-5,+6,7,8]", "[%d,%d,%d,%d]", 4, {-5, 6, 7, 8}}, TIntCase{"12", "%d.%d", 2, {12}},
+                    TIntCase{"1.2", "%d.%d", 1, {1}},  // the slots bound the conversions
+                    TIntCase{"", "%d.%d", 2, {}}, TIntCase{"1x.2", "%d.%d", 2, {1, 2}},  // the literal skips the x
+                    TIntCase{"1x2", "%d.%d", 2, {1}},  // the last character is taken as the "."
+                    TIntCase{"A1.b2.C3.d4.E5.f6", "%x.%x.%x.%x.%x.%x", 6, {161, 178, 195, 212, 229, 246}},
+                    TIntCase{"FFFFFFFF.7fffffff", "%x.%x", 2, {-1, 0x7FFFFFFF}},
+                    TIntCase{"0x10", "%x", 1, {0}},           // no prefix: the token is "0"
+                    TIntCase{" 5. 6", "%d.%d", 2, {5, 6}},    // blanks before a token
+                    TIntCase{"1 . 2", "%d . %d", 2, {1, 2}},  // blanks in the format
+                    TIntCase{"7", "%D", 1, {7}},              // the letter ignores case
+                    TIntCase{"2147483647.-2147483648", "%d.%d", 2, {2147483647, -2147483647 - 1}},
+                    TIntCase{"5", "%%d", 1, {}}, TIntCase{"5", "%q", 1, {}}, TIntCase{"5", "%", 1, {}},
+                    TIntCase{"5", "", 1, {}}, TIntCase{"abc", "%d", 1, {}}, TIntCase{"1-2", "%d%d", 2, {1, -2}},
+                    TIntCase{"x", "[%d]", 1, {}}));
 
 struct TErrorCase {
   const char* input;
@@ -77,20 +73,13 @@ TEST_P(ScanStrErrorTest, RaisesConvertError) {
     EXPECT_THROW(ScanStr(c.input, c.format, {&n}), EConvertError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ScanStrErrorTest, testing::Values(
-  TErrorCase{"-", "%d"},
-  TErrorCase{"+x", "%d"},
-  TErrorCase{"2147483648", "%d"},
-  TErrorCase{"-2147483649", "%d"},
-  TErrorCase{"99999999999999999999999", "%d"},
-  TErrorCase{"123456789", "%x"},
-  TErrorCase{"000000001", "%x"},
-  TErrorCase{"-", "%f"},
-  TErrorCase{"e5", "%f"},
-  TErrorCase{"1e-5", "%f"},        // the exponent's sign is not part of the token
-  TErrorCase{"1.2.3", "%f"},
-  TErrorCase{".", "%f"},
-  TErrorCase{"1e999", "%f"}));
+INSTANTIATE_TEST_SUITE_P(Table, ScanStrErrorTest,
+                         testing::Values(TErrorCase{"-", "%d"}, TErrorCase{"+x", "%d"}, TErrorCase{"2147483648", "%d"},
+                                         TErrorCase{"-2147483649", "%d"}, TErrorCase{"99999999999999999999999", "%d"},
+                                         TErrorCase{"123456789", "%x"}, TErrorCase{"000000001", "%x"},
+                                         TErrorCase{"-", "%f"}, TErrorCase{"e5", "%f"},
+                                         TErrorCase{"1e-5", "%f"},  // the exponent's sign is not part of the token
+                                         TErrorCase{"1.2.3", "%f"}, TErrorCase{".", "%f"}, TErrorCase{"1e999", "%f"}));
 
 TEST(ScanStrTest, ErrorNamesTheToken) {
   int32_t n = 0;
@@ -119,13 +108,11 @@ TEST_P(ScanStrFloatTest, StoresDoubles) {
   EXPECT_DOUBLE_EQ(b, c.b);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ScanStrFloatTest, testing::Values(
-  TFloatCase{"1.5", "%f", 1, 1.5, -7},
-  TFloatCase{"-2.5e3;+4", "%f;%f", 2, -2500, 4},
-  TFloatCase{"3E2 x", "%f %f", 1, 300, -7},
-  TFloatCase{"1.", "%f", 1, 1, -7},
-  TFloatCase{".25", "%f", 1, 0.25, -7},
-  TFloatCase{"abc", "%f", 0, -7, -7}));
+INSTANTIATE_TEST_SUITE_P(Table, ScanStrFloatTest,
+                         testing::Values(TFloatCase{"1.5", "%f", 1, 1.5, -7},
+                                         TFloatCase{"-2.5e3;+4", "%f;%f", 2, -2500, 4},
+                                         TFloatCase{"3E2 x", "%f %f", 1, 300, -7}, TFloatCase{"1.", "%f", 1, 1, -7},
+                                         TFloatCase{".25", "%f", 1, 0.25, -7}, TFloatCase{"abc", "%f", 0, -7, -7}));
 
 struct TStringCase {
   const char* input;
@@ -145,13 +132,13 @@ TEST_P(ScanStrStringTest, StoresStrings) {
   EXPECT_EQ(b, c.b);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ScanStrStringTest, testing::Values(
-  TStringCase{"ab,cd,ef", "%s,%s", 2, "ab", "cd,ef"},   // the last conversion takes the rest
-  TStringCase{"  ab", "%s", 1, "ab", "unset"},
-  TStringCase{"", "%s", 1, "", "unset"},                // stored even when empty
-  TStringCase{",x", "%s,%s", 2, "", "x"},
-  TStringCase{"x", "[%s]", 1, "", "unset"},
-  TStringCase{"name=val;", "%s=%s;", 2, "name", "val"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScanStrStringTest,
+    testing::Values(TStringCase{"ab,cd,ef", "%s,%s", 2, "ab", "cd,ef"},  // the last conversion takes the rest
+                    TStringCase{"  ab", "%s", 1, "ab", "unset"},
+                    TStringCase{"", "%s", 1, "", "unset"},  // stored even when empty
+                    TStringCase{",x", "%s,%s", 2, "", "x"}, TStringCase{"x", "[%s]", 1, "", "unset"},
+                    TStringCase{"name=val;", "%s=%s;", 2, "name", "val"}));
 
 TEST(ScanStrTest, MixedSlots) {
   int32_t n = 0;

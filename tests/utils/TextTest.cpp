@@ -24,15 +24,11 @@ TEST_P(NextTokenTest, SplitsAtTheSeparator) {
   EXPECT_EQ(got, GetParam().tokens);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, NextTokenTest, testing::Values(
-  TTokenCase{"TfmMain-btnRead-Caption", {"TfmMain", "btnRead", "Caption"}},
-  TTokenCase{"a-b-c", {"a", "b", "c"}},
-  TTokenCase{"a-b-", {"a", "b"}},
-  TTokenCase{"a--b", {"a", "", "b"}},
-  TTokenCase{"-a", {"", "a"}},
-  TTokenCase{"-", {""}},
-  TTokenCase{"abc", {"abc"}},
-  TTokenCase{"", {""}}));
+INSTANTIATE_TEST_SUITE_P(Table, NextTokenTest,
+                         testing::Values(TTokenCase{"TfmMain-btnRead-Caption", {"TfmMain", "btnRead", "Caption"}},
+                                         TTokenCase{"a-b-c", {"a", "b", "c"}}, TTokenCase{"a-b-", {"a", "b"}},
+                                         TTokenCase{"a--b", {"a", "", "b"}}, TTokenCase{"-a", {"", "a"}},
+                                         TTokenCase{"-", {""}}, TTokenCase{"abc", {"abc"}}, TTokenCase{"", {""}}));
 
 TEST(NextTokenTest, MovesThePosition) {
   int pos = 1;
@@ -55,31 +51,25 @@ struct TMaskCase {
 
 class MatchMaskTest : public testing::TestWithParam<TMaskCase> {};
 
-TEST_P(MatchMaskTest, Matches) {
-  EXPECT_EQ(MatchMask(GetParam().mask, GetParam().text), GetParam().match);
-}
+TEST_P(MatchMaskTest, Matches) { EXPECT_EQ(MatchMask(GetParam().mask, GetParam().text), GetParam().match); }
 
-INSTANTIATE_TEST_SUITE_P(Table, MatchMaskTest, testing::Values(
-  TMaskCase{"*-caption", "TfmMain-Caption", true},
-  TMaskCase{"*-caption", "TfmMain-btnRead-Caption", false},   // the star never backtracks
-  TMaskCase{"*-*-caption", "TfmMain-btnRead-Caption", true},
-  TMaskCase{"*-*-caption", "TfmMain-btnRead-CaptionX", true},  // a matched beginning suffices
-  TMaskCase{"*-*-hint", "TfmMain-edtKey-Hint", true},
-  TMaskCase{"*-*-text", "TfmMain-edtKey-TextHint", true},
-  TMaskCase{"TfmAbout-labVersion-*", "tfmabout-LABVERSION-Caption", true},
-  TMaskCase{"TfmAbout-labVersion-*", "TfmAbout-labVersio", false},
-  TMaskCase{"*-caption", "", true},                             // the empty text matches every mask
-  TMaskCase{"", "", true},
-  TMaskCase{"", "x", false},
-  TMaskCase{"*", "anything", true},
-  TMaskCase{"*x", "abc", false},
-  TMaskCase{"a?c", "abc", true},
-  TMaskCase{"a?c", "ac", false},
-  TMaskCase{"*?c", "abc", true},                                // "?" keeps the star for the c
-  TMaskCase{"*?c", "cab", false},                               // the jump starts after what "?" skipped
-  TMaskCase{"abc", "ab", false},
-  TMaskCase{"ab", "abc", true},
-  TMaskCase{"\xC3\xA9", "\xC3\x89", false},                     // only ASCII letters ignore case
-  TMaskCase{"[", "{", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, MatchMaskTest,
+    testing::Values(TMaskCase{"*-caption", "TfmMain-Caption", true},
+                    TMaskCase{"*-caption", "TfmMain-btnRead-Caption", false},  // the star never backtracks
+                    TMaskCase{"*-*-caption", "TfmMain-btnRead-Caption", true},
+                    TMaskCase{"*-*-caption", "TfmMain-btnRead-CaptionX", true},  // a matched beginning suffices
+                    TMaskCase{"*-*-hint", "TfmMain-edtKey-Hint", true},
+                    TMaskCase{"*-*-text", "TfmMain-edtKey-TextHint", true},
+                    TMaskCase{"TfmAbout-labVersion-*", "tfmabout-LABVERSION-Caption", true},
+                    TMaskCase{"TfmAbout-labVersion-*", "TfmAbout-labVersio", false},
+                    TMaskCase{"*-caption", "", true},  // the empty text matches every mask
+                    TMaskCase{"", "", true}, TMaskCase{"", "x", false}, TMaskCase{"*", "anything", true},
+                    TMaskCase{"*x", "abc", false}, TMaskCase{"a?c", "abc", true}, TMaskCase{"a?c", "ac", false},
+                    TMaskCase{"*?c", "abc", true},   // "?" keeps the star for the c
+                    TMaskCase{"*?c", "cab", false},  // the jump starts after what "?" skipped
+                    TMaskCase{"abc", "ab", false}, TMaskCase{"ab", "abc", true},
+                    TMaskCase{"\xC3\xA9", "\xC3\x89", false},  // only ASCII letters ignore case
+                    TMaskCase{"[", "{", false}));
 
 }  // namespace

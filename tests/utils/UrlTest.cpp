@@ -32,17 +32,18 @@ TEST_P(CrackUrlTest, SplitsAndDecodes) {
   EXPECT_EQ(port, c.port);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CrackUrlTest, testing::Values(
-  TUrlCase{"https://updates.veltrane.example/pellox/manifest.json", "https", "updates.veltrane.example", "", "",
-           "/pellox/manifest.json", "", 443},
-  TUrlCase{"http://an%40na:pa%20ss@host.example:8080/a%20b/c.zip?x=1&y=%41#part%202", "http", "host.example",
-           "an@na", "pa ss", "/a b/c.zip", "?x=1&y=A#part 2", 8080},
-  TUrlCase{"http://host.example", "http", "host.example", "", "", "/", "", 80},
-  TUrlCase{"https://h.example/p#only", "https", "h.example", "", "", "/p", "#only", 443},
-  TUrlCase{"https://h.example/p?q", "https", "h.example", "", "", "/p", "?q", 443},
-  TUrlCase{"https://h.example:443/", "https", "h.example", "", "", "/", "", 443},
-  TUrlCase{"ftp://user@h.example/f", "ftp", "h.example", "user", "", "/f", "", 21},
-  TUrlCase{"foo://h.example/x", "foo", "h.example", "", "", "/x", "", 0}));   // no known default port
+INSTANTIATE_TEST_SUITE_P(
+    Table, CrackUrlTest,
+    testing::Values(TUrlCase{"https://updates.veltrane.example/pellox/manifest.json", "https",
+                             "updates.veltrane.example", "", "", "/pellox/manifest.json", "", 443},
+                    TUrlCase{"http://an%40na:pa%20ss@host.example:8080/a%20b/c.zip?x=1&y=%41#part%202", "http",
+                             "host.example", "an@na", "pa ss", "/a b/c.zip", "?x=1&y=A#part 2", 8080},
+                    TUrlCase{"http://host.example", "http", "host.example", "", "", "/", "", 80},
+                    TUrlCase{"https://h.example/p#only", "https", "h.example", "", "", "/p", "#only", 443},
+                    TUrlCase{"https://h.example/p?q", "https", "h.example", "", "", "/p", "?q", 443},
+                    TUrlCase{"https://h.example:443/", "https", "h.example", "", "", "/", "", 443},
+                    TUrlCase{"ftp://user@h.example/f", "ftp", "h.example", "user", "", "/f", "", 21},
+                    TUrlCase{"foo://h.example/x", "foo", "h.example", "", "", "/x", "", 0}));  // no known default port
 
 TEST(CrackUrlTest, SkipsPartsNotAskedFor) {
   std::string host;

@@ -28,7 +28,8 @@ std::vector<TScanSlot> SlotsFor(const std::string& AFormat, TSlots& VSlots) {
     if (AFormat[i] != '%') continue;
     const size_t k = slots.size();
     switch (AFormat[++i] | 0x20) {
-      case 'd': case 'x': slots.emplace_back(&VSlots.n[k]); break;
+      case 'd':
+      case 'x': slots.emplace_back(&VSlots.n[k]); break;
       case 'f': slots.emplace_back(&VSlots.f[k]); break;
       case 's': slots.emplace_back(&VSlots.s[k]); break;
       default: return slots;
@@ -73,7 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   try {
     const int stored = Scan(input, format, slots);
     if (stored < 0 || static_cast<size_t>(stored) > slots.size()) __builtin_trap();
-  } catch (const EConvertError&) {
-  }
+  } catch (const EConvertError&) {}
   return 0;
 }

@@ -20,12 +20,10 @@ namespace {
 class TEventSet {
 public:
   explicit TEventSet(size_t ACount) {
-    for (size_t i = 0; i < ACount; ++i)
-      m_aEvents.push_back(OsCreateEvent());
+    for (size_t i = 0; i < ACount; ++i) m_aEvents.push_back(OsCreateEvent());
   }
   ~TEventSet() {
-    for (uintptr_t h : m_aEvents)
-      OsCloseEvent(h);
+    for (uintptr_t h : m_aEvents) OsCloseEvent(h);
   }
   uintptr_t operator[](size_t i) const { return m_aEvents[i]; }
   uint32_t Count() const { return static_cast<uint32_t>(m_aEvents.size()); }
@@ -38,8 +36,7 @@ private:
 double ThreadCpuSeconds() {
   rusage oUsage{};
   getrusage(RUSAGE_THREAD, &oUsage);
-  return oUsage.ru_utime.tv_sec + oUsage.ru_stime.tv_sec +
-         (oUsage.ru_utime.tv_usec + oUsage.ru_stime.tv_usec) / 1e6;
+  return oUsage.ru_utime.tv_sec + oUsage.ru_stime.tv_sec + (oUsage.ru_utime.tv_usec + oUsage.ru_stime.tv_usec) / 1e6;
 }
 
 }  // namespace
@@ -115,7 +112,8 @@ TEST(OsEvents, TickCountFollowsTheMonotonicClockModulo2To32) {
 
 TEST(OsMessages, PostReachesTheReceiverUntilItIsUnregistered) {
   std::vector<std::tuple<uint32_t, uintptr_t, intptr_t>> aGot;
-  uintptr_t hWnd = OsRegisterReceiver([&](uint32_t AMsg, uintptr_t AW, intptr_t AL) { aGot.emplace_back(AMsg, AW, AL); });
+  uintptr_t hWnd =
+      OsRegisterReceiver([&](uint32_t AMsg, uintptr_t AW, intptr_t AL) { aGot.emplace_back(AMsg, AW, AL); });
   ASSERT_NE(hWnd, 0u);
   EXPECT_TRUE(OsPostMessage(hWnd, OS_WM_USER + 1, 7, -3));
   ASSERT_EQ(aGot.size(), 1u);
@@ -131,17 +129,14 @@ TEST(OsMessages, UnregisterWaitsForACallInProgress) {
   std::atomic<bool> fInside{false}, fRelease{false}, fDone{false};
   uintptr_t hWnd = OsRegisterReceiver([&](uint32_t, uintptr_t, intptr_t) {
     fInside = true;
-    while (!fRelease)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!fRelease) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     fDone = true;
   });
   std::thread oPoster([&] { OsPostMessage(hWnd, OS_WM_USER + 1, 0, 0); });
-  while (!fInside)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (!fInside) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   std::atomic<bool> fUnregistering{false};
   std::thread oReleaser([&] {
-    while (!fUnregistering)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!fUnregistering) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     fRelease = true;
   });
   fUnregistering = true;

@@ -42,8 +42,7 @@ protected:
   // The kinds queued once the next message was posted.
   std::vector<uint32_t> NextKinds() {
     std::vector<uint32_t> aKinds;
-    if (OsWaitForEvent(m_hPosted, 5000) != OS_WAIT_OBJECT_0)
-      return aKinds;
+    if (OsWaitForEvent(m_hPosted, 5000) != OS_WAIT_OBJECT_0) return aKinds;
     OsResetEvent(m_hPosted);
     EXPECT_EQ(m_nLastMsg, 0x401u);
     uint32_t nKind = 0;

@@ -27,8 +27,7 @@ bool HasLine(const std::string& AText, const std::string& AContent) {
   static const std::regex rStamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )");
   std::istringstream oLines(AText);
   for (std::string sLine; std::getline(oLines, sLine);)
-    if (std::regex_search(sLine, rStamp) && sLine.find(AContent) != std::string::npos)
-      return true;
+    if (std::regex_search(sLine, rStamp) && sLine.find(AContent) != std::string::npos) return true;
   return false;
 }
 

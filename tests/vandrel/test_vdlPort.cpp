@@ -27,8 +27,7 @@ int32_t OpenPort(const std::string& APath, uintptr_t& VPort, uint8_t AStopBits =
 double ProcessCpuSeconds() {
   rusage oUsage{};
   getrusage(RUSAGE_SELF, &oUsage);
-  return oUsage.ru_utime.tv_sec + oUsage.ru_stime.tv_sec +
-         (oUsage.ru_utime.tv_usec + oUsage.ru_stime.tv_usec) / 1e6;
+  return oUsage.ru_utime.tv_sec + oUsage.ru_stime.tv_sec + (oUsage.ru_utime.tv_usec + oUsage.ru_stime.tv_usec) / 1e6;
 }
 
 uint32_t InCount(uintptr_t APort) {
@@ -89,8 +88,7 @@ TEST_F(PortTest, BytesGoBothWays) {
 // Raw line: bytes that a terminal would translate (CR, ^C, ^S, DEL) pass unchanged.
 TEST_F(PortTest, EveryByteValuePassesUnchanged) {
   std::vector<uint8_t> aAll(256);
-  for (int i = 0; i < 256; ++i)
-    aAll[i] = static_cast<uint8_t>(i);
+  for (int i = 0; i < 256; ++i) aAll[i] = static_cast<uint8_t>(i);
   ASSERT_EQ(VDL_Port_Write(m_hPort, aAll.data(), aAll.size()), 0);
   EXPECT_EQ(m_oPty.Receive(aAll.size()), aAll);
   ASSERT_TRUE(m_oPty.Send(aAll));
@@ -147,8 +145,7 @@ TEST_F(PortTest, UnreadInputMakesNothingSpin) {
 // lost once the caller reads.
 TEST_F(PortTest, InputBeyondTheBufferWaitsUntilRead) {
   std::vector<uint8_t> aSent(200000);
-  for (size_t i = 0; i < aSent.size(); ++i)
-    aSent[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  for (size_t i = 0; i < aSent.size(); ++i) aSent[i] = static_cast<uint8_t>(i * 7 + i / 251);
   std::vector<uint8_t> aGot;
   size_t nSent = 0;
   uint32_t nMaxWaiting = 0;
@@ -156,8 +153,7 @@ TEST_F(PortTest, InputBeyondTheBufferWaitsUntilRead) {
   while (aGot.size() < aSent.size() && std::chrono::steady_clock::now() < tEnd) {
     if (nSent < aSent.size()) {
       ssize_t n = ::write(m_oPty.Master(), aSent.data() + nSent, aSent.size() - nSent);
-      if (n > 0)
-        nSent += static_cast<size_t>(n);
+      if (n > 0) nSent += static_cast<size_t>(n);
     }
     uint32_t nWaiting = InCount(m_hPort);
     nMaxWaiting = std::max(nMaxWaiting, nWaiting);
@@ -299,13 +295,12 @@ TEST_P(PortOpenFailure, GivesItsCodeAndAText) {
   EXPECT_NE(sText.find(sPath), std::string::npos) << sText;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PortOpenFailure,
-    ::testing::Values(TOpenFailure{"Missing", "/ttyUSB7", VDL_E_PORT_NOT_EXIST},
-                      TOpenFailure{"MissingFolder", "/no/ttyUSB0", VDL_E_PORT_NOT_EXIST},
-                      TOpenFailure{"Folder", "", VDL_E_PORT_NOT_EXIST},
-                      TOpenFailure{"NotATerminal", "/plain-file", VDL_E_PORT_CONFIG}),
-    [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
+INSTANTIATE_TEST_SUITE_P(Cases, PortOpenFailure,
+                         ::testing::Values(TOpenFailure{"Missing", "/ttyUSB7", VDL_E_PORT_NOT_EXIST},
+                                           TOpenFailure{"MissingFolder", "/no/ttyUSB0", VDL_E_PORT_NOT_EXIST},
+                                           TOpenFailure{"Folder", "", VDL_E_PORT_NOT_EXIST},
+                                           TOpenFailure{"NotATerminal", "/plain-file", VDL_E_PORT_CONFIG}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
 
 TEST(PortOpen, BadParametersAreRefused) {
   TTestPty oPty;
@@ -349,8 +344,7 @@ TEST(PortHandles, ClosedAndUnknownHandlesAreRefused) {
 // Root passes every permission, so the refusal is tried in a child that
 // runs as "nobody". The child reports the code and the text through a pipe.
 TEST(PortOpen, PermissionDeniedNamesTheGroupAndTheFix) {
-  if (geteuid() != 0)
-    GTEST_SKIP() << "needs root to become another user";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
   TTestPty oPty;
   ASSERT_TRUE(oPty.Ok());
   ASSERT_EQ(chmod(oPty.SlavePath().c_str(), 0), 0);
@@ -360,8 +354,7 @@ TEST(PortOpen, PermissionDeniedNamesTheGroupAndTheFix) {
   ASSERT_GE(nChild, 0);
   if (nChild == 0) {
     ::close(aPipe[0]);
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-      _exit(2);
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
     uintptr_t hPort = 0;
     int32_t nCode = OpenPort(oPty.SlavePath(), hPort);
     std::string sReport = std::to_string(nCode) + "\n" + VDL_GetErrorText(nCode);
@@ -371,8 +364,7 @@ TEST(PortOpen, PermissionDeniedNamesTheGroupAndTheFix) {
   ::close(aPipe[1]);
   std::string sReport;
   char aBuf[512];
-  for (ssize_t n; (n = ::read(aPipe[0], aBuf, sizeof aBuf)) > 0;)
-    sReport.append(aBuf, n);
+  for (ssize_t n; (n = ::read(aPipe[0], aBuf, sizeof aBuf)) > 0;) sReport.append(aBuf, n);
   ::close(aPipe[0]);
   int nStatus = 0;
   ASSERT_EQ(waitpid(nChild, &nStatus, 0), nChild);

@@ -31,13 +31,10 @@ public:
     const std::string sParent = m_sRoot + "/sys/devices/" + (AHardware.empty() ? "virtual" : AHardware);
     const std::string sTty = sParent + "/tty/" + AName;
     fs::create_directories(sTty);
-    if (!AHardware.empty())
-      fs::create_directory_symlink(sParent, sTty + "/device");
-    if (AType)
-      std::ofstream(sTty + "/type") << AType << "\n";
+    if (!AHardware.empty()) fs::create_directory_symlink(sParent, sTty + "/device");
+    if (AType) std::ofstream(sTty + "/type") << AType << "\n";
     fs::create_directory_symlink(sTty, ClassTty() + "/" + AName);
-    if (ANode)
-      fs::create_symlink("/dev/null", Dev() + "/" + AName);  // a character device
+    if (ANode) fs::create_symlink("/dev/null", Dev() + "/" + AName);  // a character device
   }
   void AddUsbDevice(const std::string& ADevice, const char* AVendor, const char* AProduct) {
     const std::string sDir = m_sRoot + "/sys/devices/" + ADevice;
@@ -55,8 +52,7 @@ const std::vector<TVdlUsbId> g_aMakerIds{{0x0403, 0x6001}, {0x0403, 0x6015}, {0x
 std::vector<std::string> Paths(const std::vector<TVdlSystemPort>& APorts, bool AMatched) {
   std::vector<std::string> a;
   for (const auto& o : APorts)
-    if (o.m_fMatched == AMatched)
-      a.push_back(o.m_sPath.substr(o.m_sPath.find_last_of('/') + 1));
+    if (o.m_fMatched == AMatched) a.push_back(o.m_sPath.substr(o.m_sPath.find_last_of('/') + 1));
   return a;
 }
 
@@ -120,8 +116,8 @@ TEST(PortList, OrderCapDuplicatesAndNamesTooLong) {
   const std::string sWide = "/" + std::string(40, 'w');  // past the short name field, within the long one
   std::ofstream(sSim) << "";
   std::ofstream(sLong) << "";
-  std::vector<TVdlSystemPort> aSystem{{"/dev/ttyS0", false}, {"/dev/ttyUSB0", true}, {"/dev/ttyUSB1", false},
-                                      {sWide, false}};
+  std::vector<TVdlSystemPort> aSystem{
+      {"/dev/ttyS0", false}, {"/dev/ttyUSB0", true}, {"/dev/ttyUSB1", false}, {sWide, false}};
   std::vector<std::string> aExtras{sSim, oDir.Path() + "/absent", sLong, sSim, "/dev/ttyS0"};
 
   EXPECT_EQ(VdlJoinPortList(aSystem, aExtras, 16),
@@ -131,8 +127,8 @@ TEST(PortList, OrderCapDuplicatesAndNamesTooLong) {
 }
 
 TEST(PortList, NaturalOrder) {
-  const std::vector<std::string> aSorted{"/dev/ttyACM0", "/dev/ttyS2", "/dev/ttyS10", "/dev/ttyS010x",
-                                         "/dev/ttyS11", "/dev/ttyUSB0", "/dev/ttyUSB1a", "/dev/ttyUSB9"};
+  const std::vector<std::string> aSorted{"/dev/ttyACM0", "/dev/ttyS2",   "/dev/ttyS10",   "/dev/ttyS010x",
+                                         "/dev/ttyS11",  "/dev/ttyUSB0", "/dev/ttyUSB1a", "/dev/ttyUSB9"};
   for (size_t i = 0; i < aSorted.size(); ++i)
     for (size_t j = 0; j < aSorted.size(); ++j)
       EXPECT_EQ(VdlNaturalLess(aSorted[i], aSorted[j]), i < j) << aSorted[i] << " < " << aSorted[j];
@@ -162,8 +158,8 @@ TEST(PortList, InterfaceListsTheExtraPortsThatExist) {
     ASSERT_EQ(VDL_GetPortInfo(hList, i, &oInfo), 0);
     if (oInfo.m_nKind == VDL_PORT_KIND_NAMED) {
       EXPECT_EQ(oInfo.m_sName[0], 0) << "a long name is only in the long field";
-      aNames.push_back(std::string(oInfo.m_sFriendly,
-                                   oInfo.m_sFriendly + std::char_traits<char16_t>::length(oInfo.m_sFriendly)));
+      aNames.push_back(
+          std::string(oInfo.m_sFriendly, oInfo.m_sFriendly + std::char_traits<char16_t>::length(oInfo.m_sFriendly)));
       continue;
     }
     EXPECT_EQ(oInfo.m_nKind, 1u);

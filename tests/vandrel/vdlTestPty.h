@@ -22,11 +22,9 @@ class TTestPty {
 public:
   TTestPty() {
     m_hMaster = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_hMaster < 0 || grantpt(m_hMaster) != 0 || unlockpt(m_hMaster) != 0)
-      return;
+    if (m_hMaster < 0 || grantpt(m_hMaster) != 0 || unlockpt(m_hMaster) != 0) return;
     char aName[128];
-    if (ptsname_r(m_hMaster, aName, sizeof aName) == 0)
-      m_sSlave = aName;
+    if (ptsname_r(m_hMaster, aName, sizeof aName) == 0) m_sSlave = aName;
     // The master's own line discipline must not echo or translate either.
     termios oTerm{};
     tcgetattr(m_hMaster, &oTerm);
@@ -42,8 +40,7 @@ public:
   int Master() const { return m_hMaster; }
 
   void CloseMaster() {
-    if (m_hMaster >= 0)
-      ::close(m_hMaster);
+    if (m_hMaster >= 0) ::close(m_hMaster);
     m_hMaster = -1;
   }
 
@@ -57,12 +54,10 @@ public:
     auto tEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
     while (aData.size() < ACount && std::chrono::steady_clock::now() < tEnd) {
       pollfd oFd{m_hMaster, POLLIN, 0};
-      if (::poll(&oFd, 1, 50) <= 0)
-        continue;
+      if (::poll(&oFd, 1, 50) <= 0) continue;
       uint8_t aBuf[256];
       ssize_t n = ::read(m_hMaster, aBuf, sizeof aBuf);
-      if (n > 0)
-        aData.insert(aData.end(), aBuf, aBuf + n);
+      if (n > 0) aData.insert(aData.end(), aBuf, aBuf + n);
     }
     return aData;
   }

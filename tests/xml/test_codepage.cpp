@@ -32,8 +32,9 @@ class CodePageFits : public testing::TestWithParam<TFitCase> {};
 TEST_P(CodePageFits, Table) { EXPECT_EQ(OsFitsAnsi(GetParam().m_sText), GetParam().m_fFits) << GetParam().m_sText; }
 
 INSTANTIATE_TEST_SUITE_P(Texts, CodePageFits,
-                         testing::Values(TFitCase{"", true}, TFitCase{"plain ascii", true}, TFitCase{"Привет, мир", true},
-                                         TFitCase{"№ € «»", true}, TFitCase{"用户", false}, TFitCase{"ü", false},
+                         testing::Values(TFitCase{"", true}, TFitCase{"plain ascii", true},
+                                         TFitCase{"Привет, мир", true}, TFitCase{"№ € «»", true},
+                                         TFitCase{"用户", false}, TFitCase{"ü", false},
                                          TFitCase{"\xC2\x81", false},  // a C1 control that 1251 defines as Ѓ
                                          TFitCase{"\xFF", false},      // not UTF-8
                                          TFitCase{"\xD0", false},      // cut sequence

@@ -233,20 +233,20 @@ TEST_P(XmlValues, Read) {
   EXPECT_EQ(v, c.m_fIsInt ? c.m_nInt : 12345);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, XmlValues,
-                         testing::Values(TValueCase{"True", true, true, false, 0}, TValueCase{"tRUE", true, true, false, 0},
-                                         TValueCase{"False", false, false, false, 0}, TValueCase{"FALSE", false, false, false, 0},
-                                         TValueCase{"0", false, false, true, 0}, TValueCase{"1", true, true, true, 1},
-                                         TValueCase{"-7", true, true, true, -7}, TValueCase{"+7", true, true, true, 7},
-                                         TValueCase{"000", false, false, true, 0},
-                                         TValueCase{"2147483647", true, true, true, 2147483647},
-                                         TValueCase{"-2147483648", true, true, true, INT32_MIN},
-                                         TValueCase{"2147483648", true, true, false, 0},
-                                         TValueCase{"99999999999999999999", true, true, false, 0},
-                                         TValueCase{"", true, false, false, 0}, TValueCase{"yes", true, false, false, 0},
-                                         TValueCase{" 1", true, false, false, 0}, TValueCase{"1 ", true, false, false, 0},
-                                         TValueCase{"+-1", true, false, false, 0}, TValueCase{"-", true, false, false, 0},
-                                         TValueCase{"0x10", true, false, false, 0}, TValueCase{"1.5", true, false, false, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, XmlValues,
+    testing::Values(TValueCase{"True", true, true, false, 0}, TValueCase{"tRUE", true, true, false, 0},
+                    TValueCase{"False", false, false, false, 0}, TValueCase{"FALSE", false, false, false, 0},
+                    TValueCase{"0", false, false, true, 0}, TValueCase{"1", true, true, true, 1},
+                    TValueCase{"-7", true, true, true, -7}, TValueCase{"+7", true, true, true, 7},
+                    TValueCase{"000", false, false, true, 0}, TValueCase{"2147483647", true, true, true, 2147483647},
+                    TValueCase{"-2147483648", true, true, true, INT32_MIN},
+                    TValueCase{"2147483648", true, true, false, 0},
+                    TValueCase{"99999999999999999999", true, true, false, 0}, TValueCase{"", true, false, false, 0},
+                    TValueCase{"yes", true, false, false, 0}, TValueCase{" 1", true, false, false, 0},
+                    TValueCase{"1 ", true, false, false, 0}, TValueCase{"+-1", true, false, false, 0},
+                    TValueCase{"-", true, false, false, 0}, TValueCase{"0x10", true, false, false, 0},
+                    TValueCase{"1.5", true, false, false, 0}));
 
 TEST(XmlValues, BoolsAreWrittenAsWords) {
   EXPECT_EQ(XmlBoolToStr(true), "True");

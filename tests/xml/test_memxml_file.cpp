@@ -41,12 +41,15 @@ TEST_P(MemXmlEncoding, ReadsAndWritesBackByteForByte) {
   EXPECT_EQ(ReadFile(path), original);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, MemXmlEncoding,
-                         testing::Values(TEncodingCase{"cp1251.xml", TTextEncoding::Ansi},
-                                         TEncodingCase{"bom_utf8.xml", TTextEncoding::Utf8},
-                                         TEncodingCase{"utf16le.xml", TTextEncoding::Utf16LE},
-                                         TEncodingCase{"utf16be.xml", TTextEncoding::Utf16BE}),
-                         [](const auto& AInfo) { return std::string(AInfo.param.m_sFixture).substr(0, std::string(AInfo.param.m_sFixture).find('.')); });
+INSTANTIATE_TEST_SUITE_P(
+    Files, MemXmlEncoding,
+    testing::Values(TEncodingCase{"cp1251.xml", TTextEncoding::Ansi},
+                    TEncodingCase{"bom_utf8.xml", TTextEncoding::Utf8},
+                    TEncodingCase{"utf16le.xml", TTextEncoding::Utf16LE},
+                    TEncodingCase{"utf16be.xml", TTextEncoding::Utf16BE}),
+    [](const auto& AInfo) {
+      return std::string(AInfo.param.m_sFixture).substr(0, std::string(AInfo.param.m_sFixture).find('.'));
+    });
 
 TEST(MemXmlFile, UndefinedAnsiByteSurvives) {
   TTempDir dir;

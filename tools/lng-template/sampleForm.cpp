@@ -68,7 +68,8 @@ TfmSample::TfmSample(QWidget* AParent) : QMainWindow(AParent) {
 
   auto* options = Make<QGroupBox>(central, "rgExtConOpt", QStringLiteral("Options"));
   new QVBoxLayout(options);
-  for (const char* text : {"Active earth", "Active \"+\""}) options->layout()->addWidget(new QRadioButton(QLatin1String(text), options));
+  for (const char* text : {"Active earth", "Active \"+\""})
+    options->layout()->addWidget(new QRadioButton(QLatin1String(text), options));
 
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
   file->setObjectName(QStringLiteral("miFile"));

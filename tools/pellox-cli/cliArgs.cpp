@@ -92,15 +92,14 @@ std::string CliUsage() {
     std::string left = std::string(c.m_sName) + (*c.m_sArgs ? " " : "") + c.m_sArgs;
     s += "  " + left + std::string(left.size() < 30 ? 30 - left.size() : 1, ' ') + c.m_sHelp + "\n";
   }
-  s +=
-      "\nPORT may be \"auto\": all ports are searched for a reader first.\n\n"
-      "Options:\n"
-      "  --one-stop-bit                one stop bit (two stop bits are the default)\n"
-      "  --json                        one JSON object on standard output\n"
-      "  --log FILE                    write the port library's debug log to FILE\n"
-      "  --lang FILE.lng               messages in the language of FILE.lng\n"
-      "  --help                        this text\n"
-      "  --version                     the program's version\n"
-      "\nExit status: 0 done, 1 reader or port error, 2 usage or file error, 3 no reader found.\n";
+  s += "\nPORT may be \"auto\": all ports are searched for a reader first.\n\n"
+       "Options:\n"
+       "  --one-stop-bit                one stop bit (two stop bits are the default)\n"
+       "  --json                        one JSON object on standard output\n"
+       "  --log FILE                    write the port library's debug log to FILE\n"
+       "  --lang FILE.lng               messages in the language of FILE.lng\n"
+       "  --help                        this text\n"
+       "  --version                     the program's version\n"
+       "\nExit status: 0 done, 1 reader or port error, 2 usage or file error, 3 no reader found.\n";
   return s;
 }

@@ -13,7 +13,9 @@ std::string Labelled(const std::string& ALabel, const std::string& AValue) {
   return AValue.empty() ? ALabel + "\n" : ALabel + " " + AValue + "\n";
 }
 
-std::string Check(bool AOn, const std::string& ACaption) { return std::string(AOn ? "[x] " : "[ ] ") + ACaption + "\n"; }
+std::string Check(bool AOn, const std::string& ACaption) {
+  return std::string(AOn ? "[x] " : "[ ] ") + ACaption + "\n";
+}
 
 std::string PadRight(const std::string& AText, size_t AWidth) {
   return AText.size() >= AWidth ? AText + " " : AText + std::string(AWidth - AText.size(), ' ');
@@ -110,8 +112,7 @@ void ReportDocument(const TAppDoc& ADoc, bool AWithState, TCliReport& VReport) {
 
 std::string FormatText(const TCliReport& R) {
   switch (R.m_nView) {
-    case cv_None:
-      return {};
+    case cv_None: return {};
     case cv_Ports: {
       std::string s;
       for (const std::string& p : R.m_aPorts.value_or(std::vector<std::string>{})) s += p + "\n";
@@ -120,10 +121,8 @@ std::string FormatText(const TCliReport& R) {
     case cv_Reader:
       return R.m_sPort.value_or("") + "\t" + RdModelNames[R.m_nModel.value_or(rd_Undef)] + "\t" +
              R.m_sVersion.value_or("") + "\n";
-    case cv_State:
-      return std::to_string(R.m_nState.value_or(-1)) + "\t" + RdStateText(R.m_nState.value_or(-1)) + "\n";
-    case cv_Document:
-      return DocumentText(R);
+    case cv_State: return std::to_string(R.m_nState.value_or(-1)) + "\t" + RdStateText(R.m_nState.value_or(-1)) + "\n";
+    case cv_Document: return DocumentText(R);
   }
   return {};
 }

@@ -27,5 +27,3 @@ TPortLibrary::~TPortLibrary() {
   CloseReaderPort();
   VDL_Finalyze();
 }
-
-

@@ -4,7 +4,7 @@
 
 std::string WorkModeName(int AMode) {
   static const std::array<const char*, 9> kItems = {
-      "Factory settings", "Wiegand 26",         "Wiegand 34",       "Wiegand 42",       "Wiegand (full)",
+      "Factory settings",   "Wiegand 26",      "Wiegand 34",       "Wiegand 42",       "Wiegand (full)",
       "iButton(emulation)", "iButton(single)", "Lanyx-U(similar)", "Lanyx-U(passive)",
   };
   const int i = WorkModeToIndex(AMode);

@@ -16,7 +16,7 @@ std::string WorkModeName(int AMode);
 struct TOptionBit {
   const char* m_sComponent;  // the window's control, e.g. "chk1kCS"
   const char* m_sCaption;
-  uint32_t m_nMask;          // UID_OFFS_MASK for the start byte
+  uint32_t m_nMask;  // UID_OFFS_MASK for the start byte
 };
 // The controls of the "UID 4" page for the layout in use, in the window's order.
 std::vector<TOptionBit> Uid4Options(bool AOldVersion);

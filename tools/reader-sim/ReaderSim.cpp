@@ -32,8 +32,7 @@ int64_t NowUs() {
 
 void SleepUntilUs(int64_t AUs) {
   timespec ts{static_cast<time_t>(AUs / 1000000), static_cast<long>(AUs % 1000000) * 1000};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-  }
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
 }
 
 uint16_t Checksum(const uint8_t* AData, size_t ACount) {
@@ -42,9 +41,7 @@ uint16_t Checksum(const uint8_t* AData, size_t ACount) {
   return s;
 }
 
-[[noreturn]] void Fail(const std::string& AWhat) {
-  throw std::runtime_error(AWhat + ": " + std::strerror(errno));
-}
+[[noreturn]] void Fail(const std::string& AWhat) { throw std::runtime_error(AWhat + ": " + std::strerror(errno)); }
 
 bool ParseNumber(const char* AText, int ABase, unsigned long AMax, unsigned long& VValue) {
   if (!AText || !*AText) return false;
@@ -384,8 +381,7 @@ TBytes TReaderSim::Answer(uint8_t ACmd, const TBytes& AData) {
       if (AData[0] > 1 || AData[1] > 15) return {ST_OUT_OF_RANGE};
       std::copy(AData.begin() + 2, AData.end(), m_aKeys[AData[0]][AData[1]].begin());
       return {ST_OK};
-    default:
-      return {ST_UNKNOWN_COMMAND};
+    default: return {ST_UNKNOWN_COMMAND};
   }
 }
 

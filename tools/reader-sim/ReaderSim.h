@@ -50,14 +50,14 @@ struct TReaderSimOptions {
   // faults
   bool m_fSilent = false;
   std::set<uint8_t> m_aSilentCommands;
-  int m_nNoise = 0;                   // random bytes (never 0x02) before each answer
-  bool m_fNoiseStart = false;         // the noise begins with 02 FF FF: a start byte with an impossible length
-  bool m_fSplit = false;              // answers in three pieces with gaps
+  int m_nNoise = 0;            // random bytes (never 0x02) before each answer
+  bool m_fNoiseStart = false;  // the noise begins with 02 FF FF: a start byte with an impossible length
+  bool m_fSplit = false;       // answers in three pieces with gaps
   bool m_fBadChecksum = false;
   std::map<uint8_t, TBytes> m_aAnswerFor;  // command -> payload (status first) sent instead
-  int m_nDropAfter = -1;              // hang up after this many answers (at the next request); -1 never
+  int m_nDropAfter = -1;                   // hang up after this many answers (at the next request); -1 never
   bool m_fPacing = true;
-  uint32_t m_nSeed = 1;               // noise generator
+  uint32_t m_nSeed = 1;  // noise generator
 };
 
 // Reads the program's command line into AOptions; false with VError on a bad argument.
