@@ -1,5 +1,7 @@
 #include "osAtomicFile.h"
 
+#include "osFd.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,27 +16,6 @@
 namespace {
 
 TOsFileResult Failure(int ACode) { return {ACode, std::generic_category().message(ACode)}; }
-
-// A descriptor that closes itself; Close() reports the error of a close
-// that may be the first to see a failed delayed write.
-class TFd {
-public:
-  explicit TFd(int AFd) : m_hFd(AFd) {}
-  ~TFd() {
-    if (m_hFd >= 0) ::close(m_hFd);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int Get() const { return m_hFd; }
-  int Close() {
-    int r = ::close(m_hFd);
-    m_hFd = -1;
-    return r;
-  }
-
-private:
-  int m_hFd;
-};
 
 bool WriteAll(int AFd, std::string_view ABytes) {
   while (!ABytes.empty()) {
@@ -93,7 +74,7 @@ bool OsFileExists(const std::string& APath) {
 
 TOsFileResult OsReadFile(const std::string& APath, std::string& VBytes) {
   VBytes.clear();
-  TFd fd(::open(APath.c_str(), O_RDONLY | O_CLOEXEC));
+  TOsFd fd(::open(APath.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.Get() < 0) return Failure(errno);
   char buf[65536];
   for (;;) {
@@ -118,7 +99,7 @@ TOsFileResult OsReplaceFile(const std::string& APath, std::string_view ABytes) {
   if (existed && S_ISDIR(old.st_mode)) return Failure(EISDIR);
 
   std::string temp;
-  TFd fd(CreateTemp(target, temp));
+  TOsFd fd(CreateTemp(target, temp));
   if (fd.Get() < 0) return Failure(errno);
   auto fail = [&](int ACode) {
     ::unlink(temp.c_str());
@@ -138,7 +119,7 @@ TOsFileResult OsReplaceFile(const std::string& APath, std::string_view ABytes) {
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
 
   // Make the rename itself durable; the data is already safe either way.
-  TFd dir(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  TOsFd dir(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.Get() >= 0) ::fsync(dir.Get());
   return {};
 }

@@ -1,5 +1,7 @@
 #include "osSingleCopy.h"
 
+#include "osFd.h"
+
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -80,24 +82,6 @@ bool SendAll(int AFd, const void* AData, size_t ASize) {
   return true;
 }
 
-class TFd {
-public:
-  explicit TFd(int AFd = -1) : m_hFd(AFd) {}
-  TFd(TFd&& AOther) noexcept : m_hFd(std::exchange(AOther.m_hFd, -1)) {}
-  TFd& operator=(TFd&& AOther) noexcept {
-    std::swap(m_hFd, AOther.m_hFd);
-    return *this;
-  }
-  ~TFd() {
-    if (m_hFd >= 0) close(m_hFd);
-  }
-  int Get() const { return m_hFd; }
-  int Release() { return std::exchange(m_hFd, -1); }
-
-private:
-  int m_hFd;
-};
-
 }  // namespace
 
 std::string OsRuntimeDir() {
@@ -150,7 +134,7 @@ uintptr_t OsFindCopy(const std::string& AName) {
   std::string dir = OsRuntimeDir();
   sockaddr_un addr;
   if (dir.empty() || !MakeAddress(SocketPath(dir, AName), addr)) return 0;
-  TFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  TOsFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (fd.Get() < 0) return 0;
   // A socket file without a listener (its copy died) gives ECONNREFUSED.
   int r;
@@ -184,15 +168,15 @@ struct TOsCopyServer::TImpl {
   // A connection until its request is complete. The body is kept in UTF-16
   // units so that the handler can read the block in place.
   struct TConn {
-    TFd Fd;
+    TOsFd Fd;
     TWireHeader Header{};
     size_t HeaderRead = 0;
     std::vector<char16_t> Body;
     size_t BodyRead = 0;
   };
 
-  TFd Listener;
-  TFd Epoll;
+  TOsFd Listener;
+  TOsFd Epoll;
   THandler Handler;
   std::string Path;
   dev_t PathDev = 0;
@@ -214,7 +198,7 @@ struct TOsCopyServer::TImpl {
 
   void AcceptAll() {
     for (;;) {
-      TFd fd(accept4(Listener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+      TOsFd fd(accept4(Listener.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
       if (fd.Get() < 0) {
         if (errno == EINTR || errno == ECONNABORTED) continue;
         return;
@@ -308,8 +292,8 @@ bool TOsCopyServer::Listen(const std::string& AName, THandler AHandler) {
   std::string temp = path + "." + std::to_string(getpid());
   sockaddr_un addr;
   if (!MakeAddress(temp, addr)) return false;
-  TFd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  TFd ep(epoll_create1(EPOLL_CLOEXEC));
+  TOsFd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  TOsFd ep(epoll_create1(EPOLL_CLOEXEC));
   if (listener.Get() < 0 || ep.Get() < 0) return false;
   unlink(temp.c_str());
   if (bind(listener.Get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
