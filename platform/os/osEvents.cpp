@@ -8,6 +8,7 @@
 
 #include "osEvents.h"
 
+#include "osFd.h"
 #include "osHandleTable.h"
 
 #include <poll.h>
@@ -22,21 +23,9 @@
 
 namespace {
 
-class TOsEvent {
-public:
-  explicit TOsEvent(int AFd) : m_hFd(AFd) {}
-  ~TOsEvent() { ::close(m_hFd); }
-  TOsEvent(const TOsEvent&) = delete;
-  TOsEvent& operator=(const TOsEvent&) = delete;
-  int Fd() const { return m_hFd; }
+using TOsEventPtr = std::shared_ptr<TOsFd>;
 
-private:
-  int m_hFd;
-};
-
-using TOsEventPtr = std::shared_ptr<TOsEvent>;
-
-TOsHandleTable<TOsEvent>& Events() { return TOsHandleTable<TOsEvent>::Leaked(); }
+TOsHandleTable<TOsFd>& Events() { return TOsHandleTable<TOsFd>::Leaked(); }
 
 uint64_t MonotonicMs() {
   timespec ts{};
@@ -47,14 +36,14 @@ uint64_t MonotonicMs() {
 }  // namespace
 
 uintptr_t OsCreateEvent() {
-  int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (fd < 0) return 0;
+  TOsFd fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  if (!fd) return 0;
   try {
-    const uintptr_t h = Events().Add(std::make_shared<TOsEvent>(fd));
+    // When the table cannot take it, the descriptor closes with its holder.
+    const uintptr_t h = Events().Add(std::make_shared<TOsFd>(std::move(fd)));
     if (h == 0) throw std::bad_alloc();
     return h;
   } catch (const std::bad_alloc&) {
-    ::close(fd);
     errno = ENOMEM;
     return 0;
   }
@@ -68,7 +57,7 @@ bool OsSetEvent(uintptr_t AEvent) {
   }
   uint64_t nOne = 1;
   // EAGAIN means the counter is at its limit: the event is set all the same.
-  return ::write(pEvent->Fd(), &nOne, sizeof nOne) == sizeof nOne || errno == EAGAIN;
+  return ::write(pEvent->Get(), &nOne, sizeof nOne) == sizeof nOne || errno == EAGAIN;
 }
 
 bool OsResetEvent(uintptr_t AEvent) {
@@ -78,7 +67,7 @@ bool OsResetEvent(uintptr_t AEvent) {
     return false;
   }
   uint64_t nCount = 0;
-  return ::read(pEvent->Fd(), &nCount, sizeof nCount) == sizeof nCount || errno == EAGAIN;
+  return ::read(pEvent->Get(), &nCount, sizeof nCount) == sizeof nCount || errno == EAGAIN;
 }
 
 void OsCloseEvent(uintptr_t AEvent) {
@@ -103,7 +92,7 @@ uint32_t OsWaitForEvents(uint32_t ACount, const uintptr_t* AEvents, uint32_t ATi
         errno = EBADF;
         return OS_WAIT_FAILED;
       }
-      aFds.push_back(pollfd{pEvent->Fd(), POLLIN, 0});
+      aFds.push_back(pollfd{pEvent->Get(), POLLIN, 0});
       aEvents.push_back(std::move(pEvent));
     }
   } catch (const std::bad_alloc&) {

@@ -1,5 +1,7 @@
 #include "osFileVersion.h"
 
+#include "osFd.h"
+
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,23 +21,15 @@ constexpr char kVersionNoteOwner[] = "Pellox";
 
 class TFileReader {
 public:
-  explicit TFileReader(const std::string& AFileName) {
-    // Non-blocking, so that a FIFO cannot hang the open; only regular files are read.
-    m_nFd = ::open(AFileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // Non-blocking, so that a FIFO cannot hang the open; only regular files are read.
+  explicit TFileReader(const std::string& AFileName)
+      : m_hFd(::open(AFileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
     struct stat st;
-    if (m_nFd >= 0 && (::fstat(m_nFd, &st) != 0 || !S_ISREG(st.st_mode))) {
-      ::close(m_nFd);
-      m_nFd = -1;
-    }
-    if (m_nFd >= 0) m_nSize = static_cast<uint64_t>(st.st_size);
+    if (m_hFd && (::fstat(m_hFd.Get(), &st) != 0 || !S_ISREG(st.st_mode))) m_hFd.Reset();
+    if (m_hFd) m_nSize = static_cast<uint64_t>(st.st_size);
   }
-  ~TFileReader() {
-    if (m_nFd >= 0) ::close(m_nFd);
-  }
-  TFileReader(const TFileReader&) = delete;
-  TFileReader& operator=(const TFileReader&) = delete;
 
-  bool IsOpen() const { return m_nFd >= 0; }
+  bool IsOpen() const { return m_hFd.IsValid(); }
   bool Holds(uint64_t AOffset, uint64_t ALen) const { return AOffset <= m_nSize && ALen <= m_nSize - AOffset; }
 
   // Exactly ALen bytes at AOffset, or false.
@@ -43,7 +37,7 @@ public:
     if (!Holds(AOffset, ALen)) return false;
     auto* p = static_cast<char*>(VBuf);
     while (ALen > 0) {
-      ssize_t n = ::pread(m_nFd, p, ALen, static_cast<off_t>(AOffset));
+      ssize_t n = ::pread(m_hFd.Get(), p, ALen, static_cast<off_t>(AOffset));
       if (n <= 0) return false;
       p += n;
       AOffset += static_cast<uint64_t>(n);
@@ -53,7 +47,7 @@ public:
   }
 
 private:
-  int m_nFd = -1;
+  TOsFd m_hFd;
   uint64_t m_nSize = 0;
 };
 

@@ -50,29 +50,23 @@ std::map<std::string, TVdlWatchFolder> VdlWatchFolders(const std::string& ADevDi
 
 int32_t TVdlDevWatch::Start(const std::map<std::string, TVdlWatchFolder>& AFolders, uintptr_t AWnd, uint32_t AMessage,
                             std::shared_ptr<TVdlDevWatch>& VWatch) {
-  int hInotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (hInotify < 0)
+  TOsFd hInotify(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (!hInotify)
     return VdlFail(errno == ENOMEM || errno == EMFILE ? VDL_E_OUT_OF_MEMORY : VDL_E_FAIL,
                    "Cannot watch for devices: " + VdlSysText(errno) + ".");
-  int hWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (hWake < 0) {
-    int nErr = errno;
-    ::close(hInotify);
-    return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot watch for devices: " + VdlSysText(nErr) + ".");
-  }
+  TOsFd hWake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  if (!hWake) return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot watch for devices: " + VdlSysText(errno) + ".");
   std::shared_ptr<TVdlDevWatch> pWatch;
   try {
-    pWatch.reset(new TVdlDevWatch(hInotify, hWake, AWnd, AMessage));
+    pWatch.reset(new TVdlDevWatch(std::move(hInotify), std::move(hWake), AWnd, AMessage));
   } catch (const std::bad_alloc&) {
-    ::close(hInotify);
-    ::close(hWake);
     return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot watch for devices: out of memory.");
   }
   try {
     for (const auto& [sFolder, oWhat] : AFolders) {
       // A folder that does not exist yet is not watched; its ports are
       // still listed once they appear.
-      int wd = inotify_add_watch(hInotify, sFolder.c_str(), VDL_WATCH_MASK | IN_ONLYDIR);
+      int wd = inotify_add_watch(pWatch->m_hInotify.Get(), sFolder.c_str(), VDL_WATCH_MASK | IN_ONLYDIR);
       if (wd < 0) {
         VdlLog(VDL_LOG_ERROR, "cannot watch " + sFolder + ": " + VdlSysText(errno));
         continue;
@@ -90,15 +84,13 @@ int32_t TVdlDevWatch::Start(const std::map<std::string, TVdlWatchFolder>& AFolde
   return 0;
 }
 
-TVdlDevWatch::TVdlDevWatch(int AInotify, int AWake, uintptr_t AWnd, uint32_t AMessage)
-    : m_hInotify(AInotify), m_hWake(AWake), m_hWnd(AWnd), m_nMessage(AMessage) {}
+TVdlDevWatch::TVdlDevWatch(TOsFd AInotify, TOsFd AWake, uintptr_t AWnd, uint32_t AMessage)
+    : m_hInotify(std::move(AInotify)), m_hWake(std::move(AWake)), m_hWnd(AWnd), m_nMessage(AMessage) {}
 
 TVdlDevWatch::~TVdlDevWatch() {
   uint64_t nOne = 1;
-  (void)!::write(m_hWake, &nOne, sizeof nOne);
+  (void)!::write(m_hWake.Get(), &nOne, sizeof nOne);
   if (m_oThread.joinable()) m_oThread.join();
-  ::close(m_hInotify);
-  ::close(m_hWake);
 }
 
 bool TVdlDevWatch::Next(uint32_t& VKind) {
@@ -111,7 +103,7 @@ bool TVdlDevWatch::Next(uint32_t& VKind) {
 
 void TVdlDevWatch::Loop() {
   for (;;) {
-    pollfd aFds[2] = {{m_hInotify, POLLIN, 0}, {m_hWake, POLLIN, 0}};
+    pollfd aFds[2] = {{m_hInotify.Get(), POLLIN, 0}, {m_hWake.Get(), POLLIN, 0}};
     if (::poll(aFds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       VdlLog(VDL_LOG_ERROR, "device watch ends: " + VdlSysText(errno));
@@ -126,7 +118,7 @@ bool TVdlDevWatch::TakeEvents() {
   alignas(inotify_event) char aBuf[4096];
   bool fQueued = false;
   for (;;) {
-    ssize_t n = ::read(m_hInotify, aBuf, sizeof aBuf);
+    ssize_t n = ::read(m_hInotify.Get(), aBuf, sizeof aBuf);
     if (n <= 0) return fQueued;
     for (ssize_t i = 0; i < n;) {
       const auto* pEvent = reinterpret_cast<const inotify_event*>(aBuf + i);

@@ -3,6 +3,7 @@
 // Each change of a serial device node (or of an extra port's name) queues a
 // message; after each batch of changes the receiver gets the window message.
 
+#include "osFd.h"
 #include "vdlHandles.h"
 
 #include <cstdint>
@@ -37,7 +38,7 @@ public:
   TVdlDevWatch& operator=(const TVdlDevWatch&) = delete;
 
 private:
-  TVdlDevWatch(int AInotify, int AWake, uintptr_t AWnd, uint32_t AMessage);
+  TVdlDevWatch(TOsFd AInotify, TOsFd AWake, uintptr_t AWnd, uint32_t AMessage);
   void Loop();
   bool TakeEvents();  // true when a message was queued
 
@@ -46,8 +47,8 @@ private:
     TVdlWatchFolder m_oWhat;
   };
 
-  const int m_hInotify;
-  const int m_hWake;
+  const TOsFd m_hInotify;
+  const TOsFd m_hWake;
   const uintptr_t m_hWnd;
   const uint32_t m_nMessage;
   std::map<int, TWatch> m_aWatches;  // by watch descriptor; set before the thread starts

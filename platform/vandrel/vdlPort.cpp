@@ -99,27 +99,21 @@ int32_t TVdlPort::Open(const std::string& APath, const TVdlLineSettings& ASettin
   if (!BaudConstant(ASettings.m_nBaudRate, nSpeed))
     return VdlFail(VDL_E_INVALID_ARG, "Cannot open " + APath + ": the baud rate " +
                                           std::to_string(ASettings.m_nBaudRate) + " is not supported.");
-  int fd = ::open(APath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return VdlOpenFailure(APath, errno);
-  if (int nErr = PrepareDescriptor(fd, nSpeed, ASettings.m_fTwoStopBits)) {
-    ::close(fd);  // before the search for holders, so that it does not find this attempt
+  TOsFd fd(::open(APath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return VdlOpenFailure(APath, errno);
+  if (int nErr = PrepareDescriptor(fd.Get(), nSpeed, ASettings.m_fTwoStopBits)) {
+    fd.Reset();  // before the search for holders, so that it does not find this attempt
     if (nErr == EWOULDBLOCK || nErr == EBUSY) return VdlOpenFailure(APath, EBUSY);
     if (nErr == ENOMEM) return VdlOpenFailure(APath, ENOMEM);
     return VdlFail(VDL_E_PORT_CONFIG,
                    "Cannot set the line of " + APath + " to " + LineText(ASettings) + ": " + VdlSysText(nErr) + ".");
   }
-  int hWake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (hWake < 0) {
-    int nErr = errno;
-    ::close(fd);
-    return VdlOpenFailure(APath, nErr);
-  }
+  TOsFd wake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  if (!wake) return VdlOpenFailure(APath, errno);
   std::shared_ptr<TVdlPort> pPort;
   try {
-    pPort.reset(new TVdlPort(APath, fd, hWake, ASettings.m_nBaudRate));
+    pPort.reset(new TVdlPort(APath, std::move(fd), std::move(wake), ASettings.m_nBaudRate));
   } catch (const std::bad_alloc&) {
-    ::close(fd);
-    ::close(hWake);
     return VdlOpenFailure(APath, ENOMEM);
   }
   try {
@@ -132,8 +126,8 @@ int32_t TVdlPort::Open(const std::string& APath, const TVdlLineSettings& ASettin
   return 0;
 }
 
-TVdlPort::TVdlPort(const std::string& APath, int AFd, int AWakeFd, uint32_t ABaudRate)
-    : m_sPath(APath), m_hFd(AFd), m_hWake(AWakeFd), m_nBaudRate(ABaudRate) {}
+TVdlPort::TVdlPort(const std::string& APath, TOsFd AFd, TOsFd AWakeFd, uint32_t ABaudRate)
+    : m_sPath(APath), m_hFd(std::move(AFd)), m_hWake(std::move(AWakeFd)), m_nBaudRate(ABaudRate) {}
 
 TVdlPort::~TVdlPort() {
   {
@@ -142,15 +136,15 @@ TVdlPort::~TVdlPort() {
   }
   Wake();
   if (m_oReader.joinable()) m_oReader.join();
-  ioctl(m_hFd, TIOCNXCL);
-  ::close(m_hFd);  // releases the flock too
-  ::close(m_hWake);
+  ioctl(m_hFd.Get(), TIOCNXCL);
+  m_hFd.Reset();  // releases the flock too
+  m_hWake.Reset();
   VdlLog(VDL_LOG_PORT, "close " + m_sPath);
 }
 
 void TVdlPort::Wake() {
   uint64_t nOne = 1;
-  (void)!::write(m_hWake, &nOne, sizeof nOne);
+  (void)!::write(m_hWake.Get(), &nOne, sizeof nOne);
 }
 
 // The first failure also sets the event: a waiter learns of it at once
@@ -173,7 +167,7 @@ void TVdlPort::ReaderLoop() {
     }
     // A negative descriptor is left out by poll(): a failed line or a full
     // buffer is not watched, so neither can make this loop spin.
-    pollfd aFds[2] = {{fWant ? m_hFd : -1, POLLIN, 0}, {m_hWake, POLLIN, 0}};
+    pollfd aFds[2] = {{fWant ? m_hFd.Get() : -1, POLLIN, 0}, {m_hWake.Get(), POLLIN, 0}};
     if (::poll(aFds, 2, -1) < 0) {
       if (errno == EINTR) continue;
       std::lock_guard<std::mutex> oLock(m_oMutex);
@@ -182,7 +176,7 @@ void TVdlPort::ReaderLoop() {
     }
     if (aFds[1].revents & POLLIN) {
       uint64_t nCount;
-      (void)!::read(m_hWake, &nCount, sizeof nCount);
+      (void)!::read(m_hWake.Get(), &nCount, sizeof nCount);
     }
     if (aFds[0].revents) TakeInput(aFds[0].revents);
   }
@@ -194,7 +188,7 @@ void TVdlPort::TakeInput(short ARevents) {
   uint8_t aChunk[512];
   std::lock_guard<std::mutex> oLock(m_oMutex);
   size_t nRoom = std::min(sizeof aChunk, VDL_MAX_BUFFERED - m_aInput.size());
-  ssize_t n = ::read(m_hFd, aChunk, nRoom);
+  ssize_t n = ::read(m_hFd.Get(), aChunk, nRoom);
   if (n > 0) {
     m_aInput.insert(m_aInput.end(), aChunk, aChunk + n);
     VdlLogBytes("RX " + m_sPath, aChunk, static_cast<size_t>(n));
@@ -216,7 +210,7 @@ int32_t TVdlPort::Write(const uint8_t* AData, uint32_t ACount) {
   const uint64_t nDeadline = NowMs() + VDL_WRITE_GRACE_MS + uint64_t(ACount) * 10000u / m_nBaudRate;
   uint32_t nDone = 0;
   while (nDone < ACount) {
-    ssize_t n = ::write(m_hFd, AData + nDone, ACount - nDone);
+    ssize_t n = ::write(m_hFd.Get(), AData + nDone, ACount - nDone);
     if (n > 0) {
       nDone += static_cast<uint32_t>(n);
       continue;
@@ -227,7 +221,7 @@ int32_t TVdlPort::Write(const uint8_t* AData, uint32_t ACount) {
       return FailLocked(VdlSysText(errno));
     }
     uint64_t nNow = NowMs();
-    pollfd oFd{m_hFd, POLLOUT, 0};
+    pollfd oFd{m_hFd.Get(), POLLOUT, 0};
     if (nNow >= nDeadline || ::poll(&oFd, 1, static_cast<int>(nDeadline - nNow)) == 0) {
       std::lock_guard<std::mutex> oLock(m_oMutex);
       return FailLocked("the line takes no more output");
@@ -256,7 +250,7 @@ int32_t TVdlPort::Clear(bool AInput, bool AOutput) {
   if (!AInput && !AOutput) return 0;
   std::lock_guard<std::mutex> oLock(m_oMutex);
   if (m_nError) return m_nError;
-  if (tcflush(m_hFd, AInput && AOutput ? TCIOFLUSH : AInput ? TCIFLUSH : TCOFLUSH) != 0)
+  if (tcflush(m_hFd.Get(), AInput && AOutput ? TCIOFLUSH : AInput ? TCIFLUSH : TCOFLUSH) != 0)
     return FailLocked(VdlSysText(errno));
   if (AInput) {
     if (m_aInput.size() >= VDL_MAX_BUFFERED) Wake();

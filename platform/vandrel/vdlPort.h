@@ -3,6 +3,7 @@
 // buffer as it arrives and sets the bound event only when new bytes came
 // (or the line failed), so that unread input never keeps waking a waiter.
 
+#include "osFd.h"
 #include "vdlHandles.h"
 
 #include <cstdint>
@@ -34,15 +35,15 @@ public:
   TVdlPort& operator=(const TVdlPort&) = delete;
 
 private:
-  TVdlPort(const std::string& APath, int AFd, int AWakeFd, uint32_t ABaudRate);
+  TVdlPort(const std::string& APath, TOsFd AFd, TOsFd AWakeFd, uint32_t ABaudRate);
   void ReaderLoop();
   void TakeInput(short ARevents);
   void Wake();
   int32_t FailLocked(const std::string& AText);
 
   const std::string m_sPath;
-  const int m_hFd;
-  const int m_hWake;  // eventfd that wakes the reader thread
+  TOsFd m_hFd;
+  TOsFd m_hWake;  // eventfd that wakes the reader thread
   const uint32_t m_nBaudRate;
 
   std::mutex m_oMutex;  // guards everything below
