@@ -4,7 +4,6 @@
 #include "vdlLog.h"
 #include "vdlText.h"
 
-#include <dirent.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -95,20 +95,25 @@ std::string ProgramName(const std::string& AProcDir) {
   return sName;
 }
 
-bool HoldsDevice(const std::string& AFdDir, dev_t ADevice) {
-  DIR* pDir = opendir(AFdDir.c_str());
-  if (!pDir) return false;
-  bool fFound = false;
-  while (dirent* pEntry = readdir(pDir)) {
-    struct stat oStat {};
-    if (IsNumber(pEntry->d_name) && stat((AFdDir + "/" + pEntry->d_name).c_str(), &oStat) == 0 &&
-        S_ISCHR(oStat.st_mode) && oStat.st_rdev == ADevice) {
-      fFound = true;
-      break;
-    }
+// The numeric names in a folder of /proc; a folder that cannot be read (a
+// process that ended, one of another user) gives what was read of it.
+std::vector<std::string> NumberNames(const std::string& ADir) {
+  std::vector<std::string> aNames;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(ADir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string sName = it->path().filename().string();
+    if (IsNumber(sName.c_str())) aNames.push_back(std::move(sName));
   }
-  closedir(pDir);
-  return fFound;
+  return aNames;
+}
+
+bool HoldsDevice(const std::string& AFdDir, dev_t ADevice) {
+  for (const std::string& sFd : NumberNames(AFdDir)) {
+    struct stat oStat {};
+    if (stat((AFdDir + "/" + sFd).c_str(), &oStat) == 0 && S_ISCHR(oStat.st_mode) && oStat.st_rdev == ADevice)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -205,15 +210,11 @@ std::vector<TVdlHolder> VdlFindHolders(const std::string& APath, const std::stri
   std::vector<TVdlHolder> aHolders;
   struct stat oDevice {};
   if (stat(APath.c_str(), &oDevice) != 0 || !S_ISCHR(oDevice.st_mode)) return aHolders;
-  DIR* pProc = opendir(AProcRoot.c_str());
-  if (!pProc) return aHolders;
-  while (dirent* pEntry = readdir(pProc)) {
-    if (!IsNumber(pEntry->d_name)) continue;
-    const std::string sDir = AProcRoot + "/" + pEntry->d_name;
+  for (const std::string& sPid : NumberNames(AProcRoot)) {
+    const std::string sDir = AProcRoot + "/" + sPid;
     if (HoldsDevice(sDir + "/fd", oDevice.st_rdev))
-      aHolders.push_back(TVdlHolder{std::atoi(pEntry->d_name), ProgramName(sDir)});
+      aHolders.push_back(TVdlHolder{std::atoi(sPid.c_str()), ProgramName(sDir)});
   }
-  closedir(pProc);
   std::sort(aHolders.begin(), aHolders.end(),
             [](const TVdlHolder& A, const TVdlHolder& B) { return A.m_nPid < B.m_nPid; });
   return aHolders;

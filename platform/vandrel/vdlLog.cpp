@@ -4,13 +4,19 @@
 
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <mutex>
 
 namespace {
 
+struct TFileCloser {
+  void operator()(FILE* AFile) const { std::fclose(AFile); }
+};
+using TFilePtr = std::unique_ptr<FILE, TFileCloser>;
+
 struct TVdlLogState {
   std::mutex m_oMutex;
-  FILE* m_pFile = nullptr;
+  TFilePtr m_pFile;
   uint32_t m_nMask = 0;
 };
 
@@ -33,12 +39,11 @@ std::string TimeStamp() {
 }  // namespace
 
 bool VdlLogStart(const std::string& AFileName, uint32_t AMask) {
-  FILE* pFile = std::fopen(AFileName.c_str(), "ae");
+  TFilePtr pFile(std::fopen(AFileName.c_str(), "ae"));
   if (!pFile) return false;
   TVdlLogState& oLog = LogState();
   std::lock_guard<std::mutex> oLock(oLog.m_oMutex);
-  if (oLog.m_pFile) std::fclose(oLog.m_pFile);
-  oLog.m_pFile = pFile;
+  oLog.m_pFile = std::move(pFile);
   oLog.m_nMask = AMask;
   return true;
 }
@@ -46,8 +51,7 @@ bool VdlLogStart(const std::string& AFileName, uint32_t AMask) {
 void VdlLogStop() {
   TVdlLogState& oLog = LogState();
   std::lock_guard<std::mutex> oLock(oLog.m_oMutex);
-  if (oLog.m_pFile) std::fclose(oLog.m_pFile);
-  oLog.m_pFile = nullptr;
+  oLog.m_pFile.reset();
   oLog.m_nMask = 0;
 }
 
@@ -61,8 +65,8 @@ void VdlLog(uint32_t ACategory, const std::string& AText) {
   TVdlLogState& oLog = LogState();
   std::lock_guard<std::mutex> oLock(oLog.m_oMutex);
   if (!oLog.m_pFile || !(oLog.m_nMask & ACategory)) return;
-  std::fprintf(oLog.m_pFile, "%s %s\n", TimeStamp().c_str(), AText.c_str());
-  std::fflush(oLog.m_pFile);
+  std::fprintf(oLog.m_pFile.get(), "%s %s\n", TimeStamp().c_str(), AText.c_str());
+  std::fflush(oLog.m_pFile.get());
 }
 
 void VdlLogBytes(const std::string& APrefix, const uint8_t* AData, size_t ACount) {
