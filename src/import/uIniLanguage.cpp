@@ -1,12 +1,10 @@
 #include "uIniLanguage.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "osAtomicFile.h"
@@ -569,22 +567,19 @@ bool ReadLangInfo(const std::string& AFileName, TLangInfo& VInfo) {
 
 void GetLanguageList(const std::string& ADir, const std::string& APrefix, TALangs& VList) {
   VList.clear();
-  DIR* dir = opendir(ADir.c_str());
-  if (!dir) return;
-  while (dirent* d = readdir(dir)) {
-    std::string name = d->d_name;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(ADir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
     if (name.size() < APrefix.size() + 4 || !StartsWithText(name, APrefix) || !EndsWithText(name, ".lng")) continue;
-    std::string path = ADir + "/" + name;
-    struct stat st {};
     // Folders are skipped, and so is anything else that is no plain file (a
-    // pipe would block the reading).
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // pipe would block the reading); a link counts as what it points to.
+    std::error_code typeErr;
+    if (!it->is_regular_file(typeErr)) continue;
     TLangInfo info;
-    if (!ReadLangInfo(path, info)) continue;
+    if (!ReadLangInfo(it->path().string(), info)) continue;
     info.m_sFileName = name;
     VList.push_back(info);
   }
-  closedir(dir);
 }
 
 int FindLangById(const TALangs& AList, int32_t ALangId) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "TestSupport.h"
@@ -398,6 +399,23 @@ TEST_F(LangTest, LanguageList) {
 
   GetLanguageList(m_oDir.File("missing"), "Pellox-", list);
   EXPECT_TRUE(list.empty());
+}
+
+// Prefix and extension in any letter case; only plain files, also behind a
+// link, and never a pipe, which would block the reading.
+TEST_F(LangTest, LanguageListTakesPlainFilesInAnyLetterCase) {
+  const std::string global = "[Global]\nTitle=x\nLangId=0409\n";
+  WriteFile(Path("PELLOX-Upper.LNG"), global);
+  WriteFile(Path("linked.txt"), global);
+  fs::create_symlink(Path("linked.txt"), Path("pellox-Linked.lng"));
+  fs::create_symlink(Path("gone.txt"), Path("Pellox-Dangling.lng"));
+  ASSERT_EQ(mkfifo(Path("Pellox-Pipe.lng").c_str(), 0600), 0);
+  TALangs list;
+  GetLanguageList(m_oDir.Path(), "Pellox-", list);
+  std::vector<std::string> names;
+  for (const TLangInfo& info : list) names.push_back(info.m_sFileName);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"PELLOX-Upper.LNG", "pellox-Linked.lng"}));
 }
 
 // ---- template ----
