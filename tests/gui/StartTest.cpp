@@ -1,27 +1,9 @@
 // The port library's start and version check when the window is created.
-// The test links the library's VDL_Initialize and VDL_GetVersion through
-// --wrap of their C++ names, so that it can make them fail.
+// The fake port library makes VDL_Initialize and VDL_GetVersion fail.
 
 #include "GuiFixture.h"
-#include "Vandrel.h"
+#include "VandrelFake.h"
 #include "qtDialogs.h"
-
-namespace {
-
-int32_t g_nInitResult = 0;
-uint32_t g_nVersion = 0;
-
-}  // namespace
-
-extern "C" {
-int32_t __real__Z14VDL_InitializePvj(void* AReserved, uint32_t AFlags);
-uint32_t __real__Z14VDL_GetVersionv();
-int32_t __wrap__Z14VDL_InitializePvj(void* AReserved, uint32_t AFlags) {
-  int32_t r = __real__Z14VDL_InitializePvj(AReserved, AFlags);
-  return g_nInitResult != 0 ? g_nInitResult : r;
-}
-uint32_t __wrap__Z14VDL_GetVersionv() { return g_nVersion != 0 ? g_nVersion : __real__Z14VDL_GetVersionv(); }
-}
 
 class TStartTest : public QObject {
   Q_OBJECT
@@ -43,8 +25,8 @@ private slots:
     QFETCH(uint, version);
     QFETCH(QString, error);
     TGuiFixture f;
-    g_nInitResult = initResult;
-    g_nVersion = version;
+    VdlFakeForceInitResult(initResult);
+    VdlFakeForceVersion(version);
     {
       TfmMain win;
       QCOMPARE(win.InitFailed(), !error.isEmpty());
@@ -61,8 +43,8 @@ private slots:
         QVERIFY(!win.CurrDoc().Opened());
       }
     }
-    g_nInitResult = 0;
-    g_nVersion = 0;
+    VdlFakeForceInitResult(0);
+    VdlFakeForceVersion(0);
   }
 };
 

@@ -6,6 +6,7 @@
 #include "LanyxK1.h"
 #include "SimFixture.h"
 #include "Vandrel.h"
+#include "VandrelFake.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ TEST_F(ConnectionTest, SilentReaderGetsThreeTriesAndThreeClears) {
   o.m_fSilent = true;
   StartSim(o);
   Connect();
-  const int clears = ClearCount();
+  const int clears = VdlFakeClearCount();
   const auto start = Clock::now();
   TBytes answer;
   EXPECT_EQ(Exchange(0x1C, {1, 0, 0}, 3, 1000, answer), RD_NO_ANSWER);
@@ -106,7 +107,7 @@ TEST_F(ConnectionTest, SilentReaderGetsThreeTriesAndThreeClears) {
   EXPECT_GE(elapsed, 2990);  // each try waited its full time
   EXPECT_TRUE(WaitUntil([&] { return Sim().FrameCount(0x1C) >= 3; }));
   EXPECT_EQ(Sim().FrameCount(0x1C), 3);
-  EXPECT_EQ(ClearCount() - clears, 3);
+  EXPECT_EQ(VdlFakeClearCount() - clears, 3);
   EXPECT_TRUE(IsReaderPortOpen());  // silence is no reason to give up the port
 }
 

@@ -1,22 +1,6 @@
 #include "SimFixture.h"
 
-#include <atomic>
-
 #include "LanyxK1.h"
-
-// The mangled name of int32_t VDL_Port_Clear(uintptr_t, int32_t, int32_t).
-extern "C" int32_t __real__Z14VDL_Port_Clearmii(uintptr_t APort, int32_t AInput, int32_t AOutput);
-
-namespace {
-std::atomic<int> g_nClears{0};
-}
-
-extern "C" int32_t __wrap__Z14VDL_Port_Clearmii(uintptr_t APort, int32_t AInput, int32_t AOutput) {
-  ++g_nClears;
-  return __real__Z14VDL_Port_Clearmii(APort, AInput, AOutput);
-}
-
-int ClearCount() { return g_nClears; }
 
 void SimFixture::TearDown() {
   CloseReaderPort();

@@ -1,6 +1,5 @@
 #pragma once
-// Virtual readers on pseudo-terminals in a private folder, and what the
-// tests need around them: the count of buffer clears.
+// Virtual readers on pseudo-terminals in a private folder.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +9,6 @@
 
 #include "ReaderSim.h"
 #include "TestSupport.h"
-
-// VDL_Port_Clear calls made by the protocol unit since the start of the
-// process (the test links it through a --wrap of the library function).
-int ClearCount();
 
 class SimFixture : public ::testing::Test {
 protected:

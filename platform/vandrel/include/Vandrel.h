@@ -1,6 +1,8 @@
 #pragma once
 // The port library: serial ports, the port list, device notifications and a
-// debug log, behind the interface of the reader maker's library.
+// debug log, behind the interface of the reader maker's library. The functions
+// have C linkage, as the maker's library exports them, so that a build can
+// bind either library by the same names.
 //
 // Error model: every function returns a signed 32-bit result, negative on
 // failure (VDL_E_* below); handles are pointer-sized, 0 meaning none. Each
@@ -131,6 +133,8 @@ static_assert(offsetof(TVdlDeviceRec, m_nFrame) == 44);
 static_assert(sizeof(TVdlNotifyRec) == 44 && offsetof(TVdlNotifyRec, m_hWnd) == 12);
 static_assert(offsetof(TVdlNotifyRec, m_nMessage) == 20 && offsetof(TVdlNotifyRec, m_nFlags) == 24);
 
+extern "C" {
+
 int32_t VDL_Initialize(void* AReserved, uint32_t AFlags);
 uint32_t VDL_GetVersion();
 int32_t VDL_SetLog(uint32_t AReserved, const char16_t* AFileName, uint32_t AMask);
@@ -154,3 +158,5 @@ int32_t VDL_Port_Clear(uintptr_t APort, int32_t AInput, int32_t AOutput);
 // the system's message with what the user can do; empty for unknown codes.
 // The text stays valid until the next call of this function on the same thread.
 const char* VDL_GetErrorText(int32_t ACode);
+
+}  // extern "C"
