@@ -27,6 +27,7 @@ std::string NextToken(const std::string& AText, char ASep, int& VPos);
 bool MatchMask(const std::string& AMask, const std::string& AText);
 
 // Any output may be null. Raises EOSError when the URL does not parse.
+// Built in pellox_url, the one target that links libcurl.
 void CrackUrl(const std::string& AUrl, std::string* VScheme, std::string* VHost, std::string* VUser,
               std::string* VPassword, std::string* VPath, std::string* VExtraInfo, uint16_t* VPort);
 
