@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "LangFakes.h"
 #include "TestSupport.h"
-#include "langFakes.h"
 #include "uAppConst.h"
 #include "uErrors.h"
 #include "uIniLanguage.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "langFakes.h"
+#include "LangFakes.h"
 #include "uErrors.h"
 #include "uIniLanguage.h"
 #include "uUtils.h"

@@ -2,9 +2,9 @@
 // that VDL_DD_GetNextMessage drains.
 
 #include "Vandrel.h"
+#include "VdlTestPty.h"
 #include "osEvents.h"
 #include "osMessages.h"
-#include "vdlTestPty.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
 // The debug log of VDL_SetLog, and the library's start and end.
 
 #include "Vandrel.h"
-#include "vdlTestPty.h"
+#include "VdlTestPty.h"
 
 #include <fstream>
 #include <regex>

@@ -2,8 +2,8 @@
 // their order and the interface records.
 
 #include "Vandrel.h"
+#include "VdlTestPty.h"
 #include "vdlPortList.h"
-#include "vdlTestPty.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 // Serial ports of the port library over pseudo-terminals.
 
 #include "Vandrel.h"
+#include "VdlTestPty.h"
 #include "osEvents.h"
 #include "vdlErrors.h"
-#include "vdlTestPty.h"
 
 #include <grp.h>
 #include <sys/ioctl.h>
