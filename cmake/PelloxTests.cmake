@@ -15,16 +15,24 @@ endfunction()
 
 add_custom_target(fuzzers)
 
-# pellox_fuzzer(NAME SOURCES... LIBS ...): built only with PELLOX_FUZZ.
+# pellox_fuzzer(NAME SOURCES... LIBS ...): the fuzz target NAME, whose inputs
+# lie in fuzz/NAME/ of the calling folder: corpus/ (seeds) and crashes/
+# (inputs that once crashed it). With PELLOX_FUZZ it is a libFuzzer program;
+# otherwise the same sources with a plain main make the program NAME_replay,
+# a test that runs the target once on every one of those files.
 function(pellox_fuzzer name)
-  if(NOT PELLOX_FUZZ)
-    return()
-  endif()
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  if(PELLOX_FUZZ)
+    add_executable(${name} ${T_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzzers")
+    add_dependencies(fuzzers ${name})
+  else()
+    add_executable(${name} ${T_SOURCES} "${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp")
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name}_replay)
+    set(inputs "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}")
+    add_test(NAME ${name}_replay COMMAND ${name} "${inputs}/corpus" "${inputs}/crashes")
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/fuzzers")
-  add_dependencies(fuzzers ${name})
 endfunction()
