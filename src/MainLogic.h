@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "LanyxK1.h"
 #include "uAppConst.h"
 #include "uUtils.h"
 
@@ -70,13 +71,6 @@ void UidForWrite(bool AOldVersion, bool AChangeFormat, uint32_t& VUid1K, uint32_
 // The document's output configuration as the editor and the reader
 // operations see it. Getters give zeros without a record; setters compare
 // first, do nothing without a record, and mark the document modified.
-struct TOutFormat {
-  int m_nMode = 0;
-  bool m_fNoParity = false;
-  uint32_t m_nUid1K = 0;
-  uint32_t m_nUidUL = 0;
-  bool operator==(const TOutFormat&) const = default;
-};
 TOutFormat GetOutFormat(const TAppDoc& ADoc);
 void SetOutFormat(TAppDoc& ADoc, const TOutFormat& AFormat);
 void GetRdKey(const TAppDoc& ADoc, TMifKey& VKey, int& VBlock);
