@@ -1,7 +1,8 @@
 #pragma once
 // The main window's rules that need no widget: list positions of the work
 // modes and models, the UID option bits, the key field, the port order, the
-// window title and what a read or write does with the UID options.
+// port library's start, the window title and what a read or write does with
+// the UID options.
 
 #include <cstdint>
 #include <string>
@@ -40,11 +41,29 @@ void SortPortNames(std::vector<std::string>& VPorts);
 // library's error as an Exception.
 std::vector<std::string> ReadPortList();
 
-// Starts the port library (VDL_Initialize with null and 2) and checks its
-// version (1.0x12); VResult is the start's result, for the error box.
-bool StartPortLibrary(int32_t& VResult);
+// The port library for one run of the program: started (VDL_Initialize with
+// null and 2), its version checked (1.0x12), the log off, then the debug log
+// into ALogFile unless it is empty; finalised when it goes, which must be
+// after the reader sessions and subscriptions that used it. Raises Exception
+// with the text "Initialize Vandrel.dll error %d." when it does not start.
+class TPortLibrary {
+public:
+  explicit TPortLibrary(const std::string& ALogFile = std::string());
+  ~TPortLibrary();
+  TPortLibrary(const TPortLibrary&) = delete;
+  TPortLibrary& operator=(const TPortLibrary&) = delete;
+};
+// Tells the port library the USB adapters of the readers, which its port
+// list then shows first.
+void RegisterReaderAdapters();
+// Asks for AMessage at the receiver AReceiver (osMessages.h) when serial
+// devices come or go; VHandle is the subscription, 0 when it failed.
+int32_t SubscribeDeviceChanges(uintptr_t AReceiver, uint32_t AMessage, uintptr_t& VHandle);
 // Starts the port library's debug log into APath, or stops it for an empty path.
 void SetPortLibraryLog(const std::string& APath);
+// The debug log's file beside the settings file ("Pellox.log"); its folder is
+// made when it is missing, so that the log starts at once.
+std::string PrepareDebugLog(const std::string& ASettingsFile);
 
 // APath with ADefExt (".rcf") appended when its file part has no extension.
 std::string WithDefaultExt(const std::string& APath, const std::string& ADefExt);
@@ -87,6 +106,6 @@ bool SetOldVersion(TAppDoc& ADoc, TRdModel AReaderModel, bool AOldFirmware);
 // A configuration read from the reader, stored as "Read" stores it: the
 // state, "Change format" derived from the reader's UID options, and the
 // output format, in one update bracket of the document.
-void ApplyReadConfig(TAppDoc& ADoc, int AState, const TOutFormat& ARead);
+void ApplyReadConfig(TAppDoc& ADoc, const TReaderConfig& ARead);
 // What "Write" sends for the document's configuration.
 TOutFormat WriteFormat(const TAppDoc& ADoc);
