@@ -5,12 +5,15 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QSpinBox>
 
 #include "LanyxK1.h"
 #include "MainLogic.h"
@@ -90,6 +93,14 @@ std::string StandardDocDialog(QWidget* AParent, const std::string& AFilter, bool
 
 // The system's language, for the automatic choice.
 int SystemLangId() { return static_cast<int>(OsUserDefaultLangId() & LANG_ID_MASK); }
+
+// The control of a UID option: its check box, or the spin box beside its label.
+QWidget* UidControl(const QWidget* AForm, const TUidOption& AOption) {
+  QWidget* control = AForm->findChild<QWidget*>(QLatin1String(AOption.m_sComponent));
+  if (auto* label = qobject_cast<QLabel*>(control)) control = label->buddy();
+  PELLOX_ASSERT(control != nullptr);
+  return control;
+}
 
 }  // namespace
 
@@ -365,27 +376,14 @@ void TfmMain::ConnectHandlers() {
   connect(ui->chkOutFormat, &QCheckBox::toggled, this, edit([this](bool) { chkOutFormatClick(); }));
   connect(ui->edtKey, &QLineEdit::textChanged, this, edit([this](const QString&) { edtKeyChange(); }));
   connect(ui->edtBlockN, &QSpinBox::valueChanged, this, edit([this](int) { edtBlockNChange(); }));
-  connect(ui->edt1kOffs, &QSpinBox::valueChanged, this, edit([this](int AValue) { SetUid1KOffs(AValue); }));
-  connect(ui->edtULOffs, &QSpinBox::valueChanged, this, edit([this](int AValue) { SetUidULOffs(AValue); }));
-
-  struct TFlagBox {
-    QCheckBox* m_pBox;
-    uint32_t m_nMask;
-    bool m_fUidUL;
-  };
-  const TFlagBox flags[] = {
-      {ui->chkWG, 0x01, false},         {ui->chk1kTeil, 0x01, false},     {ui->chkUid4ChangeOrder, 0x02, false},
-      {ui->chk1kCS, 0x08, false},       {ui->chk1kDS, 0x80, false},       {ui->chkULTeil, 0x01, true},
-      {ui->chkULReverseLo, 0x02, true}, {ui->chkULReverseHi, 0x04, true}, {ui->chkULCS, 0x08, true},
-      {ui->chkULDS, 0x80, true},
-  };
-  for (const TFlagBox& f : flags) {
-    connect(f.m_pBox, &QCheckBox::toggled, this, edit([this, f](bool AOn) {
-              if (f.m_fUidUL)
-                SetUidULFlag(f.m_nMask, AOn);
-              else
-                SetUid1KFlag(f.m_nMask, AOn);
-            }));
+  for (const TUidOption& option : UidOptions) {
+    const TUidOption* o = &option;
+    QWidget* control = UidControl(this, option);
+    if (auto* spin = qobject_cast<QSpinBox*>(control))
+      connect(spin, &QSpinBox::valueChanged, this, edit([this, o](int AValue) { SetUidOption(*o, AValue); }));
+    else
+      connect(qobject_cast<QCheckBox*>(control), &QCheckBox::toggled, this,
+              edit([this, o](bool AOn) { SetUidOption(*o, AOn); }));
   }
 
   // Action states are brought up to date before a menu opens and after every command.
@@ -431,37 +429,28 @@ void TfmMain::DocChange() {
   ShowRdState();
   ui->pcOutFormat->setVisible(m_pCurrDoc->ChangeFormat());
   UpdateCtrls();
-  bool old = IsOldVersion();
-  ui->chk1kTeil->setVisible(old);
-  ui->chkWG->setVisible(!old);
-  ui->chkUid4ChangeOrder->setVisible(!old);
+  const bool old = IsOldVersion();
+  for (const TUidOption& o : UidOptions)
+    if (o.m_nLayout != ul_Any) UidControl(this, o)->setVisible(UidOptionShown(o, old));
   RunActionUpdates();
 }
 
 void TfmMain::UpdateCtrls() {
   TCounterRaise raise(m_nCtrlUpdate);
   ShowRdState();
-  int mode = 0;
-  bool noParity = false;
-  uint32_t uid1K = 0, uidUL = 0;
-  GetOutFormat(mode, noParity, uid1K, uidUL);
-  bool old = IsOldVersion();
-  ui->cbWorkMode->setCurrentIndex(WorkModeToIndex(mode));
-  ui->chkNoParity->setChecked(noParity);
-  ui->chkWG->setChecked(!old && (uid1K & 0x01));
+  const TOutFormat f = GetOutFormat();
+  const bool old = IsOldVersion();
+  ui->cbWorkMode->setCurrentIndex(WorkModeToIndex(f.m_nMode));
+  ui->chkNoParity->setChecked(f.m_fNoParity);
   ui->chkOutFormat->setChecked(m_pCurrDoc->ChangeFormat());
   ui->pcOutFormat->setVisible(m_pCurrDoc->ChangeFormat());
-  ui->chk1kTeil->setChecked(old && (uid1K & 0x01));
-  ui->chkUid4ChangeOrder->setChecked(!old && (uid1K & 0x02));
-  ui->chk1kCS->setChecked(uid1K & 0x08);
-  ui->chk1kDS->setChecked(uid1K & 0x80);
-  ui->edt1kOffs->setValue(UidOffs(uid1K));
-  ui->chkULTeil->setChecked(uidUL & 0x01);
-  ui->chkULReverseLo->setChecked(uidUL & 0x02);
-  ui->chkULReverseHi->setChecked(uidUL & 0x04);
-  ui->chkULCS->setChecked(uidUL & 0x08);
-  ui->chkULDS->setChecked(uidUL & 0x80);
-  ui->edtULOffs->setValue(UidOffs(uidUL));
+  for (const TUidOption& o : UidOptions) {
+    QWidget* control = UidControl(this, o);
+    if (auto* spin = qobject_cast<QSpinBox*>(control))
+      spin->setValue(UidOptionValue(o, f));
+    else
+      qobject_cast<QCheckBox*>(control)->setChecked(UidOptionShown(o, old) && UidOptionValue(o, f) != 0);
+  }
   TMifKey key{};
   int block = 0;
   GetRdKey(key, block);
@@ -498,17 +487,9 @@ void TfmMain::SetCtrlRdModel(TRdModel AModel) {
   m_nCtrlRdModel = AModel;
 }
 
-void TfmMain::GetOutFormat(int& VMode, bool& VNoParity, uint32_t& VUid1K, uint32_t& VUidUL) const {
-  const TOutFormat f = ::GetOutFormat(*m_pCurrDoc);
-  VMode = f.m_nMode;
-  VNoParity = f.m_fNoParity;
-  VUid1K = f.m_nUid1K;
-  VUidUL = f.m_nUidUL;
-}
+TOutFormat TfmMain::GetOutFormat() const { return ::GetOutFormat(*m_pCurrDoc); }
 
-void TfmMain::SetOutFormat(int AMode, bool ANoParity, uint32_t AUid1K, uint32_t AUidUL) {
-  ::SetOutFormat(*m_pCurrDoc, {AMode, ANoParity, AUid1K, AUidUL});
-}
+void TfmMain::SetOutFormat(const TOutFormat& AFormat) { ::SetOutFormat(*m_pCurrDoc, AFormat); }
 
 void TfmMain::GetRdKey(TMifKey& VKey, int& VBlock) const { ::GetRdKey(*m_pCurrDoc, VKey, VBlock); }
 
@@ -526,58 +507,23 @@ void TfmMain::SetOldVersion(TRdModel AReaderModel, bool AOldFirmware) {
   if (::SetOldVersion(*m_pCurrDoc, AReaderModel, AOldFirmware)) DocChange();
 }
 
-void TfmMain::SetUid1KOffs(int AOffs) {
-  int mode;
-  bool noParity;
-  uint32_t uid1K, uidUL;
-  GetOutFormat(mode, noParity, uid1K, uidUL);
-  if (UidOffs(uid1K) == AOffs) return;
-  SetOutFormat(mode, noParity, WithUidOffs(uid1K, AOffs), uidUL);
-}
-
-void TfmMain::SetUidULOffs(int AOffs) {
-  int mode;
-  bool noParity;
-  uint32_t uid1K, uidUL;
-  GetOutFormat(mode, noParity, uid1K, uidUL);
-  if (UidOffs(uidUL) == AOffs) return;
-  SetOutFormat(mode, noParity, uid1K, WithUidOffs(uidUL, AOffs));
-}
-
-void TfmMain::SetUid1KFlag(uint32_t AMask, bool AOn) {
-  int mode;
-  bool noParity;
-  uint32_t uid1K, uidUL;
-  GetOutFormat(mode, noParity, uid1K, uidUL);
-  if (((uid1K & AMask) != 0) == AOn) return;
-  SetOutFormat(mode, noParity, WithUidFlag(uid1K, AMask, AOn), uidUL);
-}
-
-void TfmMain::SetUidULFlag(uint32_t AMask, bool AOn) {
-  int mode;
-  bool noParity;
-  uint32_t uid1K, uidUL;
-  GetOutFormat(mode, noParity, uid1K, uidUL);
-  if (((uidUL & AMask) != 0) == AOn) return;
-  SetOutFormat(mode, noParity, uid1K, WithUidFlag(uidUL, AMask, AOn));
+// SetOutFormat compares first: an option that already has the value changes nothing.
+void TfmMain::SetUidOption(const TUidOption& AOption, int AValue) {
+  SetOutFormat(WithUidOption(AOption, GetOutFormat(), AValue));
 }
 
 void TfmMain::cbRdModelChange() { m_pCurrDoc->SetRdModel(IndexToRdModel(ui->cbRdModel->currentIndex())); }
 
 void TfmMain::cbWorkModeChange() {
-  int mode;
-  bool noParity;
-  uint32_t uid1K, uidUL;
-  GetOutFormat(mode, noParity, uid1K, uidUL);
-  SetOutFormat(IndexToWorkMode(ui->cbWorkMode->currentIndex()), noParity, uid1K, uidUL);
+  TOutFormat f = GetOutFormat();
+  f.m_nMode = IndexToWorkMode(ui->cbWorkMode->currentIndex());
+  SetOutFormat(f);
 }
 
 void TfmMain::chkNoParityClick() {
-  int mode;
-  bool noParity;
-  uint32_t uid1K, uidUL;
-  GetOutFormat(mode, noParity, uid1K, uidUL);
-  SetOutFormat(mode, ui->chkNoParity->isChecked(), uid1K, uidUL);
+  TOutFormat f = GetOutFormat();
+  f.m_fNoParity = ui->chkNoParity->isChecked();
+  SetOutFormat(f);
 }
 
 void TfmMain::chkOutFormatClick() { m_pCurrDoc->SetChangeFormat(ui->chkOutFormat->isChecked()); }
@@ -849,7 +795,7 @@ void TfmMain::DoResetConfig() {
       SetStatus(LoadResString(rsConfigWritten));
     }
     WithUpdate(*m_pCurrDoc, [&] {
-      SetOutFormat(0, false, 0, 0);
+      SetOutFormat(TOutFormat{});
       m_pCurrDoc->SetChangeFormat(false);
     });
   });

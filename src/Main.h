@@ -34,7 +34,9 @@ class TAppDoc;
 class TPortLibrary;
 class TReaderSession;
 struct TFoundReader;
+struct TOutFormat;
 struct TReaderInfo;
+struct TUidOption;
 
 // The request of a second copy (WMCopyData): come to the front, and open the
 // document whose path the block holds.
@@ -115,8 +117,8 @@ private:
   void DocChange();
   void UpdateCtrls();
   void SetCtrlRdModel(TRdModel AModel);
-  void GetOutFormat(int& VMode, bool& VNoParity, uint32_t& VUid1K, uint32_t& VUidUL) const;
-  void SetOutFormat(int AMode, bool ANoParity, uint32_t AUid1K, uint32_t AUidUL);
+  TOutFormat GetOutFormat() const;
+  void SetOutFormat(const TOutFormat& AFormat);
   void GetRdKey(TMifKey& VKey, int& VBlock) const;
   void SetRdKey(const TMifKey& AKey, int ABlock);
   bool IsOldVersion() const;
@@ -124,10 +126,7 @@ private:
   void SetRdState(int AState);
   void ShowRdState();
   void SetOldVersion(TRdModel AReaderModel, bool AOldFirmware);
-  void SetUid1KOffs(int AOffs);
-  void SetUidULOffs(int AOffs);
-  void SetUid1KFlag(uint32_t AMask, bool AOn);
-  void SetUidULFlag(uint32_t AMask, bool AOn);
+  void SetUidOption(const TUidOption& AOption, int AValue);
   void cbRdModelChange();
   void cbWorkModeChange();
   void chkNoParityClick();

@@ -51,6 +51,22 @@ uint32_t WithUidOffs(uint32_t AField, int AOffs) {
   return (AField & ~UID_OFFS_MASK) | ((static_cast<uint32_t>(AOffs) & 7) << 4);
 }
 
+bool UidOptionShown(const TUidOption& AOption, bool AOldVersion) {
+  return AOption.m_nLayout == ul_Any || (AOption.m_nLayout == ul_Old) == AOldVersion;
+}
+
+int UidOptionValue(const TUidOption& AOption, const TOutFormat& AFormat) {
+  const uint32_t field = AFormat.*AOption.m_pField;
+  return AOption.m_nMask == UID_OFFS_MASK ? UidOffs(field) : (field & AOption.m_nMask) != 0;
+}
+
+TOutFormat WithUidOption(const TUidOption& AOption, TOutFormat AFormat, int AValue) {
+  uint32_t& field = AFormat.*AOption.m_pField;
+  field =
+      AOption.m_nMask == UID_OFFS_MASK ? WithUidOffs(field, AValue) : WithUidFlag(field, AOption.m_nMask, AValue != 0);
+  return AFormat;
+}
+
 bool KeyFromEditText(const std::string& AText, TMifKey& VKey) {
   std::string digits;
   for (char c : AText)
@@ -216,17 +232,17 @@ std::string DocTitle(bool AOpened, const std::string& AFileName, bool APortOpen,
 }
 
 TReadUidResult MergeReadUid(bool AOldVersion, uint32_t AReadUid1K, uint32_t AReadUidUL, uint32_t ADocUid1K) {
-  // Bit 0 of the newer layout is the WG limit, which is no format change.
-  uint32_t formatBits = AOldVersion ? AReadUid1K : (AReadUid1K & ~1u);
+  // The WG limit of the newer layout is no format change.
+  uint32_t formatBits = AOldVersion ? AReadUid1K : (AReadUid1K & ~UID4_WG_LIMIT);
   bool changed = formatBits != 0 || AReadUidUL != 0;
   if (changed) return {true, AReadUid1K};
   if (AOldVersion) return {false, ADocUid1K};
-  return {false, (AReadUid1K & 1u) | (ADocUid1K & ~1u)};
+  return {false, (AReadUid1K & UID4_WG_LIMIT) | (ADocUid1K & ~UID4_WG_LIMIT)};
 }
 
 void UidForWrite(bool AOldVersion, bool AChangeFormat, uint32_t& VUid1K, uint32_t& VUidUL) {
   if (AChangeFormat) return;
-  VUid1K = AOldVersion ? 0 : (VUid1K & 1u);
+  VUid1K = AOldVersion ? 0 : (VUid1K & UID4_WG_LIMIT);
   VUidUL = 0;
 }
 
