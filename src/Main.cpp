@@ -25,6 +25,7 @@
 #include "uAppConfig.h"
 #include "uAppDoc.h"
 #include "uErrors.h"
+#include "uFormUtils.h"
 #include "uIniLanguage.h"
 #include "uReaderSession.h"
 #include "uUtils.h"
@@ -48,32 +49,6 @@ public:
   explicit TWindowMessageEvent(uint32_t AMsg) : QEvent(Kind()), m_nMsg(AMsg) {}
   uint32_t m_nMsg;
 };
-
-// The wait cursor while a reader exchange blocks the window.
-class TWaitCursor {
-public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
-// Raises a counter for the duration of a scope.
-class TCounterRaise {
-public:
-  explicit TCounterRaise(int& ACounter) : m_nCounter(ACounter) { ++m_nCounter; }
-  ~TCounterRaise() { --m_nCounter; }
-  TCounterRaise(const TCounterRaise&) = delete;
-  TCounterRaise& operator=(const TCounterRaise&) = delete;
-
-private:
-  int& m_nCounter;
-};
-
-QString Q(const std::string& AText) { return QString::fromStdString(AText); }
-
-// "&" in a caption that is data (a port name, a language title) is no access key.
-QString DataCaption(const std::string& AText) { return Q(AText).replace('&', QStringLiteral("&&")); }
 
 // The executable's folder and file title, for the language files.
 std::string ExeDir() { return QCoreApplication::applicationDirPath().toStdString(); }
@@ -138,7 +113,7 @@ TfmMain::TfmMain(QWidget* AParent)
 TfmMain::~TfmMain() { FormDestroy(); }
 
 void TfmMain::FormCreate() {
-  g_oLanguage = new TIniLanguage();
+  g_oLanguage = std::make_unique<TIniLanguage>();
   g_oLanguage->TranslateComponents().Add(QtLangForm(this));
   UpdateLangList();
 
@@ -289,9 +264,7 @@ void TfmMain::FormDestroy() {
     m_pPortLibrary.reset();
   }
   m_oPorts.clear();
-  TIniLanguage* language = g_oLanguage;
-  g_oLanguage = nullptr;
-  delete language;
+  g_oLanguage.reset();  // the global is null before the engine goes
 }
 
 void TfmMain::ShowException(const std::exception& AError) { MessageDlg(this, AError.what(), mtError, mbOK); }
@@ -935,31 +908,18 @@ void TfmMain::miLangItemClick(int ATag) {
 }
 
 void TfmMain::SetLanguage(const std::string& AChoice) {
-  bool visible = isVisible();
-  if (visible) setUpdatesEnabled(false);
-  auto restore = [&] {
-    --m_nCtrlUpdate;
-    if (visible) {
-      setUpdatesEnabled(true);
-      update();
+  // Declared in this order, the counter drops before the window repaints.
+  TPaintPause pause(this);
+  TCounterRaise raise(m_nCtrlUpdate);
+  g_oLanguage->SetLoaded(false);
+  if (AChoice != LANG_INTERNAL) {
+    int index = AChoice.empty() ? FindLangById(g_aLangs, SystemLangId()) : FindLangByFile(g_aLangs, AChoice);
+    if (index != -1) {
+      g_oLanguage->SetFileName(ExpandRelativePath(g_aLangs[index].m_sFileName, LanguageFolder()));
+      g_oLanguage->SetLoaded(true);
+      if (g_oLanguage->Loaded()) g_oLanguage->Translate();
     }
-  };
-  ++m_nCtrlUpdate;
-  try {
-    g_oLanguage->SetLoaded(false);
-    if (AChoice != LANG_INTERNAL) {
-      int index = AChoice.empty() ? FindLangById(g_aLangs, SystemLangId()) : FindLangByFile(g_aLangs, AChoice);
-      if (index != -1) {
-        g_oLanguage->SetFileName(ExpandRelativePath(g_aLangs[index].m_sFileName, LanguageFolder()));
-        g_oLanguage->SetLoaded(true);
-        if (g_oLanguage->Loaded()) g_oLanguage->Translate();
-      }
-    }
-    m_sLanguage = AChoice;
-    UpdateCtrls();
-  } catch (...) {
-    restore();
-    throw;
   }
-  restore();
+  m_sLanguage = AChoice;
+  UpdateCtrls();
 }

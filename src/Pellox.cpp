@@ -58,7 +58,7 @@ bool CheckPrevInstance() {
 }
 
 bool InitApp() {
-  g_oAppConfig = new TAppConfig;  // lives until the process ends
+  g_oAppConfig = std::make_unique<TAppConfig>();  // lives until the process ends
   g_oAppConfig->SetFileName(GetAppDataDir(false) + "/Pellox.xml");
   g_oAppConfig->BeginUpdate();
   if (!g_oAppConfig->SingleInstance()) return true;
