@@ -10,6 +10,7 @@
 #include "osCodePage.h"
 #include "osEvents.h"
 #include "uErrors.h"
+#include "uReaderSession.h"
 
 namespace {
 
@@ -28,10 +29,9 @@ constexpr uint8_t STATUS_OLD_FIRMWARE = 4;  // the old firmware's answer to the 
 constexpr uint8_t PROBE_SEQ = 1;
 constexpr uint32_t PROBE_TIMEOUT_MS = 500;
 
-// The one reader connection.
-uintptr_t g_hRdPort = 0;
-uintptr_t g_hRdEvent = 0;
-uint8_t g_nRdSeq = 0;
+constexpr int COMMAND_TRIES = 3;
+constexpr uint32_t READ_TIMEOUT_MS = 1500;
+constexpr uint32_t WRITE_TIMEOUT_MS = 1000;
 
 uint32_t ReadLE32(const uint8_t* A) {
   return uint32_t(A[0]) | uint32_t(A[1]) << 8 | uint32_t(A[2]) << 16 | uint32_t(A[3]) << 24;
@@ -241,45 +241,44 @@ bool TAnswerAssembler::Commit(int ACount, TBytes& VPayload) {
 
 // ---- The reader connection
 
-bool IsReaderPortOpen() { return g_hRdPort != 0; }
-
-int32_t OpenReaderPort(const std::string& APortName, uint32_t APortKind, bool ATwoStopBits) {
-  CloseReaderPort();
-  int32_t r = OpenPort(APortName, APortKind, ATwoStopBits, g_hRdPort);
+int32_t TReaderConnection::Open(const std::string& APortName, uint32_t APortKind, bool ATwoStopBits) {
+  Close();
+  int32_t r = OpenPort(APortName, APortKind, ATwoStopBits, m_hPort);
   if (r < 0) return r;
-  if (!g_hRdEvent) g_hRdEvent = OsCreateEvent();
-  if (!g_hRdEvent) {
+  if (!m_hEvent) m_hEvent = OsCreateEvent();
+  if (!m_hEvent) {
     // Without the event no answer could ever be waited for.
     int e = errno;
-    CloseReaderPort();
+    Close();
     RaiseEventError(e);
   }
-  AskNotification(g_hRdPort, g_hRdEvent);
+  AskNotification(m_hPort, m_hEvent);
   return r;
 }
 
-void CloseReaderPort() {
-  if (g_hRdPort) VDL_CloseHandle(g_hRdPort);
-  g_hRdPort = 0;
-  if (g_hRdEvent) OsCloseEvent(g_hRdEvent);
-  g_hRdEvent = 0;
+void TReaderConnection::Close() {
+  if (m_hPort) VDL_CloseHandle(m_hPort);
+  m_hPort = 0;
+  if (m_hEvent) OsCloseEvent(m_hEvent);
+  m_hEvent = 0;
 }
 
-int32_t Exchange(uint8_t ACmd, const TBytes& AData, int ATries, uint32_t ATimeoutMs, TBytes& VAnswer) {
+int32_t TReaderConnection::Exchange(uint8_t ACmd, const TBytes& AData, int ATries, uint32_t ATimeoutMs,
+                                    TBytes& VAnswer) {
   VAnswer.clear();
   int32_t r = VDL_E_FAIL;
-  ++g_nRdSeq;
-  const TBytes frame = BuildFrame(ACmd, g_nRdSeq, AData);
+  ++m_nSeq;
+  const TBytes frame = BuildFrame(ACmd, m_nSeq, AData);
   for (int i = 0; i < ATries; ++i) {
-    r = WriteFrame(g_hRdPort, frame);
-    if (r >= 0) r = ReadAnswer(g_hRdPort, g_hRdEvent, ATimeoutMs, VAnswer);
+    r = WriteFrame(m_hPort, frame);
+    if (r >= 0) r = ReadAnswer(m_hPort, m_hEvent, ATimeoutMs, VAnswer);
     if (r != RD_NO_ANSWER) break;
-    VDL_Port_Clear(g_hRdPort, -1, -1);
+    VDL_Port_Clear(m_hPort, -1, -1);
   }
   // Here a failure other than silence comes from the port itself (an adapter
   // pulled out, say): close it, so that the next command opens it again
   // instead of failing on the dead handle forever.
-  if (r < 0 && r != RD_NO_ANSWER && ATries > 0) CloseReaderPort();
+  if (r < 0 && r != RD_NO_ANSWER && ATries > 0) Close();
   return r;
 }
 
@@ -387,7 +386,7 @@ int32_t ProbePort(const std::string& APortName, uint32_t APortKind, bool ATwoSto
 
 // ---- Commands
 
-int32_t RdGetVersion(uint32_t& VInfo) {
+int32_t TReaderConnection::RdGetVersion(uint32_t& VInfo) {
   VInfo = 0;
   TBytes answer;
   int32_t r = Exchange(CMD_GET_VERSION, {}, 1, PROBE_TIMEOUT_MS, answer);
@@ -395,43 +394,81 @@ int32_t RdGetVersion(uint32_t& VInfo) {
   return JudgeInfoAnswer(answer, VInfo);
 }
 
-int32_t RdReadConfig(int& VState, int& VMode, bool& VNoParity, uint32_t& VUid1K, uint32_t& VUidUL) {
+int32_t TReaderConnection::RdReadConfig(TReaderConfig& VConfig) {
   TBytes answer;
-  int32_t r = Exchange(CMD_READ_CONFIG, {0x00}, 3, 1500, answer);
+  int32_t r = Exchange(CMD_READ_CONFIG, {0x00}, COMMAND_TRIES, READ_TIMEOUT_MS, answer);
   if (r < 0) return r;
   r = JudgeAnswer(answer, 4);
   if (r < 0) return r;
-  VState = answer[1];
-  VMode = answer[2] & 0x3F;
-  VNoParity = (answer[2] & 0x40) != 0;
-  VUid1K = answer[3];
-  VUidUL = answer[4];
+  VConfig.m_nState = answer[1];
+  VConfig.m_oFormat = {answer[2] & 0x3F, (answer[2] & 0x40) != 0, answer[3], answer[4]};
   return 0;
 }
 
-namespace {
-int32_t WriteCommand(uint8_t ACmd, const TBytes& AData) {
+int32_t TReaderConnection::WriteCommand(uint8_t ACmd, const TBytes& AData) {
   TBytes answer;
-  int32_t r = Exchange(ACmd, AData, 3, 1000, answer);
+  int32_t r = Exchange(ACmd, AData, COMMAND_TRIES, WRITE_TIMEOUT_MS, answer);
   return r < 0 ? r : JudgeAnswer(answer, 0);
 }
-}  // namespace
 
-int32_t RdWriteConfig(int AMode, bool ANoParity, uint32_t AUid1K, uint32_t AUidUL) {
-  const uint8_t mode = static_cast<uint8_t>((AMode & 0x3F) | (ANoParity ? 0x40 : 0));
-  return WriteCommand(CMD_WRITE_CONFIG, {mode, static_cast<uint8_t>(AUid1K), static_cast<uint8_t>(AUidUL)});
+int32_t TReaderConnection::RdWriteConfig(const TOutFormat& AFormat) {
+  const uint8_t mode = static_cast<uint8_t>((AFormat.m_nMode & 0x3F) | (AFormat.m_fNoParity ? 0x40 : 0));
+  return WriteCommand(CMD_WRITE_CONFIG,
+                      {mode, static_cast<uint8_t>(AFormat.m_nUid1K), static_cast<uint8_t>(AFormat.m_nUidUL)});
 }
 
-int32_t RdWriteCodeKey(const TMifKey& AKey, int ABlock) {
+int32_t TReaderConnection::RdWriteCodeKey(const TMifKey& AKey, int ABlock) {
   TBytes data(AKey.begin(), AKey.end());
   data.push_back(static_cast<uint8_t>(ABlock));
   return WriteCommand(CMD_WRITE_CODE_KEY, data);
 }
 
-int32_t RdWriteKey(int AEntry, bool AKeyB, const TMifKey& AKey) {
+int32_t TReaderConnection::RdWriteKey(int AEntry, bool AKeyB, const TMifKey& AKey) {
   TBytes data{static_cast<uint8_t>(AKeyB ? 1 : 0), static_cast<uint8_t>(AEntry)};
   data.insert(data.end(), AKey.begin(), AKey.end());
   return WriteCommand(CMD_WRITE_KEY, data);
+}
+
+// ---- The design's free functions: the default session's connection
+
+namespace {
+TReaderConnection& DefaultConnection() { return DefaultReaderSession().Connection(); }
+}  // namespace
+
+bool IsReaderPortOpen() { return DefaultConnection().IsOpen(); }
+
+int32_t OpenReaderPort(const std::string& APortName, uint32_t APortKind, bool ATwoStopBits) {
+  return DefaultConnection().Open(APortName, APortKind, ATwoStopBits);
+}
+
+void CloseReaderPort() { DefaultConnection().Close(); }
+
+int32_t Exchange(uint8_t ACmd, const TBytes& AData, int ATries, uint32_t ATimeoutMs, TBytes& VAnswer) {
+  return DefaultConnection().Exchange(ACmd, AData, ATries, ATimeoutMs, VAnswer);
+}
+
+int32_t RdGetVersion(uint32_t& VInfo) { return DefaultConnection().RdGetVersion(VInfo); }
+
+int32_t RdReadConfig(int& VState, int& VMode, bool& VNoParity, uint32_t& VUid1K, uint32_t& VUidUL) {
+  TReaderConfig c;
+  const int32_t r = DefaultConnection().RdReadConfig(c);
+  if (r < 0) return r;
+  VState = c.m_nState;
+  VMode = c.m_oFormat.m_nMode;
+  VNoParity = c.m_oFormat.m_fNoParity;
+  VUid1K = c.m_oFormat.m_nUid1K;
+  VUidUL = c.m_oFormat.m_nUidUL;
+  return 0;
+}
+
+int32_t RdWriteConfig(int AMode, bool ANoParity, uint32_t AUid1K, uint32_t AUidUL) {
+  return DefaultConnection().RdWriteConfig({AMode, ANoParity, AUid1K, AUidUL});
+}
+
+int32_t RdWriteCodeKey(const TMifKey& AKey, int ABlock) { return DefaultConnection().RdWriteCodeKey(AKey, ABlock); }
+
+int32_t RdWriteKey(int AEntry, bool AKeyB, const TMifKey& AKey) {
+  return DefaultConnection().RdWriteKey(AEntry, AKeyB, AKey);
 }
 
 void DecodeRdInfo(uint32_t AInfo, TRdModel& VModel, bool& VOldFirmware, uint32_t& VVersion) {

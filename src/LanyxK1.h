@@ -11,7 +11,11 @@
 // Blocking: calls block the calling thread while they wait: up to 500 ms for
 // a search, a probe or the version query, tries x timeout for a command
 // (3 x 1500 ms to read the configuration, 3 x 1000 ms for a write).
-// Threads: the connection is module state; use it from one thread only.
+// Threads: a TReaderConnection is used from one thread at a time; several
+// connections on distinct ports may each run on a thread of their own (the
+// port library allows one call per port at a time). Search and probe keep no
+// state between calls. The free connection and command functions below work
+// on the connection of the default reader session (uReaderSession.h).
 
 #include <cstdint>
 #include <string>
@@ -33,13 +37,61 @@ TBytes BuildFrame(uint8_t ACmd, uint8_t ASeq, const TBytes& AData);
 // VPayload empty when the bytes hold no valid frame.
 void ParseFrame(const uint8_t* ABuf, int ACount, TBytes& VPayload, uint8_t& VSeq, uint8_t& VCmd);
 
-// The reader connection
+// The output configuration of a reader, as the configuration read gives it
+// and the configuration write takes it.
+struct TOutFormat {
+  int m_nMode = 0;
+  bool m_fNoParity = false;
+  uint32_t m_nUid1K = 0;
+  uint32_t m_nUidUL = 0;
+  bool operator==(const TOutFormat&) const = default;
+};
+
+// A configuration read: the reader's state and its output format.
+struct TReaderConfig {
+  int m_nState = -1;
+  TOutFormat m_oFormat;
+};
+
+// One reader connection: an open port, its input event and the sequence
+// counter, which starts at 0 and steps before each exchange. Closed when it goes.
+class TReaderConnection {
+public:
+  TReaderConnection() = default;
+  ~TReaderConnection() { Close(); }
+  TReaderConnection(const TReaderConnection&) = delete;
+  TReaderConnection& operator=(const TReaderConnection&) = delete;
+
+  bool IsOpen() const { return m_hPort != 0; }
+  // Closes first; raises EOSError when no input event can be made.
+  int32_t Open(const std::string& APortName, uint32_t APortKind, bool ATwoStopBits);
+  void Close();
+  // A failure of the port itself (not silence) closes the connection, so that
+  // the next command opens it again.
+  int32_t Exchange(uint8_t ACmd, const TBytes& AData, int ATries, uint32_t ATimeoutMs, TBytes& VAnswer);
+
+  // The commands; outputs are written only on success (VInfo is 0 on failure).
+  int32_t RdGetVersion(uint32_t& VInfo);
+  int32_t RdReadConfig(TReaderConfig& VConfig);
+  int32_t RdWriteConfig(const TOutFormat& AFormat);
+  int32_t RdWriteCodeKey(const TMifKey& AKey, int ABlock);
+  int32_t RdWriteKey(int AEntry, bool AKeyB, const TMifKey& AKey);
+
+private:
+  int32_t WriteCommand(uint8_t ACmd, const TBytes& AData);
+
+  uintptr_t m_hPort = 0;
+  uintptr_t m_hEvent = 0;
+  uint8_t m_nSeq = 0;
+};
+
+// The reader connection of the default session
 bool IsReaderPortOpen();
 int32_t OpenReaderPort(const std::string& APortName, uint32_t APortKind, bool ATwoStopBits);
 void CloseReaderPort();
-// A failure of the port itself (not silence) closes the connection, so that
-// the next command opens it again.
 int32_t Exchange(uint8_t ACmd, const TBytes& AData, int ATries, uint32_t ATimeoutMs, TBytes& VAnswer);
+
+// Waiting for input and assembling an answer on an open port
 bool WaitInput(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, uint32_t& VCount);
 int32_t ReadAnswer(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, TBytes& VAnswer);
 
@@ -48,7 +100,7 @@ int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKin
                        uint32_t& VValue);
 int32_t ProbePort(const std::string& APortName, uint32_t APortKind, bool ATwoStopBits, uint32_t& VValue);
 
-// Commands
+// Commands on the default session's connection
 int32_t RdGetVersion(uint32_t& VInfo);
 int32_t RdReadConfig(int& VState, int& VMode, bool& VNoParity, uint32_t& VUid1K, uint32_t& VUidUL);
 int32_t RdWriteConfig(int AMode, bool ANoParity, uint32_t AUid1K, uint32_t AUidUL);

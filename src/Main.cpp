@@ -1,16 +1,19 @@
 #include "Main.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <optional>
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QSpinBox>
 
 #include "LanyxK1.h"
 #include "MainLogic.h"
@@ -22,7 +25,9 @@
 #include "uAppConfig.h"
 #include "uAppDoc.h"
 #include "uErrors.h"
+#include "uFormUtils.h"
 #include "uIniLanguage.h"
+#include "uReaderSession.h"
 #include "uUtils.h"
 #include "ui_Main.h"
 
@@ -32,6 +37,7 @@ constexpr const char* DOC_DEF_EXT = ".rcf";
 constexpr const char* LANG_INTERNAL = "<internal>";
 constexpr uint32_t WM_APP_START = OS_WM_USER;
 constexpr uint32_t WM_DEV_NOTIFY = VDL_WM_DEVICE_CHANGE;
+constexpr uint32_t LANG_ID_MASK = 0xFFFF;  // the language id within the locale id
 
 // Window messages posted through the receiver arrive as this event.
 class TWindowMessageEvent : public QEvent {
@@ -43,34 +49,6 @@ public:
   explicit TWindowMessageEvent(uint32_t AMsg) : QEvent(Kind()), m_nMsg(AMsg) {}
   uint32_t m_nMsg;
 };
-
-// The wait cursor while a reader exchange blocks the window.
-class TWaitCursor {
-public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
-// Raises a counter for the duration of a scope.
-class TCounterRaise {
-public:
-  explicit TCounterRaise(int& ACounter) : m_nCounter(ACounter) { ++m_nCounter; }
-  ~TCounterRaise() { --m_nCounter; }
-  TCounterRaise(const TCounterRaise&) = delete;
-  TCounterRaise& operator=(const TCounterRaise&) = delete;
-
-private:
-  int& m_nCounter;
-};
-
-QString Q(const std::string& AText) { return QString::fromStdString(AText); }
-
-// "&" in a caption that is data (a port name, a language title) is no access key.
-QString DataCaption(const std::string& AText) { return Q(AText).replace('&', QStringLiteral("&&")); }
-
-std::string BoolText(bool AValue) { return AValue ? "True" : "False"; }
 
 // The executable's folder and file title, for the language files.
 std::string ExeDir() { return QCoreApplication::applicationDirPath().toStdString(); }
@@ -88,16 +66,24 @@ std::string StandardDocDialog(QWidget* AParent, const std::string& AFilter, bool
   return dlg.selectedFiles().first().toStdString();
 }
 
-// The USB serial adapters of the readers: FTDI's FT232R and the maker's two
-// adapters under the same vendor.
-const TVdlUsbId kReaderUsbIds[] = {{0x0403, 0x6001}, {0x0403, 0x6015}, {0x0403, 0x6010}, {0, 0}};
+// The system's language, for the automatic choice.
+int SystemLangId() { return static_cast<int>(OsUserDefaultLangId() & LANG_ID_MASK); }
+
+// The control of a UID option: its check box, or the spin box beside its label.
+QWidget* UidControl(const QWidget* AForm, const TUidOption& AOption) {
+  QWidget* control = AForm->findChild<QWidget*>(QLatin1String(AOption.m_sComponent));
+  if (auto* label = qobject_cast<QLabel*>(control)) control = label->buddy();
+  PELLOX_ASSERT(control != nullptr);
+  return control;
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // creation and shutdown
 
-TfmMain::TfmMain(QWidget* AParent) : QMainWindow(AParent), ui(std::make_unique<Ui::TfmMain>()) {
+TfmMain::TfmMain(QWidget* AParent)
+    : QMainWindow(AParent), ui(std::make_unique<Ui::TfmMain>()), m_oSession(DefaultReaderSession()) {
   ui->setupUi(this);
   ui->N7->setSeparator(true);
   // Hiding the UID pages must not make the fixed-size window jump.
@@ -127,11 +113,12 @@ TfmMain::TfmMain(QWidget* AParent) : QMainWindow(AParent), ui(std::make_unique<U
 TfmMain::~TfmMain() { FormDestroy(); }
 
 void TfmMain::FormCreate() {
-  g_oLanguage = new TIniLanguage();
+  g_oLanguage = std::make_unique<TIniLanguage>();
   g_oLanguage->TranslateComponents().Add(QtLangForm(this));
   UpdateLangList();
 
   m_oPorts.clear();
+  m_oSession.SetPort(std::string());
   m_pCurrDoc = std::make_unique<TAppDoc>();
   m_pCurrDoc->SetOnChange([this](TAppDoc&) { DocChange(); });
   m_hVdlNf = 0;
@@ -140,7 +127,6 @@ void TfmMain::FormCreate() {
   InitRdModelList();
 
   PELLOX_ASSERT(g_oAppConfig != nullptr);
-  bool started = false;
   WithUpdate(*g_oAppConfig, [&] {
     FSaveDesktop = g_oAppConfig->GetSaveDesktop(&FSaveFilePath);
     TRect pos = g_oAppConfig->MainWndPos();  // left, top, width, height
@@ -148,37 +134,25 @@ void TfmMain::FormCreate() {
     if (m_fPlaced) move(pos.Left, pos.Top);
     std::string language = g_oAppConfig->Language();
     FOneCopy = g_oAppConfig->SingleInstance();
-    FTwoStopBits = g_oAppConfig->TwoStopBits();
+    m_oSession.SetTwoStopBits(g_oAppConfig->TwoStopBits());
     // A broken language file must not keep the window from starting.
     Guard([&] { SetLanguage(language); });
-    started = StartPortLibrary();
-    if (!started) return;
-    VDL_SetLog(0, nullptr, 0);
+    if (!StartPortLibrary()) return;
     m_fDebugLog = g_oAppConfig->DebugLog();
     UpdateDebugLog();
   });
-  if (!started) {
+  if (!m_pPortLibrary) {
     m_fInitFailed = true;
     return;
   }
 
-  TVdlDeviceRec device{};
-  device.m_pUsbIds = kReaderUsbIds;
-  device.m_nType = 5;
-  device.m_nBaudRate = 9600;
-  device.m_nFrame = 13;
-  VDL_RegSerialDevice(&device);
+  RegisterReaderAdapters();
 
   // The port library calls the receiver from its own thread; the message is
   // handed to the window thread as a posted event.
   m_hReceiver = OsRegisterReceiver(
       [this](uint32_t AMsg, uintptr_t, intptr_t) { QCoreApplication::postEvent(this, new TWindowMessageEvent(AMsg)); });
-  TVdlNotifyRec notify{};
-  notify.m_nType = 0x1001;
-  notify.m_hWnd = m_hReceiver;
-  notify.m_nMessage = WM_DEV_NOTIFY;
-  notify.m_nFlags = 1;
-  VDL_DD_SetNotification(&m_hVdlNf, &notify);
+  SubscribeDeviceChanges(m_hReceiver, WM_DEV_NOTIFY, m_hVdlNf);
 
   Guard([&] { UpdatePorts(); });
   SetStatus(std::string());
@@ -191,11 +165,13 @@ void TfmMain::FormCreate() {
 }
 
 bool TfmMain::StartPortLibrary() {
-  int32_t result = 0;
-  const bool started = ::StartPortLibrary(result);
-  m_fVdlStarted = result >= 0;
-  if (!started) MessageDlg(this, FormatStr(LoadResString(rsVandrelInitError), result), mtError, mbOK);
-  return started;
+  try {
+    m_pPortLibrary = std::make_unique<TPortLibrary>();
+    return true;
+  } catch (const Exception& e) {
+    ShowException(e);
+    return false;
+  }
 }
 
 bool TfmMain::event(QEvent* AEvent) {
@@ -227,10 +203,10 @@ void TfmMain::WMAppStart() {
 
 void TfmMain::WMCopyData(uintptr_t ADwData, uint32_t ACbData, const char16_t* ABlock) {
   PELLOX_ASSERT(ABlock != nullptr);
-  if (ADwData != 1 || ACbData < 522) return;
+  if (ADwData != COPYDATA_OPEN_DOC || ACbData < COPYDATA_PATH_UNITS * sizeof(char16_t)) return;
   ShowAppForm();
   qsizetype len = 0;
-  while (len < 261 && ABlock[len] != 0) ++len;
+  while (len < qsizetype(COPYDATA_PATH_UNITS) && ABlock[len] != 0) ++len;
   std::string path = QString::fromUtf16(ABlock, len).toStdString();
   if (!path.empty()) Guard([&] { DoOpenDoc(path); });
 }
@@ -281,17 +257,14 @@ void TfmMain::FormDestroy() {
   if (m_pCurrDoc) m_pCurrDoc->SetOnChange(nullptr);
   if (m_hReceiver != 0) OsUnregisterReceiver(m_hReceiver);
   m_hReceiver = 0;
-  if (m_fVdlStarted) {
-    CloseReaderPort();
+  if (m_pPortLibrary) {
+    m_oSession.Close();
     if (m_hVdlNf != 0) VDL_CloseHandle(m_hVdlNf);
     m_hVdlNf = 0;
-    VDL_Finalyze();
-    m_fVdlStarted = false;
+    m_pPortLibrary.reset();
   }
   m_oPorts.clear();
-  TIniLanguage* language = g_oLanguage;
-  g_oLanguage = nullptr;
-  delete language;
+  g_oLanguage.reset();  // the global is null before the engine goes
 }
 
 void TfmMain::ShowException(const std::exception& AError) { MessageDlg(this, AError.what(), mtError, mbOK); }
@@ -308,7 +281,31 @@ void TfmMain::Guard(F&& AHandler) {
   RunActionUpdates();
 }
 
+// The guarded steps of a reader operation: an exception of the general class
+// ends them and its message goes to the status line.
+template <typename F>
+bool TfmMain::Guarded(F&& ASteps) {
+  try {
+    ASteps();
+    return true;
+  } catch (const Exception& e) {
+    SetStatus(e.what());
+    return false;
+  }
+}
+
 void TfmMain::SetStatus(const std::string& AText) { ui->labStatus->setText(Q(AText)); }
+
+QAction* TfmMain::AddRadioItem(QMenu* AMenu, QActionGroup* AGroup, QAction* ABefore, const std::string& ACaption,
+                               int ATag, void (TfmMain::*AHandler)(int)) {
+  auto* item = new QAction(DataCaption(ACaption), AMenu);
+  item->setCheckable(true);
+  item->setData(ATag);
+  AGroup->addAction(item);
+  connect(item, &QAction::triggered, this, [this, AHandler, ATag] { Guard([&] { (this->*AHandler)(ATag); }); });
+  AMenu->insertAction(ABefore, item);
+  return item;
+}
 
 void TfmMain::ConnectHandlers() {
   auto on = [this](QAction* AAction, void (TfmMain::*AHandler)()) {
@@ -352,27 +349,14 @@ void TfmMain::ConnectHandlers() {
   connect(ui->chkOutFormat, &QCheckBox::toggled, this, edit([this](bool) { chkOutFormatClick(); }));
   connect(ui->edtKey, &QLineEdit::textChanged, this, edit([this](const QString&) { edtKeyChange(); }));
   connect(ui->edtBlockN, &QSpinBox::valueChanged, this, edit([this](int) { edtBlockNChange(); }));
-  connect(ui->edt1kOffs, &QSpinBox::valueChanged, this, edit([this](int AValue) { SetUid1KOffs(AValue); }));
-  connect(ui->edtULOffs, &QSpinBox::valueChanged, this, edit([this](int AValue) { SetUidULOffs(AValue); }));
-
-  struct TFlagBox {
-    QCheckBox* m_pBox;
-    uint32_t m_nMask;
-    bool m_fUidUL;
-  };
-  const TFlagBox flags[] = {
-      {ui->chkWG, 0x01, false},         {ui->chk1kTeil, 0x01, false},     {ui->chkUid4ChangeOrder, 0x02, false},
-      {ui->chk1kCS, 0x08, false},       {ui->chk1kDS, 0x80, false},       {ui->chkULTeil, 0x01, true},
-      {ui->chkULReverseLo, 0x02, true}, {ui->chkULReverseHi, 0x04, true}, {ui->chkULCS, 0x08, true},
-      {ui->chkULDS, 0x80, true},
-  };
-  for (const TFlagBox& f : flags) {
-    connect(f.m_pBox, &QCheckBox::toggled, this, edit([this, f](bool AOn) {
-              if (f.m_fUidUL)
-                SetUidULFlag(f.m_nMask, AOn);
-              else
-                SetUid1KFlag(f.m_nMask, AOn);
-            }));
+  for (const TUidOption& option : UidOptions) {
+    const TUidOption* o = &option;
+    QWidget* control = UidControl(this, option);
+    if (auto* spin = qobject_cast<QSpinBox*>(control))
+      connect(spin, &QSpinBox::valueChanged, this, edit([this, o](int AValue) { SetUidOption(*o, AValue); }));
+    else
+      connect(qobject_cast<QCheckBox*>(control), &QCheckBox::toggled, this,
+              edit([this, o](bool AOn) { SetUidOption(*o, AOn); }));
   }
 
   // Action states are brought up to date before a menu opens and after every command.
@@ -390,10 +374,12 @@ void TfmMain::RunActionUpdates() {
   ui->actRdResetConfig->setEnabled(opened);
   // actOneCopyUpdate, actTwoStopBitsUpdate, actSaveDesktopUpdate, actDebugLogUpdate
   ui->actOneCopy->setChecked(FOneCopy);
-  ui->actTwoStopBits->setChecked(FTwoStopBits);
+  ui->actTwoStopBits->setChecked(m_oSession.TwoStopBits());
   ui->actSaveDesktop->setChecked(FSaveDesktop);
   ui->actDebugLog->setChecked(m_fDebugLog);
 }
+
+const std::string& TfmMain::CurrPort() const { return m_oSession.Port(); }
 
 void TfmMain::SetOpenDialog(TDocPathDialog ADialog) { m_oOpenDialog = std::move(ADialog); }
 void TfmMain::SetSaveDialog(TDocPathDialog ADialog) { m_oSaveDialog = std::move(ADialog); }
@@ -416,37 +402,28 @@ void TfmMain::DocChange() {
   ShowRdState();
   ui->pcOutFormat->setVisible(m_pCurrDoc->ChangeFormat());
   UpdateCtrls();
-  bool old = IsOldVersion();
-  ui->chk1kTeil->setVisible(old);
-  ui->chkWG->setVisible(!old);
-  ui->chkUid4ChangeOrder->setVisible(!old);
+  const bool old = IsOldVersion();
+  for (const TUidOption& o : UidOptions)
+    if (o.m_nLayout != ul_Any) UidControl(this, o)->setVisible(UidOptionShown(o, old));
   RunActionUpdates();
 }
 
 void TfmMain::UpdateCtrls() {
   TCounterRaise raise(m_nCtrlUpdate);
   ShowRdState();
-  int mode = 0;
-  bool noParity = false;
-  uint32_t uid1K = 0, uidUL = 0;
-  GetOutFormat(mode, noParity, uid1K, uidUL);
-  bool old = IsOldVersion();
-  ui->cbWorkMode->setCurrentIndex(WorkModeToIndex(mode));
-  ui->chkNoParity->setChecked(noParity);
-  ui->chkWG->setChecked(!old && (uid1K & 0x01));
+  const TOutFormat f = GetOutFormat();
+  const bool old = IsOldVersion();
+  ui->cbWorkMode->setCurrentIndex(WorkModeToIndex(f.m_nMode));
+  ui->chkNoParity->setChecked(f.m_fNoParity);
   ui->chkOutFormat->setChecked(m_pCurrDoc->ChangeFormat());
   ui->pcOutFormat->setVisible(m_pCurrDoc->ChangeFormat());
-  ui->chk1kTeil->setChecked(old && (uid1K & 0x01));
-  ui->chkUid4ChangeOrder->setChecked(!old && (uid1K & 0x02));
-  ui->chk1kCS->setChecked(uid1K & 0x08);
-  ui->chk1kDS->setChecked(uid1K & 0x80);
-  ui->edt1kOffs->setValue(UidOffs(uid1K));
-  ui->chkULTeil->setChecked(uidUL & 0x01);
-  ui->chkULReverseLo->setChecked(uidUL & 0x02);
-  ui->chkULReverseHi->setChecked(uidUL & 0x04);
-  ui->chkULCS->setChecked(uidUL & 0x08);
-  ui->chkULDS->setChecked(uidUL & 0x80);
-  ui->edtULOffs->setValue(UidOffs(uidUL));
+  for (const TUidOption& o : UidOptions) {
+    QWidget* control = UidControl(this, o);
+    if (auto* spin = qobject_cast<QSpinBox*>(control))
+      spin->setValue(UidOptionValue(o, f));
+    else
+      qobject_cast<QCheckBox*>(control)->setChecked(UidOptionShown(o, old) && UidOptionValue(o, f) != 0);
+  }
   TMifKey key{};
   int block = 0;
   GetRdKey(key, block);
@@ -483,17 +460,9 @@ void TfmMain::SetCtrlRdModel(TRdModel AModel) {
   m_nCtrlRdModel = AModel;
 }
 
-void TfmMain::GetOutFormat(int& VMode, bool& VNoParity, uint32_t& VUid1K, uint32_t& VUidUL) const {
-  const TOutFormat f = ::GetOutFormat(*m_pCurrDoc);
-  VMode = f.m_nMode;
-  VNoParity = f.m_fNoParity;
-  VUid1K = f.m_nUid1K;
-  VUidUL = f.m_nUidUL;
-}
+TOutFormat TfmMain::GetOutFormat() const { return ::GetOutFormat(*m_pCurrDoc); }
 
-void TfmMain::SetOutFormat(int AMode, bool ANoParity, uint32_t AUid1K, uint32_t AUidUL) {
-  ::SetOutFormat(*m_pCurrDoc, {AMode, ANoParity, AUid1K, AUidUL});
-}
+void TfmMain::SetOutFormat(const TOutFormat& AFormat) { ::SetOutFormat(*m_pCurrDoc, AFormat); }
 
 void TfmMain::GetRdKey(TMifKey& VKey, int& VBlock) const { ::GetRdKey(*m_pCurrDoc, VKey, VBlock); }
 
@@ -511,58 +480,23 @@ void TfmMain::SetOldVersion(TRdModel AReaderModel, bool AOldFirmware) {
   if (::SetOldVersion(*m_pCurrDoc, AReaderModel, AOldFirmware)) DocChange();
 }
 
-void TfmMain::SetUid1KOffs(int AOffs) {
-  int mode;
-  bool noParity;
-  uint32_t uid1K, uidUL;
-  GetOutFormat(mode, noParity, uid1K, uidUL);
-  if (UidOffs(uid1K) == AOffs) return;
-  SetOutFormat(mode, noParity, WithUidOffs(uid1K, AOffs), uidUL);
-}
-
-void TfmMain::SetUidULOffs(int AOffs) {
-  int mode;
-  bool noParity;
-  uint32_t uid1K, uidUL;
-  GetOutFormat(mode, noParity, uid1K, uidUL);
-  if (UidOffs(uidUL) == AOffs) return;
-  SetOutFormat(mode, noParity, uid1K, WithUidOffs(uidUL, AOffs));
-}
-
-void TfmMain::SetUid1KFlag(uint32_t AMask, bool AOn) {
-  int mode;
-  bool noParity;
-  uint32_t uid1K, uidUL;
-  GetOutFormat(mode, noParity, uid1K, uidUL);
-  if (((uid1K & AMask) != 0) == AOn) return;
-  SetOutFormat(mode, noParity, WithUidFlag(uid1K, AMask, AOn), uidUL);
-}
-
-void TfmMain::SetUidULFlag(uint32_t AMask, bool AOn) {
-  int mode;
-  bool noParity;
-  uint32_t uid1K, uidUL;
-  GetOutFormat(mode, noParity, uid1K, uidUL);
-  if (((uidUL & AMask) != 0) == AOn) return;
-  SetOutFormat(mode, noParity, uid1K, WithUidFlag(uidUL, AMask, AOn));
+// SetOutFormat compares first: an option that already has the value changes nothing.
+void TfmMain::SetUidOption(const TUidOption& AOption, int AValue) {
+  SetOutFormat(WithUidOption(AOption, GetOutFormat(), AValue));
 }
 
 void TfmMain::cbRdModelChange() { m_pCurrDoc->SetRdModel(IndexToRdModel(ui->cbRdModel->currentIndex())); }
 
 void TfmMain::cbWorkModeChange() {
-  int mode;
-  bool noParity;
-  uint32_t uid1K, uidUL;
-  GetOutFormat(mode, noParity, uid1K, uidUL);
-  SetOutFormat(IndexToWorkMode(ui->cbWorkMode->currentIndex()), noParity, uid1K, uidUL);
+  TOutFormat f = GetOutFormat();
+  f.m_nMode = IndexToWorkMode(ui->cbWorkMode->currentIndex());
+  SetOutFormat(f);
 }
 
 void TfmMain::chkNoParityClick() {
-  int mode;
-  bool noParity;
-  uint32_t uid1K, uidUL;
-  GetOutFormat(mode, noParity, uid1K, uidUL);
-  SetOutFormat(mode, ui->chkNoParity->isChecked(), uid1K, uidUL);
+  TOutFormat f = GetOutFormat();
+  f.m_fNoParity = ui->chkNoParity->isChecked();
+  SetOutFormat(f);
 }
 
 void TfmMain::chkOutFormatClick() { m_pCurrDoc->SetChangeFormat(ui->chkOutFormat->isChecked()); }
@@ -595,7 +529,7 @@ void TfmMain::WMDevNotify() {
   uint32_t kind = 0;
   uintptr_t param = 0;
   while (m_hVdlNf != 0 && VDL_DD_GetNextMessage(m_hVdlNf, &kind, &param) == 0)
-    if (kind >= 1 && kind <= 3) m_fInitPortMenu = false;
+    if (kind >= VDL_DD_ARRIVED && kind <= VDL_DD_CHANGED) m_fInitPortMenu = false;
 }
 
 void TfmMain::miPortClick() {
@@ -608,16 +542,9 @@ void TfmMain::miPortClick() {
 
   QAction* before = first < items.size() && last < items.size() ? items[last] : nullptr;
   std::vector<QAction*> portItems;
-  for (size_t i = 0; i < m_oPorts.size(); ++i) {
-    auto* item = new QAction(DataCaption(m_oPorts[i]), ui->miPort);
-    item->setCheckable(true);
-    item->setData(static_cast<int>(i));
-    m_pPortGroup->addAction(item);
-    int tag = static_cast<int>(i);
-    connect(item, &QAction::triggered, this, [this, tag] { Guard([&] { miPortItemClick(tag); }); });
-    ui->miPort->insertAction(before, item);
-    portItems.push_back(item);
-  }
+  for (size_t i = 0; i < m_oPorts.size(); ++i)
+    portItems.push_back(
+        AddRadioItem(ui->miPort, m_pPortGroup, before, m_oPorts[i], static_cast<int>(i), &TfmMain::miPortItemClick));
 
   std::string autoText;
   const std::string& port = m_pCurrDoc->Port();
@@ -625,7 +552,7 @@ void TfmMain::miPortClick() {
     ui->miPortNone->setChecked(true);
   } else if (port == DOC_PORT_AUTO) {
     ui->miPortAuto->setChecked(true);
-    autoText = m_sCurrPort;
+    autoText = m_oSession.Port();
   } else {
     auto it = std::find(m_oPorts.begin(), m_oPorts.end(), port);
     if (it != m_oPorts.end()) portItems[it - m_oPorts.begin()]->setChecked(true);
@@ -635,8 +562,8 @@ void TfmMain::miPortClick() {
 
 void TfmMain::miPortNoneClick() {
   WithUpdate(*m_pCurrDoc, [&] {
-    CloseReaderPort();
-    m_sCurrPort.clear();
+    m_oSession.Close();
+    m_oSession.SetPort(std::string());
     m_pCurrDoc->SetPort(std::string());
   });
   UpdateTitle();
@@ -646,8 +573,8 @@ void TfmMain::miPortAutoClick() {
   if (!m_pCurrDoc->Opened()) return;
   SetStatus(std::string());
   WithUpdate(*m_pCurrDoc, [&] {
-    CloseReaderPort();
-    m_sCurrPort.clear();
+    m_oSession.Close();
+    m_oSession.SetPort(std::string());
     m_pCurrDoc->SetPort(DOC_PORT_AUTO);
     SearchAll();
   });
@@ -657,54 +584,39 @@ void TfmMain::miPortAutoClick() {
 void TfmMain::miPortItemClick(int ATag) {
   if (!m_pCurrDoc->Opened()) return;
   PELLOX_ASSERT(ATag >= 0 && static_cast<size_t>(ATag) < m_oPorts.size());
-  m_sCurrPort = m_oPorts[ATag];
-  m_pCurrDoc->SetPort(m_sCurrPort);
-  CloseReaderPort();
+  m_oSession.SetPort(m_oPorts[ATag]);
+  m_pCurrDoc->SetPort(m_oSession.Port());
+  m_oSession.Close();
   DoRead(true);
 }
 
 void TfmMain::SearchAll() {
   TWaitCursor wait;
-  int index = -1;
-  uint32_t info = 0;
-  CheckResult(FindReaderPort(m_oPorts, VDL_PORT_KIND_SERIAL, FTwoStopBits, index, info));
-  if (index < 0) return;
-  m_sCurrPort = m_oPorts[index];
-  UseFoundReader(info);
+  if (const std::optional<TFoundReader> found = m_oSession.Search(m_oPorts)) UseFoundReader(*found);
 }
 
 void TfmMain::PortAfterOpen() {
-  std::string previous = m_sCurrPort;
-  m_sCurrPort.clear();
+  const std::string previous = m_oSession.Port();
+  m_oSession.SetPort(std::string());
   const std::string port = m_pCurrDoc->Port();
   if (port.empty()) return;
   if (port != DOC_PORT_AUTO) {
-    m_sCurrPort = port;
-    OpenReaderPort(m_sCurrPort, VDL_PORT_KIND_SERIAL, FTwoStopBits);
+    // A port that does not open now is reported by the next reader command.
+    m_oSession.SetPort(port);
+    m_oSession.Reopen();
     return;
   }
   TWaitCursor wait;
-  uint32_t info = 0;
-  if (!previous.empty() && ProbePort(previous, VDL_PORT_KIND_SERIAL, FTwoStopBits, info) >= 0) {
-    m_sCurrPort = previous;
-  } else {
-    int index = -1;
-    CheckResult(FindReaderPort(m_oPorts, VDL_PORT_KIND_SERIAL, FTwoStopBits, index, info));
-    if (index >= 0) m_sCurrPort = m_oPorts[index];
-  }
-  if (!m_sCurrPort.empty()) UseFoundReader(info);
+  if (const std::optional<TFoundReader> found = m_oSession.SearchPreferring(previous, m_oPorts)) UseFoundReader(*found);
 }
 
-// The rest of a successful search: the model of the reader, the status text
-// and the connection.
-void TfmMain::UseFoundReader(uint32_t AInfo) {
-  TRdModel model = rd_Undef;
-  bool oldFirmware = false;
-  uint32_t version = 0;
-  DecodeRdInfo(AInfo, model, oldFirmware, version);
-  SetFoundRdModel(model, oldFirmware);
-  ShowFoundText(AInfo);
-  OpenReaderPort(m_sCurrPort, VDL_PORT_KIND_SERIAL, FTwoStopBits);
+// The rest of a successful search: the port, the model of the reader, the
+// status text and the connection.
+void TfmMain::UseFoundReader(const TFoundReader& AFound) {
+  m_oSession.SetPort(AFound.m_sPort);
+  SetFoundRdModel(AFound.m_oReader.m_nModel, AFound.m_oReader.m_fOldFirmware);
+  ShowFoundText(AFound.m_oReader);
+  m_oSession.Reopen();
 }
 
 void TfmMain::SetFoundRdModel(TRdModel AModel, bool AOldFirmware) {
@@ -718,7 +630,7 @@ void TfmMain::SetFoundRdModel(TRdModel AModel, bool AOldFirmware) {
 // document commands
 
 bool TfmMain::DoCloseDoc(bool APrompt) {
-  CloseReaderPort();
+  m_oSession.Close();
   if (m_pCurrDoc->Opened()) {
     if (APrompt && m_pCurrDoc->Modifyed()) {
       int answer = MessageDlg(this, LoadResString(rsSaveChanges), mtConfirmation, mbYes | mbNo | mbCancel);
@@ -739,7 +651,7 @@ bool TfmMain::DoNewDoc() {
   WithUpdate(*m_pCurrDoc, [&] {
     if (!DoCloseDoc(true)) return;
     m_pCurrDoc->New(rd_LanyxK1);
-    m_sCurrPort.clear();
+    m_oSession.SetPort(std::string());
     if (m_pCurrDoc->Port() == DOC_PORT_AUTO) SearchAll();
     result = true;
   });
@@ -773,8 +685,8 @@ bool TfmMain::DoSaveDoc() {
 }
 
 void TfmMain::UpdateTitle() {
-  setWindowTitle(Q(
-      DocTitle(m_pCurrDoc->Opened(), m_pCurrDoc->FileName(), IsReaderPortOpen(), m_sCurrPort, m_pCurrDoc->Modifyed())));
+  setWindowTitle(Q(DocTitle(m_pCurrDoc->Opened(), m_pCurrDoc->FileName(), m_oSession.IsOpen(), m_oSession.Port(),
+                            m_pCurrDoc->Modifyed())));
 }
 
 std::string TfmMain::AskDocPath(bool ASave) {
@@ -807,22 +719,12 @@ void TfmMain::actFileExitExecute() { close(); }
 // reader operations
 
 bool TfmMain::NoPort() {
-  if (!m_sCurrPort.empty()) return false;
+  if (!m_oSession.Port().empty()) return false;
   MessageDlg(this, LoadResString(rsSelectPort), mtWarning, mbOK);
   return true;
 }
 
-void TfmMain::OpenPort() {
-  if (!IsReaderPortOpen()) CheckResult(OpenReaderPort(m_sCurrPort, VDL_PORT_KIND_SERIAL, FTwoStopBits));
-}
-
-void TfmMain::ShowFoundText(uint32_t AInfo) {
-  TRdModel model = rd_Undef;
-  bool oldFirmware = false;
-  uint32_t version = 0;
-  DecodeRdInfo(AInfo, model, oldFirmware, version);
-  SetStatus(FormatStr(LoadResString(rsReaderFound), RdModelNames[model], VersionText(version)));
-}
+void TfmMain::ShowFoundText(const TReaderInfo& AReader) { SetStatus(FoundReaderText(AReader)); }
 
 void TfmMain::btnReadClick() { DoRead(false); }
 
@@ -830,29 +732,18 @@ void TfmMain::DoRead(bool AOpenMode) {
   if (!m_pCurrDoc->Opened()) return;
   if (NoPort()) return;
   TWaitCursor wait;
-  try {
-    OpenPort();
+  const bool read = Guarded([&] {
+    m_oSession.Open();
     SetStatus(std::string());
     if (AOpenMode) {
-      uint32_t info = 0;
-      if (RdGetVersion(info) >= 0) {
-        ShowFoundText(info);
-        TRdModel model = rd_Undef;
-        bool oldFirmware = false;
-        uint32_t version = 0;
-        DecodeRdInfo(info, model, oldFirmware, version);
-        if (m_pCurrDoc->RdModel() == model) SetOldVersion(model, oldFirmware);
+      if (const std::optional<TReaderInfo> reader = m_oSession.QueryVersion()) {
+        ShowFoundText(*reader);
+        SetOldVersion(reader->m_nModel, reader->m_fOldFirmware);
       }
     }
-    int state = -1;
-    TOutFormat read;
-    CheckResult(RdReadConfig(state, read.m_nMode, read.m_fNoParity, read.m_nUid1K, read.m_nUidUL));
-    ApplyReadConfig(*m_pCurrDoc, state, read);
-  } catch (const Exception& e) {
-    SetStatus(e.what());
-    return;
-  }
-  if (!AOpenMode) SetStatus(LoadResString(rsConfigRead));
+    ApplyReadConfig(*m_pCurrDoc, m_oSession.ReadConfig());
+  });
+  if (read && !AOpenMode) SetStatus(LoadResString(rsConfigRead));
 }
 
 void TfmMain::DoWrite() {
@@ -860,41 +751,27 @@ void TfmMain::DoWrite() {
   if (m_pCurrDoc->Modifyed()) DoSaveDoc();
   if (NoPort()) return;
   TWaitCursor wait;
-  try {
-    OpenPort();
-    const TOutFormat f = WriteFormat(*m_pCurrDoc);
-    CheckResult(RdWriteConfig(f.m_nMode, f.m_fNoParity, f.m_nUid1K, f.m_nUidUL));
+  Guarded([&] {
+    m_oSession.Open();
+    m_oSession.WriteConfig(WriteFormat(*m_pCurrDoc));
     SetStatus(LoadResString(rsConfigWritten));
-  } catch (const Exception& e) {
-    SetStatus(e.what());
-  }
+  });
 }
 
 void TfmMain::DoResetConfig() {
   if (!m_pCurrDoc->Opened()) return;
   TWaitCursor wait;
-  try {
-    if (!m_sCurrPort.empty()) {
-      OpenPort();
-      CheckResult(RdWriteConfig(0, false, 0, 0));
+  Guarded([&] {
+    if (!m_oSession.Port().empty()) {
+      m_oSession.Open();
+      m_oSession.WriteConfig(TOutFormat{});
       SetStatus(LoadResString(rsConfigWritten));
     }
     WithUpdate(*m_pCurrDoc, [&] {
-      SetOutFormat(0, false, 0, 0);
+      SetOutFormat(TOutFormat{});
       m_pCurrDoc->SetChangeFormat(false);
     });
-  } catch (const Exception& e) {
-    SetStatus(e.what());
-  }
-}
-
-// The state after a key write is best effort: a failed read leaves -1.
-int TfmMain::ReadStateOrUnknown() {
-  int state = -1, mode = 0;
-  bool noParity = false;
-  uint32_t uid1K = 0, uidUL = 0;
-  if (RdReadConfig(state, mode, noParity, uid1K, uidUL) < 0) return -1;
-  return state;
+  });
 }
 
 void TfmMain::btnReadStateClick() {
@@ -904,20 +781,19 @@ void TfmMain::btnReadStateClick() {
     SetRdState(state);
     ShowRdState();
   };
-  if (m_sCurrPort.empty()) {
+  if (m_oSession.Port().empty()) {
     NoPort();
     showState();
     return;
   }
   TWaitCursor wait;
   try {
-    OpenPort();
-    uint32_t info = 0;
-    if (RdGetVersion(info) >= 0)
-      ShowFoundText(info);
+    m_oSession.Open();
+    if (const std::optional<TReaderInfo> reader = m_oSession.QueryVersion())
+      ShowFoundText(*reader);
     else
       SetStatus(std::string());
-    state = ReadStateOrUnknown();
+    state = m_oSession.ReadStateOrUnknown();
   } catch (...) {
     showState();
     throw;
@@ -925,43 +801,34 @@ void TfmMain::btnReadStateClick() {
   showState();
 }
 
+int TfmMain::SendCodeKey(const TMifKey& AKey, int ABlock) {
+  int state = -1;
+  Guarded([&] {
+    m_oSession.Open();
+    state = m_oSession.ApplyCodeKey(AKey, ABlock);
+    SetStatus(LoadResString(rsKeyWritten));
+  });
+  return state;
+}
+
 void TfmMain::btnSetKeyClick() {
   if (!m_pCurrDoc->Opened()) return;
   if (NoPort()) return;
   TWaitCursor wait;
-  int state = -1;
   WithUpdate(*m_pCurrDoc, [&] {
-    try {
-      OpenPort();
-      TMifKey key{};
-      int block = 0;
-      GetRdKey(key, block);
-      CheckResult(RdWriteCodeKey(key, block));
-      state = ReadStateOrUnknown();
-      SetStatus(LoadResString(rsKeyWritten));
-    } catch (const Exception& e) {
-      SetStatus(e.what());
-    }
-    SetRdState(state);
+    TMifKey key{};
+    int block = 0;
+    GetRdKey(key, block);
+    SetRdState(SendCodeKey(key, block));
   });
 }
 
 void TfmMain::btnCodeResetClick() {
   if (!m_pCurrDoc->Opened()) return;
   TWaitCursor wait;
-  int state = -1;
   const TMifKey zeroKey{};
   WithUpdate(*m_pCurrDoc, [&] {
-    if (!m_sCurrPort.empty()) {
-      try {
-        OpenPort();
-        CheckResult(RdWriteCodeKey(zeroKey, 0));
-        state = ReadStateOrUnknown();
-        SetStatus(LoadResString(rsKeyWritten));
-      } catch (const Exception& e) {
-        SetStatus(e.what());
-      }
-    }
+    const int state = m_oSession.Port().empty() ? -1 : SendCodeKey(zeroKey, 0);
     SetRdKey(zeroKey, 0);
     SetRdState(state);
   });
@@ -972,12 +839,12 @@ void TfmMain::btnCodeResetClick() {
 
 void TfmMain::actOneCopyExecute() {
   FOneCopy = !FOneCopy;
-  g_oAppConfig->WriteString("", "one_app", BoolText(FOneCopy));
+  g_oAppConfig->SetSingleInstance(FOneCopy);
 }
 
 void TfmMain::actTwoStopBitsExecute() {
-  FTwoStopBits = !FTwoStopBits;
-  g_oAppConfig->WriteString("", "twoStopBits", BoolText(FTwoStopBits));
+  m_oSession.SetTwoStopBits(!m_oSession.TwoStopBits());
+  g_oAppConfig->SetTwoStopBits(m_oSession.TwoStopBits());
 }
 
 void TfmMain::actSaveDesktopExecute() {
@@ -997,16 +864,7 @@ void TfmMain::actDebugLogExecute() {
 }
 
 void TfmMain::UpdateDebugLog() {
-  if (m_fDebugLog) {
-    std::filesystem::path log(g_oAppConfig->FileName());
-    log.replace_extension(".log");
-    // The settings folder may not exist yet; the log goes there at once all the same.
-    std::error_code ec;
-    std::filesystem::create_directories(log.parent_path(), ec);
-    SetPortLibraryLog(log.string());
-  } else {
-    SetPortLibraryLog("");
-  }
+  SetPortLibraryLog(m_fDebugLog ? PrepareDebugLog(g_oAppConfig->FileName()) : std::string());
 }
 
 std::string TfmMain::LanguageFolder() const { return FormatStr("%s/%s", ExeDir(), "Languages"); }
@@ -1020,15 +878,9 @@ void TfmMain::UpdateLangMenu() {
   m_fInitLangMenu = true;
   QList<QAction*> items = ui->miLanguage->actions();
   for (qsizetype i = items.size() - 1; i >= 1; --i) delete items[i];
-  for (size_t i = 0; i < g_aLangs.size(); ++i) {
-    auto* item = new QAction(DataCaption(g_aLangs[i].m_sTitle), ui->miLanguage);
-    item->setCheckable(true);
-    int tag = static_cast<int>(i) + 1;
-    item->setData(tag);
-    m_pLangGroup->addAction(item);
-    connect(item, &QAction::triggered, this, [this, tag] { Guard([&] { miLangItemClick(tag); }); });
-    ui->miLanguage->addAction(item);
-  }
+  for (size_t i = 0; i < g_aLangs.size(); ++i)
+    AddRadioItem(ui->miLanguage, m_pLangGroup, nullptr, g_aLangs[i].m_sTitle, static_cast<int>(i) + 1,
+                 &TfmMain::miLangItemClick);
 }
 
 void TfmMain::miLanguageClick() {
@@ -1036,17 +888,13 @@ void TfmMain::miLanguageClick() {
   int current = 0;
   if (!g_oLanguage->FileName().empty()) current = FindLangByFile(g_aLangs, m_sLanguage) + 1;
   for (QAction* item : ui->miLanguage->actions()) item->setChecked(item->data().toInt() == current);
-  int index = FindLangById(g_aLangs, OsUserDefaultLangId() & 0xFFFF);
+  int index = FindLangById(g_aLangs, SystemLangId());
   std::string caption = LoadResString(rsAuto);
   if (index != -1) caption += " (" + g_aLangs[index].m_sTitle + ")";
   ui->miLanguageAuto->setText(DataCaption(caption));
 }
 
-void TfmMain::miLanguageAutoClick() {
-  if (m_nCtrlUpdate > 0) return;
-  SetLanguage(std::string());
-  g_oAppConfig->WriteString("", "lang_id", std::string());
-}
+void TfmMain::miLanguageAutoClick() { miLangItemClick(0); }
 
 void TfmMain::miLangItemClick(int ATag) {
   if (m_nCtrlUpdate > 0) return;
@@ -1056,36 +904,22 @@ void TfmMain::miLangItemClick(int ATag) {
     choice = g_aLangs[ATag - 1].m_sFileName;
   }
   SetLanguage(choice);
-  g_oAppConfig->WriteString("", "lang_id", choice);
+  g_oAppConfig->SetLanguage(choice);
 }
 
 void TfmMain::SetLanguage(const std::string& AChoice) {
-  bool visible = isVisible();
-  if (visible) setUpdatesEnabled(false);
-  auto restore = [&] {
-    --m_nCtrlUpdate;
-    if (visible) {
-      setUpdatesEnabled(true);
-      update();
+  // Declared in this order, the counter drops before the window repaints.
+  TPaintPause pause(this);
+  TCounterRaise raise(m_nCtrlUpdate);
+  g_oLanguage->SetLoaded(false);
+  if (AChoice != LANG_INTERNAL) {
+    int index = AChoice.empty() ? FindLangById(g_aLangs, SystemLangId()) : FindLangByFile(g_aLangs, AChoice);
+    if (index != -1) {
+      g_oLanguage->SetFileName(ExpandRelativePath(g_aLangs[index].m_sFileName, LanguageFolder()));
+      g_oLanguage->SetLoaded(true);
+      if (g_oLanguage->Loaded()) g_oLanguage->Translate();
     }
-  };
-  ++m_nCtrlUpdate;
-  try {
-    g_oLanguage->SetLoaded(false);
-    if (AChoice != LANG_INTERNAL) {
-      int index =
-          AChoice.empty() ? FindLangById(g_aLangs, OsUserDefaultLangId() & 0xFFFF) : FindLangByFile(g_aLangs, AChoice);
-      if (index != -1) {
-        g_oLanguage->SetFileName(ExpandRelativePath(g_aLangs[index].m_sFileName, LanguageFolder()));
-        g_oLanguage->SetLoaded(true);
-        if (g_oLanguage->Loaded()) g_oLanguage->Translate();
-      }
-    }
-    m_sLanguage = AChoice;
-    UpdateCtrls();
-  } catch (...) {
-    restore();
-    throw;
   }
-  restore();
+  m_sLanguage = AChoice;
+  UpdateCtrls();
 }

@@ -16,6 +16,7 @@
 
 #include <QMainWindow>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,10 +25,23 @@
 
 #include "uAppConst.h"
 
+class QAction;
 class QActionGroup;
 class QCloseEvent;
 class QEvent;
+class QMenu;
 class TAppDoc;
+class TPortLibrary;
+class TReaderSession;
+struct TFoundReader;
+struct TOutFormat;
+struct TReaderInfo;
+struct TUidOption;
+
+// The request of a second copy (WMCopyData): come to the front, and open the
+// document whose path the block holds.
+inline constexpr uintptr_t COPYDATA_OPEN_DOC = 1;
+inline constexpr size_t COPYDATA_PATH_UNITS = 261;  // UTF-16 units of the block
 
 namespace Ui {
 class TfmMain;
@@ -47,10 +61,10 @@ public:
   // True when the port library did not start; the error box was shown.
   bool InitFailed() const { return m_fInitFailed; }
 
-  // A request of a second copy: dwData 1 and cbData >= 522 with a block of
-  // 261 UTF-16 units holding a zero-terminated document path (empty: only
-  // come to the front). Other requests are ignored; a null block is a
-  // programming error.
+  // A request of a second copy: dwData COPYDATA_OPEN_DOC and cbData of at
+  // least the block, COPYDATA_PATH_UNITS UTF-16 units holding a
+  // zero-terminated document path (empty: only come to the front). Other
+  // requests are ignored; a null block is a programming error.
   void WMCopyData(uintptr_t ADwData, uint32_t ACbData, const char16_t* ABlock);
   // Restores a minimized window, shows it and brings it to the front.
   void ShowAppForm();
@@ -67,7 +81,7 @@ public:
   void UpdateDebugLog();
 
   TAppDoc& CurrDoc() const { return *m_pCurrDoc; }
-  const std::string& CurrPort() const { return m_sCurrPort; }
+  const std::string& CurrPort() const;
 
   // Replace the file dialogs (tests); an empty function restores the standard one.
   void SetOpenDialog(TDocPathDialog ADialog);
@@ -90,15 +104,21 @@ private:
   void ShowException(const std::exception& AError);
   template <typename F>
   void Guard(F&& AHandler);
+  template <typename F>
+  bool Guarded(F&& ASteps);
   void SetStatus(const std::string& AText);
+  // A radio item of AGroup, inserted before ABefore (null: at the end), whose
+  // click runs AHandler with ATag.
+  QAction* AddRadioItem(QMenu* AMenu, QActionGroup* AGroup, QAction* ABefore, const std::string& ACaption, int ATag,
+                        void (TfmMain::*AHandler)(int));
 
   // editor
   void InitRdModelList();
   void DocChange();
   void UpdateCtrls();
   void SetCtrlRdModel(TRdModel AModel);
-  void GetOutFormat(int& VMode, bool& VNoParity, uint32_t& VUid1K, uint32_t& VUidUL) const;
-  void SetOutFormat(int AMode, bool ANoParity, uint32_t AUid1K, uint32_t AUidUL);
+  TOutFormat GetOutFormat() const;
+  void SetOutFormat(const TOutFormat& AFormat);
   void GetRdKey(TMifKey& VKey, int& VBlock) const;
   void SetRdKey(const TMifKey& AKey, int ABlock);
   bool IsOldVersion() const;
@@ -106,10 +126,7 @@ private:
   void SetRdState(int AState);
   void ShowRdState();
   void SetOldVersion(TRdModel AReaderModel, bool AOldFirmware);
-  void SetUid1KOffs(int AOffs);
-  void SetUidULOffs(int AOffs);
-  void SetUid1KFlag(uint32_t AMask, bool AOn);
-  void SetUidULFlag(uint32_t AMask, bool AOn);
+  void SetUidOption(const TUidOption& AOption, int AValue);
   void cbRdModelChange();
   void cbWorkModeChange();
   void chkNoParityClick();
@@ -125,7 +142,7 @@ private:
   void miPortItemClick(int ATag);
   void SearchAll();
   void PortAfterOpen();
-  void UseFoundReader(uint32_t AInfo);
+  void UseFoundReader(const TFoundReader& AFound);
   void SetFoundRdModel(TRdModel AModel, bool AOldFirmware);
 
   // document commands
@@ -138,9 +155,10 @@ private:
 
   // reader operations
   bool NoPort();
-  void OpenPort();
-  void ShowFoundText(uint32_t AInfo);
-  int ReadStateOrUnknown();
+  void ShowFoundText(const TReaderInfo& AReader);
+  // The code key to the reader, with the outcome in the status line: the
+  // state the reader is in then, -1 when anything failed.
+  int SendCodeKey(const TMifKey& AKey, int ABlock);
   void btnReadClick();
   void DoRead(bool AOpenMode);
   void DoWrite();
@@ -164,21 +182,21 @@ private:
 
   std::unique_ptr<Ui::TfmMain> ui;
   std::unique_ptr<TAppDoc> m_pCurrDoc;
+  // The port in use and the two-stop-bits option live in the session.
+  TReaderSession& m_oSession;
   QActionGroup* m_pPortGroup = nullptr;
   QActionGroup* m_pLangGroup = nullptr;
   std::vector<std::string> m_oPorts;
-  std::string m_sCurrPort;
   bool m_fInitPortMenu = false;
   uintptr_t m_hVdlNf = 0;
   uintptr_t m_hReceiver = 0;  // stands for the window handle of the port library
   TRdModel m_nCtrlRdModel = rd_Undef;
   int m_nCtrlUpdate = 0;
   bool m_fInitFailed = false;
-  bool m_fVdlStarted = false;
+  std::unique_ptr<TPortLibrary> m_pPortLibrary;
   bool m_fPlaced = false;  // a stored position was applied
 
   bool FOneCopy = false;
-  bool FTwoStopBits = true;
   bool FSaveDesktop = false;
   std::string FSaveFilePath;
   bool m_fDebugLog = false;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "LanyxK1.h"
 #include "Vandrel.h"
 #include "osCodePage.h"
 #include "uAppDoc.h"
+#include "uErrors.h"
 
 int WorkModeToIndex(int ACode) {
   if (ACode <= 3) return ACode;
@@ -47,6 +49,22 @@ int UidOffs(uint32_t AField) { return static_cast<int>((AField & UID_OFFS_MASK) 
 
 uint32_t WithUidOffs(uint32_t AField, int AOffs) {
   return (AField & ~UID_OFFS_MASK) | ((static_cast<uint32_t>(AOffs) & 7) << 4);
+}
+
+bool UidOptionShown(const TUidOption& AOption, bool AOldVersion) {
+  return AOption.m_nLayout == ul_Any || (AOption.m_nLayout == ul_Old) == AOldVersion;
+}
+
+int UidOptionValue(const TUidOption& AOption, const TOutFormat& AFormat) {
+  const uint32_t field = AFormat.*AOption.m_pField;
+  return AOption.m_nMask == UID_OFFS_MASK ? UidOffs(field) : (field & AOption.m_nMask) != 0;
+}
+
+TOutFormat WithUidOption(const TUidOption& AOption, TOutFormat AFormat, int AValue) {
+  uint32_t& field = AFormat.*AOption.m_pField;
+  field =
+      AOption.m_nMask == UID_OFFS_MASK ? WithUidOffs(field, AValue) : WithUidFlag(field, AOption.m_nMask, AValue != 0);
+  return AFormat;
 }
 
 bool KeyFromEditText(const std::string& AText, TMifKey& VKey) {
@@ -108,12 +126,52 @@ std::vector<std::string> ReadPortList() {
   return ports;
 }
 
-bool StartPortLibrary(int32_t& VResult) {
+TPortLibrary::TPortLibrary(const std::string& ALogFile) {
   constexpr uint32_t INIT_FLAGS = 2;
-  VResult = VDL_Initialize(nullptr, INIT_FLAGS);
-  if (VResult < 0) return false;
-  const uint32_t version = VDL_GetVersion();
-  return (version & 0xFF) == 1 && ((version >> 8) & 0xFF) == 0x12;
+  constexpr uint32_t VERSION_MAJOR = 1, VERSION_MINOR = 0x12;
+  const int32_t result = VDL_Initialize(nullptr, INIT_FLAGS);
+  const uint32_t version = result < 0 ? 0 : VDL_GetVersion();
+  if ((version & 0xFF) != VERSION_MAJOR || ((version >> 8) & 0xFF) != VERSION_MINOR) {
+    if (result >= 0) VDL_Finalyze();
+    throw Exception(FormatStr(LoadResString(rsVandrelInitError), result));
+  }
+  SetPortLibraryLog("");
+  SetPortLibraryLog(ALogFile);
+}
+
+TPortLibrary::~TPortLibrary() { VDL_Finalyze(); }
+
+void RegisterReaderAdapters() {
+  // FTDI's FT232R and the maker's two adapters under the same vendor.
+  static const TVdlUsbId kReaderUsbIds[] = {{0x0403, 0x6001}, {0x0403, 0x6015}, {0x0403, 0x6010}, {0, 0}};
+  // The device record's values for the readers' line: its type, 9600 baud and the frame code.
+  constexpr uint32_t READER_DEVICE_TYPE = 5;
+  constexpr uint32_t READER_BAUD_RATE = 9600;
+  constexpr uint8_t READER_FRAME = 13;
+  TVdlDeviceRec device{};
+  device.m_pUsbIds = kReaderUsbIds;
+  device.m_nType = READER_DEVICE_TYPE;
+  device.m_nBaudRate = READER_BAUD_RATE;
+  device.m_nFrame = READER_FRAME;
+  VDL_RegSerialDevice(&device);
+}
+
+int32_t SubscribeDeviceChanges(uintptr_t AReceiver, uint32_t AMessage, uintptr_t& VHandle) {
+  constexpr uint32_t NOTIFY_FLAGS = 1;  // what the library's record asks for
+  TVdlNotifyRec notify{};
+  notify.m_nType = VDL_NOTIFY_TYPE;
+  notify.m_hWnd = AReceiver;
+  notify.m_nMessage = AMessage;
+  notify.m_nFlags = NOTIFY_FLAGS;
+  return VDL_DD_SetNotification(&VHandle, &notify);
+}
+
+std::string PrepareDebugLog(const std::string& ASettingsFile) {
+  std::filesystem::path log(ASettingsFile);
+  log.replace_extension(".log");
+  std::error_code ec;
+  std::filesystem::create_directories(log.parent_path(), ec);
+  return log.string();
 }
 
 void SetPortLibraryLog(const std::string& APath) {
@@ -174,17 +232,17 @@ std::string DocTitle(bool AOpened, const std::string& AFileName, bool APortOpen,
 }
 
 TReadUidResult MergeReadUid(bool AOldVersion, uint32_t AReadUid1K, uint32_t AReadUidUL, uint32_t ADocUid1K) {
-  // Bit 0 of the newer layout is the WG limit, which is no format change.
-  uint32_t formatBits = AOldVersion ? AReadUid1K : (AReadUid1K & ~1u);
+  // The WG limit of the newer layout is no format change.
+  uint32_t formatBits = AOldVersion ? AReadUid1K : (AReadUid1K & ~UID4_WG_LIMIT);
   bool changed = formatBits != 0 || AReadUidUL != 0;
   if (changed) return {true, AReadUid1K};
   if (AOldVersion) return {false, ADocUid1K};
-  return {false, (AReadUid1K & 1u) | (ADocUid1K & ~1u)};
+  return {false, (AReadUid1K & UID4_WG_LIMIT) | (ADocUid1K & ~UID4_WG_LIMIT)};
 }
 
 void UidForWrite(bool AOldVersion, bool AChangeFormat, uint32_t& VUid1K, uint32_t& VUidUL) {
   if (AChangeFormat) return;
-  VUid1K = AOldVersion ? 0 : (VUid1K & 1u);
+  VUid1K = AOldVersion ? 0 : (VUid1K & UID4_WG_LIMIT);
   VUidUL = 0;
 }
 
@@ -252,13 +310,14 @@ bool SetOldVersion(TAppDoc& ADoc, TRdModel AReaderModel, bool AOldFirmware) {
   return true;
 }
 
-void ApplyReadConfig(TAppDoc& ADoc, int AState, const TOutFormat& ARead) {
+void ApplyReadConfig(TAppDoc& ADoc, const TReaderConfig& ARead) {
   const uint32_t docUid1K = GetOutFormat(ADoc).m_nUid1K;
   WithUpdate(ADoc, [&] {
-    SetRdState(ADoc, AState);
-    const TReadUidResult uid = MergeReadUid(IsOldVersion(ADoc), ARead.m_nUid1K, ARead.m_nUidUL, docUid1K);
+    SetRdState(ADoc, ARead.m_nState);
+    const TOutFormat& read = ARead.m_oFormat;
+    const TReadUidResult uid = MergeReadUid(IsOldVersion(ADoc), read.m_nUid1K, read.m_nUidUL, docUid1K);
     ADoc.SetChangeFormat(uid.m_fChangeFormat);
-    TOutFormat f = ARead;
+    TOutFormat f = read;
     f.m_nUid1K = uid.m_nUid1K;
     SetOutFormat(ADoc, f);
   });

@@ -1,12 +1,14 @@
 #pragma once
 // The main window's rules that need no widget: list positions of the work
 // modes and models, the UID option bits, the key field, the port order, the
-// window title and what a read or write does with the UID options.
+// port library's start, the window title and what a read or write does with
+// the UID options.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "LanyxK1.h"
 #include "uAppConst.h"
 #include "uUtils.h"
 
@@ -20,10 +22,60 @@ int IndexToWorkMode(int AIndex);
 int RdModelToIndex(TRdModel AModel);
 TRdModel IndexToRdModel(int AIndex);
 
-constexpr uint32_t UID_OFFS_MASK = 0x70;
+// The UID option bits. Bit 0 of the UID-4 options is "0/1 head <-> teil" in
+// the older layout of a Lanyx-K1 and the WG limit in the newer one, which
+// keeps the key number order in bit 1.
+constexpr uint32_t UID_TEIL = 0x01;
+constexpr uint32_t UID4_WG_LIMIT = 0x01;
+constexpr uint32_t UID4_CHANGE_ORDER = 0x02;
+constexpr uint32_t UID7_REVERSE_LO = 0x02;
+constexpr uint32_t UID7_REVERSE_HI = 0x04;
+constexpr uint32_t UID_CS = 0x08;
+constexpr uint32_t UID_OFFS_MASK = 0x70;  // the start byte, bits 4-6
+constexpr uint32_t UID_NO_01 = 0x80;      // "Do not insert 0x01"
+
 uint32_t WithUidFlag(uint32_t AField, uint32_t AMask, bool AOn);
 int UidOffs(uint32_t AField);  // the start byte, bits 4-6
 uint32_t WithUidOffs(uint32_t AField, int AOffs);
+
+// Where a UID option control sits: beside the pages, on "UID 4" (tabUID1K)
+// or on "UID 7" (tabUIDUL).
+enum TUidPage : int { up_None, up_Uid1K, up_UidUL };
+// Which layout of the UID-4 options has the control.
+enum TUidLayout : int { ul_Any, ul_Old, ul_New };
+
+struct TUidOption {
+  const char* m_sComponent;  // the check box, or the label whose buddy is the start-byte spin box
+  const char* m_sCaption;    // the component's built-in caption
+  TUidPage m_nPage;
+  uint32_t TOutFormat::*m_pField;
+  uint32_t m_nMask;  // one bit, or UID_OFFS_MASK for the start byte
+  TUidLayout m_nLayout;
+};
+
+// Every UID option control in the window's order. The window's change
+// handlers and its refresh, and the command-line tool's listing, all read it.
+inline constexpr TUidOption UidOptions[] = {
+    {"chkWG", "Limit the dimension of TM with the dimension of WG", up_None, &TOutFormat::m_nUid1K, UID4_WG_LIMIT,
+     ul_New},
+    {"chk1kTeil", "0/1 head <-> teil", up_Uid1K, &TOutFormat::m_nUid1K, UID_TEIL, ul_Old},
+    {"chkUid4ChangeOrder", "Change the key number order", up_Uid1K, &TOutFormat::m_nUid1K, UID4_CHANGE_ORDER, ul_New},
+    {"chk1kCS", "CS", up_Uid1K, &TOutFormat::m_nUid1K, UID_CS, ul_Any},
+    {"lab1kOffs", "Start byte:", up_Uid1K, &TOutFormat::m_nUid1K, UID_OFFS_MASK, ul_Any},
+    {"chk1kDS", "Do not insert 0x01", up_Uid1K, &TOutFormat::m_nUid1K, UID_NO_01, ul_Any},
+    {"chkULTeil", "0/1 head <-> teil", up_UidUL, &TOutFormat::m_nUidUL, UID_TEIL, ul_Any},
+    {"chkULReverseLo", "Expand lower part code, UL", up_UidUL, &TOutFormat::m_nUidUL, UID7_REVERSE_LO, ul_Any},
+    {"chkULReverseHi", "Expand upper part code, UL", up_UidUL, &TOutFormat::m_nUidUL, UID7_REVERSE_HI, ul_Any},
+    {"chkULCS", "CS", up_UidUL, &TOutFormat::m_nUidUL, UID_CS, ul_Any},
+    {"labULOffs", "Start byte:", up_UidUL, &TOutFormat::m_nUidUL, UID_OFFS_MASK, ul_Any},
+    {"chkULDS", "Do not insert 0x01", up_UidUL, &TOutFormat::m_nUidUL, UID_NO_01, ul_Any},
+};
+
+bool UidOptionShown(const TUidOption& AOption, bool AOldVersion);
+// The option in AFormat: its bit as 0 or 1, or the start byte.
+int UidOptionValue(const TUidOption& AOption, const TOutFormat& AFormat);
+// AFormat with the option set to AValue (a bit: on when not 0).
+TOutFormat WithUidOption(const TUidOption& AOption, TOutFormat AFormat, int AValue);
 
 // The key field's text (dots of the mask optional): true with the key only
 // when it holds six complete bytes.
@@ -39,11 +91,29 @@ void SortPortNames(std::vector<std::string>& VPorts);
 // library's error as an Exception.
 std::vector<std::string> ReadPortList();
 
-// Starts the port library (VDL_Initialize with null and 2) and checks its
-// version (1.0x12); VResult is the start's result, for the error box.
-bool StartPortLibrary(int32_t& VResult);
+// The port library for one run of the program: started (VDL_Initialize with
+// null and 2), its version checked (1.0x12), the log off, then the debug log
+// into ALogFile unless it is empty; finalised when it goes, which must be
+// after the reader sessions and subscriptions that used it. Raises Exception
+// with the text "Initialize Vandrel.dll error %d." when it does not start.
+class TPortLibrary {
+public:
+  explicit TPortLibrary(const std::string& ALogFile = std::string());
+  ~TPortLibrary();
+  TPortLibrary(const TPortLibrary&) = delete;
+  TPortLibrary& operator=(const TPortLibrary&) = delete;
+};
+// Tells the port library the USB adapters of the readers, which its port
+// list then shows first.
+void RegisterReaderAdapters();
+// Asks for AMessage at the receiver AReceiver (osMessages.h) when serial
+// devices come or go; VHandle is the subscription, 0 when it failed.
+int32_t SubscribeDeviceChanges(uintptr_t AReceiver, uint32_t AMessage, uintptr_t& VHandle);
 // Starts the port library's debug log into APath, or stops it for an empty path.
 void SetPortLibraryLog(const std::string& APath);
+// The debug log's file beside the settings file ("Pellox.log"); its folder is
+// made when it is missing, so that the log starts at once.
+std::string PrepareDebugLog(const std::string& ASettingsFile);
 
 // APath with ADefExt (".rcf") appended when its file part has no extension.
 std::string WithDefaultExt(const std::string& APath, const std::string& ADefExt);
@@ -70,13 +140,6 @@ void UidForWrite(bool AOldVersion, bool AChangeFormat, uint32_t& VUid1K, uint32_
 // The document's output configuration as the editor and the reader
 // operations see it. Getters give zeros without a record; setters compare
 // first, do nothing without a record, and mark the document modified.
-struct TOutFormat {
-  int m_nMode = 0;
-  bool m_fNoParity = false;
-  uint32_t m_nUid1K = 0;
-  uint32_t m_nUidUL = 0;
-  bool operator==(const TOutFormat&) const = default;
-};
 TOutFormat GetOutFormat(const TAppDoc& ADoc);
 void SetOutFormat(TAppDoc& ADoc, const TOutFormat& AFormat);
 void GetRdKey(const TAppDoc& ADoc, TMifKey& VKey, int& VBlock);
@@ -93,6 +156,6 @@ bool SetOldVersion(TAppDoc& ADoc, TRdModel AReaderModel, bool AOldFirmware);
 // A configuration read from the reader, stored as "Read" stores it: the
 // state, "Change format" derived from the reader's UID options, and the
 // output format, in one update bracket of the document.
-void ApplyReadConfig(TAppDoc& ADoc, int AState, const TOutFormat& ARead);
+void ApplyReadConfig(TAppDoc& ADoc, const TReaderConfig& ARead);
 // What "Write" sends for the document's configuration.
 TOutFormat WriteFormat(const TAppDoc& ADoc);

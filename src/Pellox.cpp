@@ -23,11 +23,6 @@ namespace {
 // The window class name, which the start-up lock shares: copies of the
 // program find each other by it.
 constexpr const char* APP_CLASS_NAME = "Pellox";
-// The request of a second copy: come to the front, and open the document
-// of the block unless its path is empty.
-constexpr uintptr_t COPYDATA_OPEN_DOC = 1;
-constexpr size_t COPYDATA_PATH_UNITS = 261;
-
 // Held from the single-copy check until the main window exists, so that a
 // copy started meanwhile cannot miss this one.
 uintptr_t g_hStartMutex = 0;
@@ -63,7 +58,7 @@ bool CheckPrevInstance() {
 }
 
 bool InitApp() {
-  g_oAppConfig = new TAppConfig;  // lives until the process ends
+  g_oAppConfig = std::make_unique<TAppConfig>();  // lives until the process ends
   g_oAppConfig->SetFileName(GetAppDataDir(false) + "/Pellox.xml");
   g_oAppConfig->BeginUpdate();
   if (!g_oAppConfig->SingleInstance()) return true;

@@ -8,7 +8,7 @@
 #include "uMemXml.h"
 #include "uUtils.h"
 
-TAppConfig* g_oAppConfig = nullptr;
+std::unique_ptr<TAppConfig> g_oAppConfig;
 
 namespace {
 

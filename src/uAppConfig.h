@@ -68,4 +68,4 @@ private:
 };
 
 // Created by the start-up code before the main window; lives until the end.
-extern TAppConfig* g_oAppConfig;
+extern std::unique_ptr<TAppConfig> g_oAppConfig;

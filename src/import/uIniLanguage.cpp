@@ -13,7 +13,7 @@
 #include "uErrors.h"
 #include "uUtils.h"
 
-TIniLanguage* g_oLanguage = nullptr;
+std::unique_ptr<TIniLanguage> g_oLanguage;
 TALangs g_aLangs;
 
 namespace {

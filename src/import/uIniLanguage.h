@@ -132,5 +132,5 @@ int FindLangById(const TALangs& AList, int32_t ALangId);
 int FindLangByFile(const TALangs& AList, const std::string& AFileName);
 
 // The program's engine; the main window creates it and clears it before freeing it.
-extern TIniLanguage* g_oLanguage;
+extern std::unique_ptr<TIniLanguage> g_oLanguage;
 extern TALangs g_aLangs;

@@ -20,7 +20,7 @@ TGuiFixture::TGuiFixture() {
   m_pIdle = std::make_unique<readersim::TReaderSim>(idle);
   m_pIdle->Start();
   SetPorts({});
-  g_oAppConfig = new TAppConfig();
+  g_oAppConfig = std::make_unique<TAppConfig>();
   g_oAppConfig->SetFileName(GetAppDataDir(false) + "/Pellox.xml");
   SetDialogScript({});
 }
@@ -29,8 +29,7 @@ TGuiFixture::~TGuiFixture() {
   m_pWin.reset();
   m_aSims.clear();
   m_pIdle.reset();
-  delete g_oAppConfig;
-  g_oAppConfig = nullptr;
+  g_oAppConfig.reset();
   ClearDialogScript();
 }
 

@@ -1,8 +1,12 @@
 // Every reader command against the virtual reader: request data, answer judgement, effect.
 #include <functional>
+#include <optional>
 
 #include "LanyxK1.h"
 #include "SimFixture.h"
+#include "Vandrel.h"
+#include "uErrors.h"
+#include "uReaderSession.h"
 #include "uUtils.h"
 
 namespace {
@@ -151,6 +155,146 @@ TEST_F(CommandTest, ReaderRejectsUnknownCommandsAndWrongLengths) {
   EXPECT_EQ(answer, TBytes{0x02});
   ASSERT_EQ(Exchange(0x1C, {1, 2}, 1, 500, answer), 0);
   EXPECT_EQ(answer, TBytes{0x03});
+}
+
+}  // namespace
+
+// ---- The reader session's whole steps, on a session of their own.
+namespace {
+
+class SessionTest : public SimFixture {
+protected:
+  // A session on the first reader, open.
+  TReaderSession& Open(TReaderSimOptions AOptions = Fast()) {
+    m_oSession.SetPort(StartSim(AOptions).Path());
+    m_oSession.Open();
+    return m_oSession;
+  }
+  // The message of the Exception that AStep raises; empty when none.
+  template <typename F>
+  static std::string Raised(F&& AStep) {
+    try {
+      AStep();
+    } catch (const Exception& e) {
+      return e.what();
+    }
+    return {};
+  }
+
+  TReaderSession m_oSession;
+};
+
+TEST_F(SessionTest, ReadAndWriteTakeTheOutputFormatWhole) {
+  TReaderSession& s = Open(WithKnownConfig(Fast()));
+  const TReaderConfig c = s.ReadConfig();
+  EXPECT_EQ(c.m_nState, 3);
+  EXPECT_EQ(c.m_oFormat, (TOutFormat{7, true, 0x21, 0x80}));
+  s.WriteConfig({17, true, 0x1A5, 0});
+  EXPECT_EQ(Sim().Config(), (std::array<uint8_t, 3>{0x51, 0xA5, 0x00}));
+  EXPECT_EQ(s.ReadStateOrUnknown(), 3);
+}
+
+TEST_F(SessionTest, FailuresRaiseTheResultText) {
+  TReaderSimOptions o = Fast();
+  o.m_aAnswerFor[0x2A] = {0x03};
+  o.m_aAnswerFor[0x1C] = {0x01};
+  TReaderSession& s = Open(o);
+  EXPECT_EQ(Raised([&] { s.ReadConfig(); }), ResultText(-153));
+  EXPECT_EQ(Raised([&] { s.WriteConfig({}); }), ResultText(-151));
+  EXPECT_EQ(s.ReadStateOrUnknown(), -1);  // best effort: no exception
+  TReaderSession missing;
+  missing.SetPort(MissingPort());
+  EXPECT_EQ(Raised([&] { missing.Open(); }), ResultText(VDL_E_PORT_NOT_EXIST));
+  EXPECT_FALSE(missing.IsOpen());
+}
+
+TEST_F(SessionTest, VersionQueryGivesTheDecodedReaderOrNone) {
+  TReaderSimOptions o = Fast();
+  o.m_nInfo = 0x02050000;
+  TReaderSession& s = Open(o);
+  const std::optional<TReaderInfo> reader = s.QueryVersion();
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(reader->m_nModel, rd_Parvel3K);
+  EXPECT_FALSE(reader->m_fOldFirmware);
+  EXPECT_EQ(FoundReaderText(*reader), "Reader found Parvel 3K v2.5");
+
+  TReaderSimOptions refusing = Fast();
+  refusing.m_aAnswerFor[0x28] = {0x02};
+  TReaderSession other;
+  other.SetPort(StartSim(refusing).Path());
+  other.Open();
+  EXPECT_FALSE(other.QueryVersion());
+}
+
+TEST_F(SessionTest, CodeKeyGivesTheStateItLeaves) {
+  TReaderSession& s = Open();
+  const TMifKey key{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5};
+  EXPECT_EQ(s.ApplyCodeKey(key, 5), 3);
+  EXPECT_EQ(Sim().CodeKey(), key);
+  EXPECT_EQ(s.ApplyCodeKey(TMifKey{}, 0), 0);
+}
+
+TEST_F(SessionTest, FailedCodeKeyRaisesWithoutReadingTheState) {
+  TReaderSimOptions o = Fast();
+  o.m_aAnswerFor[0x1A] = {0x04};
+  TReaderSession& s = Open(o);
+  EXPECT_EQ(Raised([&] { s.ApplyCodeKey({1, 2, 3, 4, 5, 6}, 1); }), ResultText(-154));
+  EXPECT_EQ(Sim().FrameCount(0x2A), 0);
+}
+
+TEST_F(SessionTest, StateAfterTheCodeKeyIsBestEffort) {
+  TReaderSimOptions o = Fast();
+  o.m_aAnswerFor[0x2A] = {0x03};
+  TReaderSession& s = Open(o);
+  EXPECT_EQ(s.ApplyCodeKey({1, 2, 3, 4, 5, 6}, 1), -1);
+  EXPECT_EQ(Sim().CodeBlock(), 1);
+}
+
+TEST_F(SessionTest, KeyTableGoesKeyAThenKeyB) {
+  TReaderSession& s = Open();
+  TRdMfKeys keys{};
+  for (int row = 0; row < 2; ++row)
+    for (int i = 0; i < 16; ++i) keys[row][i] = {uint8_t(row), uint8_t(i), 0xC0, 0xC1, 0xC2, 0xC3};
+  s.WriteKeyTable(keys);
+  const std::vector<TBytes> frames = Sim().Frames();
+  ASSERT_EQ(frames.size(), 32u);
+  for (size_t n = 0; n < frames.size(); ++n) {
+    const uint8_t row = n < 16 ? 0 : 1, entry = n % 16;
+    EXPECT_EQ(frames[n], BuildFrame(0x5F, uint8_t(n + 1), {row, entry, row, entry, 0xC0, 0xC1, 0xC2, 0xC3})) << n;
+  }
+  readersim::TKeyTable want{};
+  for (int row = 0; row < 2; ++row)
+    for (int i = 0; i < 16; ++i) want[row][i] = keys[row][i];
+  EXPECT_EQ(Sim().Keys(), want);
+}
+
+TEST_F(SessionTest, KeyTableStopsAtTheFirstFailure) {
+  TReaderSimOptions o = Fast();
+  o.m_nDropAfter = 5;  // the adapter goes with the sixth key
+  TReaderSession& s = Open(o);
+  TRdMfKeys keys{};
+  for (auto& row : keys) row.fill({1, 1, 1, 1, 1, 1});
+  EXPECT_EQ(Raised([&] { s.WriteKeyTable(keys); }), ResultText(VDL_E_PORT_IO));
+  const readersim::TKeyTable got = Sim().Keys();
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(got[0][i] == readersim::TKey({1, 1, 1, 1, 1, 1}), i < 5) << i;
+  EXPECT_FALSE(s.IsOpen());  // the next step opens the port again
+}
+
+TEST_F(SessionTest, EachSessionCountsItsOwnSequence) {
+  StartSim(Fast());
+  Connect();  // the default session, as the free functions use it
+  uint32_t info = 0;
+  ASSERT_EQ(RdGetVersion(info), 0);
+  ASSERT_EQ(RdGetVersion(info), 0);
+  TReaderSession& s = Open();  // the second reader
+  ASSERT_TRUE(s.QueryVersion());
+  ASSERT_EQ(RdGetVersion(info), 0);
+  const std::vector<TBytes> a = Sim(0).Frames(), b = Sim(1).Frames();
+  ASSERT_EQ(a.size(), 3u);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0][1], 1);
+  EXPECT_EQ(a[2][1], uint8_t(a[1][1] + 1));
+  EXPECT_TRUE(DefaultReaderSession().IsOpen());
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The reader connection end to end: frames on the wire, answer assembly over
 // a real port, timeouts and tries, a port that goes away.
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -7,6 +8,8 @@
 #include "SimFixture.h"
 #include "Vandrel.h"
 #include "VandrelFake.h"
+#include "uErrors.h"
+#include "uReaderSession.h"
 
 namespace {
 
@@ -177,6 +180,44 @@ TEST_F(ConnectionTest, PortVanishingDuringTheWaitEndsItEarly) {
   EXPECT_EQ(r, VDL_E_PORT_IO);
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(4500));  // not all the tries
   EXPECT_FALSE(IsReaderPortOpen());
+}
+
+// Several readers at once, one session and one thread each: every session
+// keeps its own port and sequence, and every answer reaches its own session.
+TEST_F(ConnectionTest, SessionsOnTheirOwnThreadsWorkAtOnce) {
+  constexpr int SESSIONS = 8, READS = 12;
+  std::vector<std::string> ports;
+  for (int i = 0; i < SESSIONS; ++i) {
+    TReaderSimOptions o = Fast();
+    o.m_nMode = static_cast<uint8_t>(i + 1);  // each reader tells itself apart
+    ports.push_back(StartSim(o).Path());
+  }
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < SESSIONS; ++i) {
+    threads.emplace_back([&, i] {
+      TReaderSession session;
+      session.SetPort(ports[i]);
+      session.SetTwoStopBits(false);
+      try {
+        session.Open();
+        for (int n = 0; n < READS; ++n)
+          if (session.ReadConfig().m_oFormat.m_nMode != i + 1) ++wrong;
+        session.WriteConfig({i + 1, false, uint32_t(i), 0});
+      } catch (const Exception&) {
+        ++wrong;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong, 0);
+  for (int i = 0; i < SESSIONS; ++i) {
+    const std::vector<TBytes> frames = Sim(i).Frames();
+    ASSERT_EQ(frames.size(), size_t(READS + 1)) << i;
+    for (int n = 0; n < READS + 1; ++n) EXPECT_EQ(frames[n][1], n + 1) << i << " " << n;
+    EXPECT_EQ(Sim(i).Config()[1], i) << i;
+  }
+  EXPECT_FALSE(IsReaderPortOpen());  // the default session took no part
 }
 
 }  // namespace

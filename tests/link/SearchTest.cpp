@@ -1,9 +1,13 @@
 // The search over many ports and the probe of one, against virtual readers.
 #include <chrono>
+#include <optional>
 
 #include "LanyxK1.h"
 #include "SimFixture.h"
 #include "Vandrel.h"
+#include "uErrors.h"
+#include "uReaderSession.h"
+#include "uUtils.h"
 
 namespace {
 
@@ -120,5 +124,70 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProbeTest,
                                            TProbeCase{"silent", false, true, false, {}, RD_NO_ANSWER, 0},
                                            TProbeCase{"missing", false, false, true, {}, VDL_E_PORT_NOT_EXIST, 0}),
                          [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
+
+}  // namespace
+
+// ---- The session's search and probe steps.
+namespace {
+
+class SessionSearchTest : public SearchTest {
+protected:
+  TReaderSession m_oSession;
+};
+
+TEST_F(SessionSearchTest, SearchGivesThePortAndTheDecodedReader) {
+  const std::vector<std::string> ports = {StartSim(Reader(0, true)).Path(), StartSim(Reader(0x02050000)).Path()};
+  const std::optional<TFoundReader> found = m_oSession.Search(ports);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->m_sPort, ports[1]);
+  EXPECT_EQ(found->m_oReader.m_nModel, rd_Parvel3K);
+  EXPECT_EQ(VersionText(found->m_oReader.m_nVersion), "2.5");
+  EXPECT_FALSE(m_oSession.IsOpen());  // the search is no connection
+  EXPECT_TRUE(m_oSession.Port().empty());
+}
+
+TEST_F(SessionSearchTest, SearchWithoutReaderGivesNoneAndWithoutPortsRaises) {
+  EXPECT_FALSE(m_oSession.Search({StartSim(Reader(0, true)).Path()}));
+  try {
+    m_oSession.Search({MissingPort()});
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.what(), ResultText(RD_NO_PORT_OPENED));
+  }
+}
+
+TEST_F(SessionSearchTest, APreviousPortThatStillAnswersIsKeptWithoutPollingTheOthers) {
+  const std::string other = StartSim(Reader(0x02000000)).Path();
+  const std::string previous = StartSim(Reader(0x01000102)).Path();
+  const std::optional<TFoundReader> found = m_oSession.SearchPreferring(previous, {other, previous});
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->m_sPort, previous);
+  EXPECT_EQ(found->m_oReader.m_nModel, rd_Parvel2K);
+  EXPECT_EQ(Sim(0).FrameCount(), 0);
+}
+
+TEST_F(SessionSearchTest, APreviousPortThatIsGoneGivesWayToTheSearch) {
+  const std::string other = StartSim(Reader(0x02000000)).Path();
+  const std::optional<TFoundReader> found = m_oSession.SearchPreferring(MissingPort(), {other});
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->m_sPort, other);
+  EXPECT_EQ(found->m_oReader.m_nModel, rd_Parvel3K);
+  EXPECT_EQ(m_oSession.SearchPreferring("", {other})->m_sPort, other);
+}
+
+TEST_F(SessionSearchTest, ProbeGivesTheReaderOrRaises) {
+  TReaderSimOptions old = Fast();
+  old.m_fOldFirmware = true;
+  const TReaderInfo reader = m_oSession.Probe(StartSim(old).Path());
+  EXPECT_EQ(reader.m_nModel, rd_LanyxK1);
+  EXPECT_TRUE(reader.m_fOldFirmware);
+  EXPECT_EQ(FoundReaderText(reader), "Reader found Lanyx-K1 v");
+  try {
+    m_oSession.Probe(MissingPort());
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.what(), ResultText(VDL_E_PORT_NOT_EXIST));
+  }
+}
 
 }  // namespace

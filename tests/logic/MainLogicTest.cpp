@@ -41,6 +41,38 @@ TEST(MainLogic, UidBitsChangeOnlyWhatIsTouched) {
   EXPECT_EQ(UidOffs(0xEB), 6);
 }
 
+// The one table of the UID options, read both ways: each control writes
+// exactly its own bits and reads them back.
+TEST(MainLogic, UidOptionsWriteAndReadOnlyTheirOwnBits) {
+  const TOutFormat all{9, true, 0x1FF, 0x1FF};
+  for (const TUidOption& o : UidOptions) {
+    const int top = o.m_nMask == UID_OFFS_MASK ? 7 : 1;
+    for (int value = 0; value <= top; ++value) {
+      TOutFormat f = WithUidOption(o, all, value);
+      EXPECT_EQ(UidOptionValue(o, f), value) << o.m_sComponent;
+      f.*o.m_pField = (f.*o.m_pField & ~o.m_nMask) | (all.*o.m_pField & o.m_nMask);
+      EXPECT_EQ(f, all) << o.m_sComponent << " " << value;
+    }
+  }
+}
+
+// In either layout no two controls share a bit, and each page edits its own field.
+TEST(MainLogic, UidOptionsOfALayoutShareNoBit) {
+  for (bool old : {false, true}) {
+    uint32_t used1K = 0, usedUL = 0;
+    for (const TUidOption& o : UidOptions) {
+      const bool uid1K = o.m_pField == &TOutFormat::m_nUid1K;
+      EXPECT_EQ(uid1K, o.m_nPage != up_UidUL) << o.m_sComponent;
+      if (!UidOptionShown(o, old)) continue;
+      uint32_t& used = uid1K ? used1K : usedUL;
+      EXPECT_EQ(used & o.m_nMask, 0u) << o.m_sComponent;
+      used |= o.m_nMask;
+    }
+    EXPECT_EQ(used1K, old ? 0xF9u : 0xFBu);  // bit 2 is free; bit 1 belongs to the newer layout
+    EXPECT_EQ(usedUL, 0xFFu);
+  }
+}
+
 TEST(MainLogic, KeyTextNeedsSixCompleteBytes) {
   TMifKey key{1, 2, 3, 4, 5, 6};
   EXPECT_FALSE(KeyFromEditText("A1.B2.C3...", key));

@@ -17,10 +17,9 @@ int main(int argc, char** argv) {
   // The main window reads its settings while it is made; a scratch file keeps
   // the user's own settings out of it.
   QTemporaryDir settingsDir;
-  TAppConfig config;
-  config.SetFileName(settingsDir.filePath("Pellox.xml").toStdString());
-  g_oAppConfig = &config;
+  g_oAppConfig = std::make_unique<TAppConfig>();
+  g_oAppConfig->SetFileName(settingsDir.filePath("Pellox.xml").toStdString());
   const int result = RunLngTemplate(args, {[] { return std::make_unique<TfmMain>(); }});
-  g_oAppConfig = nullptr;
+  g_oAppConfig.reset();  // before the scratch folder goes
   return result;
 }

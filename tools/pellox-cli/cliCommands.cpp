@@ -6,11 +6,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "LanyxK1.h"
 #include "MainLogic.h"
-#include "Vandrel.h"
 #include "cliArgs.h"
-#include "cliPorts.h"
 #include "uAppDoc.h"
 #include "uUtils.h"
 
@@ -18,49 +15,35 @@ namespace {
 
 constexpr int MAX_BLOCK = 255;  // the window's "Block #:" field
 
-struct TFoundReader {
-  std::string m_sPort;
-  uint32_t m_nInfo = 0;
-};
-
 void Status(TCliContext& C, const std::string& AText) {
   if (C.m_oStatus) C.m_oStatus(AText);
 }
 
-// A reader as its information word tells it.
-struct TReaderInfo {
-  TRdModel m_nModel = rd_Undef;
-  bool m_fOldFirmware = false;
-};
-
 // "Reader found %s v%s"; the report takes model and version.
-TReaderInfo AnnounceReader(TCliContext& C, uint32_t AInfo, TCliReport& VReport) {
-  TReaderInfo r;
-  uint32_t version = 0;
-  DecodeRdInfo(AInfo, r.m_nModel, r.m_fOldFirmware, version);
-  VReport.m_nModel = r.m_nModel;
-  VReport.m_sVersion = VersionText(version);
-  Status(C, FormatStr(LoadResString(rsReaderFound), RdModelNames[r.m_nModel], *VReport.m_sVersion));
-  return r;
+void AnnounceReader(TCliContext& C, const TReaderInfo& AReader, TCliReport& VReport) {
+  VReport.m_nModel = AReader.m_nModel;
+  VReport.m_sVersion = VersionText(AReader.m_nVersion);
+  Status(C, FoundReaderText(AReader));
 }
 
 // The version query of the window's port choice; its failure is not reported.
 std::optional<TReaderInfo> QueryVersion(TCliContext& C, TCliReport& VReport) {
-  uint32_t info = 0;
-  if (RdGetVersion(info) < 0) return std::nullopt;
-  return AnnounceReader(C, info, VReport);
+  const std::optional<TReaderInfo> reader = C.m_oSession.QueryVersion();
+  if (reader) AnnounceReader(C, *reader, VReport);
+  return reader;
 }
 
 // Search all: the first port of the Port menu's list where a reader answers.
 TFoundReader SearchAll(TCliContext& C) {
   const std::vector<std::string> ports = ReadPortList();
-  int index = -1;
-  TFoundReader f;
-  const int32_t r = FindReaderPort(ports, VDL_PORT_KIND_SERIAL, C.m_fTwoStopBits, index, f.m_nInfo);
-  if (r < 0) throw ENoReader(ResultText(r));
-  if (index < 0) throw ENoReader(LoadResString(rsNotResponding));
-  f.m_sPort = ports[index];
-  return f;
+  std::optional<TFoundReader> found;
+  try {
+    found = C.m_oSession.Search(ports);
+  } catch (const Exception& e) {
+    throw ENoReader(e.what());  // not one port could be opened
+  }
+  if (!found) throw ENoReader(LoadResString(rsNotResponding));
+  return *found;
 }
 
 // Opens the reader connection on the named port, or with "auto" on the port
@@ -70,20 +53,12 @@ std::string OpenPort(TCliContext& C, const std::string& APort, bool AAnnounce, T
   if (APort == CLI_PORT_AUTO) {
     const TFoundReader f = SearchAll(C);
     port = f.m_sPort;
-    if (AAnnounce) AnnounceReader(C, f.m_nInfo, VReport);
+    if (AAnnounce) AnnounceReader(C, f.m_oReader, VReport);
   }
   VReport.m_sPort = port;
-  CloseReaderPort();
-  CheckResult(OpenReaderPort(port, VDL_PORT_KIND_SERIAL, C.m_fTwoStopBits));
+  C.m_oSession.SetPort(port);
+  C.m_oSession.Open();
   return port;
-}
-
-// The state after a key write: best effort, -1 when it cannot be read.
-int ReadStateOrUnknown() {
-  int state = -1, mode = 0;
-  bool noParity = false;
-  uint32_t u4 = 0, u7 = 0;
-  return RdReadConfig(state, mode, noParity, u4, u7) >= 0 ? state : -1;
 }
 
 // A document file that must exist; ARequireModel: and hold a configuration.
@@ -97,11 +72,18 @@ void OpenDocument(TAppDoc& VDoc, const std::string& AFile, bool ARequireModel) {
     throw EFileError(AFile + ": the document holds no reader configuration");
 }
 
+// The configuration write of "Write" and "Reset", and what it sent.
+void SendFormat(TCliContext& C, const TOutFormat& AFormat, bool AChangeFormat, TCliReport& VReport) {
+  C.m_oSession.WriteConfig(AFormat);
+  Status(C, LoadResString(rsConfigWritten));
+  VReport.m_oFormat = AFormat;
+  VReport.m_fChangeFormat = AChangeFormat;
+}
+
 TCliReport WriteCodeKey(TCliContext& C, const std::string& APort, const TMifKey& AKey, int ABlock) {
   TCliReport r;
   OpenPort(C, APort, true, r);
-  CheckResult(RdWriteCodeKey(AKey, ABlock));
-  r.m_nState = ReadStateOrUnknown();
+  r.m_nState = C.m_oSession.ApplyCodeKey(AKey, ABlock);
   r.m_aKey = AKey;
   r.m_nBlock = ABlock;
   r.m_nView = cv_State;
@@ -122,7 +104,7 @@ TCliReport CmdFind(TCliContext& C) {
   TCliReport r;
   const TFoundReader f = SearchAll(C);
   r.m_sPort = f.m_sPort;
-  AnnounceReader(C, f.m_nInfo, r);
+  AnnounceReader(C, f.m_oReader, r);
   r.m_nView = cv_Reader;
   return r;
 }
@@ -130,10 +112,9 @@ TCliReport CmdFind(TCliContext& C) {
 TCliReport CmdProbe(TCliContext& C, const std::string& APort) {
   if (APort == CLI_PORT_AUTO) return CmdFind(C);
   TCliReport r;
-  uint32_t info = 0;
-  CheckResult(ProbePort(APort, VDL_PORT_KIND_SERIAL, C.m_fTwoStopBits, info));
+  const TReaderInfo reader = C.m_oSession.Probe(APort);
   r.m_sPort = APort;
-  AnnounceReader(C, info, r);
+  AnnounceReader(C, reader, r);
   r.m_nView = cv_Reader;
   return r;
 }
@@ -146,13 +127,10 @@ TCliReport CmdRead(TCliContext& C, const std::string& APort, const std::string& 
   TAppDoc doc;
   doc.New(reader ? reader->m_nModel : rd_LanyxK1);
   if (reader) SetOldVersion(doc, reader->m_nModel, reader->m_fOldFirmware);
-  int state = -1, mode = 0;
-  bool noParity = false;
-  uint32_t u4 = 0, u7 = 0;
-  CheckResult(RdReadConfig(state, mode, noParity, u4, u7));
+  const TReaderConfig read = C.m_oSession.ReadConfig();
 
   doc.SetPort(APort == CLI_PORT_AUTO ? DOC_PORT_AUTO : port);
-  ApplyReadConfig(doc, state, {mode, noParity, u4, u7});
+  ApplyReadConfig(doc, read);
   if (!AOutFile.empty()) doc.SaveAs(AOutFile);
   Status(C, LoadResString(rsConfigRead));
 
@@ -170,22 +148,14 @@ TCliReport CmdWrite(TCliContext& C, const std::string& APort, const std::string&
   OpenPort(C, APort, false, r);
   if (const std::optional<TReaderInfo> reader = QueryVersion(C, r))
     SetOldVersion(doc, reader->m_nModel, reader->m_fOldFirmware);
-  const TOutFormat f = WriteFormat(doc);
-  CheckResult(RdWriteConfig(f.m_nMode, f.m_fNoParity, f.m_nUid1K, f.m_nUidUL));
-  Status(C, LoadResString(rsConfigWritten));
-  r.m_oFormat = f;
-  r.m_fChangeFormat = doc.ChangeFormat();
+  SendFormat(C, WriteFormat(doc), doc.ChangeFormat(), r);
   return r;
 }
 
 TCliReport CmdReset(TCliContext& C, const std::string& APort) {
   TCliReport r;
   OpenPort(C, APort, true, r);
-  const TOutFormat f{};
-  CheckResult(RdWriteConfig(f.m_nMode, f.m_fNoParity, f.m_nUid1K, f.m_nUidUL));
-  Status(C, LoadResString(rsConfigWritten));
-  r.m_oFormat = f;
-  r.m_fChangeFormat = false;
+  SendFormat(C, TOutFormat{}, false, r);
   return r;
 }
 
@@ -193,11 +163,7 @@ TCliReport CmdState(TCliContext& C, const std::string& APort) {
   TCliReport r;
   OpenPort(C, APort, false, r);
   QueryVersion(C, r);
-  int state = -1, mode = 0;
-  bool noParity = false;
-  uint32_t u4 = 0, u7 = 0;
-  CheckResult(RdReadConfig(state, mode, noParity, u4, u7));
-  r.m_nState = state;
+  r.m_nState = C.m_oSession.ReadConfig().m_nState;
   r.m_nView = cv_State;
   return r;
 }
@@ -220,8 +186,7 @@ TCliReport CmdWriteKeys(TCliContext& C, const std::string& APort, const std::str
   TCliReport r;
   OpenPort(C, APort, true, r);
   const TRdMfKeys& keys = doc.RdIntf()->m_aRdKeys;
-  for (int row = 0; row < 2; ++row)
-    for (int entry = 0; entry < 16; ++entry) CheckResult(RdWriteKey(entry, row == 1, keys[row][entry]));
+  C.m_oSession.WriteKeyTable(keys);
   Status(C, LoadResString(rsSuccessfully));
   r.m_aKeys = keys;
   r.m_fWritten = true;

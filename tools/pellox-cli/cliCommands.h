@@ -1,16 +1,18 @@
 #pragma once
 // The commands of pellox-cli, one function each. They talk to the reader
-// through the reader connection and the documents through TAppDoc, apply the
-// window's rules and return what they found; printing is left to the caller.
+// through the context's reader session and to the documents through TAppDoc,
+// apply the window's rules and return what they found; printing is left to
+// the caller.
 // Reader and port failures raise Exception (exit status 1), file failures
 // EFileError and bad values ECliUsage (2), a search without a reader ENoReader (3).
-// Reader commands need a started TPortLibrary.
+// Reader commands need a started TPortLibrary (MainLogic.h).
 
 #include <functional>
 #include <string>
 
 #include "cliReport.h"
 #include "uErrors.h"
+#include "uReaderSession.h"
 
 // No reader answered a search of all ports.
 class ENoReader : public Exception {
@@ -21,7 +23,8 @@ class ENoReader : public Exception {
 inline constexpr const char* CLI_PORT_AUTO = "auto";
 
 struct TCliContext {
-  bool m_fTwoStopBits = true;
+  // Its connection closes when the context goes, before the port library may.
+  TReaderSession m_oSession;
   // What the window shows in its status line, as it happens.
   std::function<void(const std::string& AText)> m_oStatus;
 };

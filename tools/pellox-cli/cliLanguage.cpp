@@ -12,16 +12,17 @@ TCliLanguage::TCliLanguage(const std::string& AFileName) {
   // The engine reads a missing file as an empty one; here it is a mistyped name.
   std::error_code ec;
   if (!std::filesystem::exists(AFileName, ec)) throw EFileError(AFileName + ": " + std::strerror(ENOENT));
-  m_pEngine = std::make_unique<TIniLanguage>();
-  m_pEngine->SetFileName(AFileName);
-  m_pEngine->SetLoaded(true);
-  g_oLanguage = m_pEngine.get();
+  auto engine = std::make_unique<TIniLanguage>();
+  engine->SetFileName(AFileName);
+  engine->SetLoaded(true);
+  g_oLanguage = std::move(engine);
+  m_fInstalled = true;
 }
 
 TCliLanguage::~TCliLanguage() {
-  if (!m_pEngine) return;
-  g_oLanguage = nullptr;
-  m_pEngine->SetLoaded(false);
+  if (!m_fInstalled) return;
+  const std::unique_ptr<TIniLanguage> engine = std::move(g_oLanguage);  // the global is null first
+  engine->SetLoaded(false);
 }
 
 std::string FormCaption(const std::string& AName, const std::string& ADefault) {

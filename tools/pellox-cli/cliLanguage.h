@@ -4,11 +4,9 @@
 // section, through the same engine as the window's, and the captions of the
 // window's controls from its Forms section.
 
-#include <memory>
 #include <string>
 
-class TIniLanguage;
-
+// Installs its engine as the program's g_oLanguage.
 class TCliLanguage {
 public:
   // An empty file name keeps the built-in texts. Raises EFileError when the
@@ -19,7 +17,7 @@ public:
   TCliLanguage& operator=(const TCliLanguage&) = delete;
 
 private:
-  std::unique_ptr<TIniLanguage> m_pEngine;
+  bool m_fInstalled = false;
 };
 
 // The caption of a form or of one of its components as the loaded language

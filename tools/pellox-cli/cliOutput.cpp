@@ -32,18 +32,20 @@ std::string Caption(const std::string& AComponent, const std::string& ADefault) 
   return FormCaption("TfmMain-" + AComponent, ADefault);
 }
 
-std::string OptionLine(const TOptionBit& AOption, uint32_t AValue) {
-  const std::string caption = Caption(AOption.m_sComponent, AOption.m_sCaption);
-  if (AOption.m_nMask == UID_OFFS_MASK) return Labelled(caption, std::to_string(UidOffs(AValue)));
-  return Check((AValue & AOption.m_nMask) != 0, caption);
+std::string OptionLines(TUidPage APage, const TOutFormat& AFormat, bool AOldVersion, const std::string& AIndent) {
+  std::string s;
+  for (const TUidOption& o : UidPageOptions(APage, AOldVersion)) {
+    const std::string caption = Caption(o.m_sComponent, o.m_sCaption);
+    const int value = UidOptionValue(o, AFormat);
+    s += AIndent + (o.m_nMask == UID_OFFS_MASK ? Labelled(caption, std::to_string(value)) : Check(value != 0, caption));
+  }
+  return s;
 }
 
 // A "UID" page: its caption with the value, and its controls indented.
-std::string PageLines(const std::string& APage, const std::string& ACaption, const std::vector<TOptionBit>& AOptions,
-                      uint32_t AValue) {
-  std::string s = Labelled(Caption(APage, ACaption) + ":", Hex2(AValue));
-  for (const TOptionBit& o : AOptions) s += "  " + OptionLine(o, AValue);
-  return s;
+std::string PageLines(const TUidPageText& APage, const TOutFormat& AFormat, bool AOldVersion) {
+  return Labelled(Caption(APage.m_sComponent, APage.m_sCaption) + ":", Hex2(AFormat.*APage.m_pField)) +
+         OptionLines(APage.m_nPage, AFormat, AOldVersion, "  ");
 }
 
 std::string StateLine(int AState) {
@@ -62,10 +64,9 @@ std::string DocumentText(const TCliReport& R) {
     if (const std::string name = WorkModeName(f.m_nMode); !name.empty()) mode += " " + name;
     s += Labelled(Caption("labWorkMode", "Work mode:"), mode);
     s += Check(f.m_fNoParity, Caption("chkNoParity", "No parity"));
-    if (!R.m_fOldVersion) s += OptionLine(WgLimitOption(), f.m_nUid1K);
+    s += OptionLines(up_None, f, R.m_fOldVersion, "");
     if (R.m_fChangeFormat) s += Check(*R.m_fChangeFormat, Caption("chkOutFormat", "Change format"));
-    s += PageLines("tabUID1K", "UID 4", Uid4Options(R.m_fOldVersion), f.m_nUid1K);
-    s += PageLines("tabUIDUL", "UID 7", Uid7Options(), f.m_nUidUL);
+    for (const TUidPageText& page : UidPages) s += PageLines(page, f, R.m_fOldVersion);
   }
   if (R.m_aKey) s += Labelled(Caption("labKey", "Key:"), KeyDisplayText(*R.m_aKey));
   if (R.m_nBlock) s += Labelled(Caption("labBlockN", "Block #:"), std::to_string(*R.m_nBlock));

@@ -1,6 +1,7 @@
 #pragma once
-// The names the window shows for work modes and option bits; the document
-// accessors and the read and write rules are the window's own (MainLogic.h).
+// The names the window shows for work modes and the UID option pages; the
+// option controls are the window's own table (UidOptions in MainLogic.h), as
+// are the document accessors and the read and write rules.
 
 #include <cstdint>
 #include <string>
@@ -12,16 +13,19 @@
 // The names of the work-mode list; empty for a code that the list does not offer.
 std::string WorkModeName(int AMode);
 
-// One option bit (or the start-byte field) of a UID page, with its caption.
-struct TOptionBit {
-  const char* m_sComponent;  // the window's control, e.g. "chk1kCS"
+// A "UID" page of the window: its component, its built-in caption and the
+// field its controls edit.
+struct TUidPageText {
+  TUidPage m_nPage;
+  const char* m_sComponent;
   const char* m_sCaption;
-  uint32_t m_nMask;  // UID_OFFS_MASK for the start byte
+  uint32_t TOutFormat::*m_pField;
 };
-// The controls of the "UID 4" page for the layout in use, in the window's order.
-std::vector<TOptionBit> Uid4Options(bool AOldVersion);
-// The controls of the "UID 7" page.
-std::vector<TOptionBit> Uid7Options();
-// "Limit the dimension of TM with the dimension of WG" (outside the pages,
-// newer layout only).
-TOptionBit WgLimitOption();
+inline constexpr TUidPageText UidPages[] = {
+    {up_Uid1K, "tabUID1K", "UID 4", &TOutFormat::m_nUid1K},
+    {up_UidUL, "tabUIDUL", "UID 7", &TOutFormat::m_nUidUL},
+};
+
+// The option controls of APage (up_None: those beside the pages) that the
+// layout in use shows, in the window's order.
+std::vector<TUidOption> UidPageOptions(TUidPage APage, bool AOldVersion);

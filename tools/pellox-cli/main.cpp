@@ -4,22 +4,25 @@
 #include <cstdio>
 #include <iostream>
 
+#include "MainLogic.h"
 #include "cliArgs.h"
 #include "cliCommands.h"
 #include "cliLanguage.h"
 #include "cliOutput.h"
-#include "cliPorts.h"
 #include "uUtils.h"
 
 namespace {
 
 enum TCliExit : int { ce_Done = 0, ce_ReaderError = 1, ce_UsageError = 2, ce_NoReader = 3 };
 
-TCliReport RunCommand(TCliContext& C, const TCliArgs& A) {
+TCliReport RunCommand(const TCliArgs& A) {
   const std::string& cmd = A.m_sCommand;
   const auto& a = A.m_aArgs;
   if (cmd == "show") return CmdShow(a[0]);
   TPortLibrary library(A.m_sLog);
+  TCliContext C;
+  C.m_oSession.SetTwoStopBits(A.m_fTwoStopBits);
+  C.m_oStatus = [](const std::string& AText) { std::cerr << AText << std::endl; };
   if (cmd == "ports") return CmdPorts(C);
   if (cmd == "find") return CmdFind(C);
   if (cmd == "probe") return CmdProbe(C, a[0]);
@@ -58,12 +61,9 @@ int main(int AArgc, char** AArgv) {
     return ce_Done;
   }
 
-  TCliContext context;
-  context.m_fTwoStopBits = args.m_fTwoStopBits;
-  context.m_oStatus = [](const std::string& AText) { std::cerr << AText << std::endl; };
   try {
     TCliLanguage language(args.m_sLang);
-    const TCliReport report = RunCommand(context, args);
+    const TCliReport report = RunCommand(args);
     if (args.m_fJson)
       std::cout << FormatJson(report).dump() << '\n';
     else

@@ -1,0 +1,53 @@
+#pragma once
+// Small helpers that the program's forms share: the wait cursor of a reader
+// exchange, scoped painting pauses and counters, and texts for widgets.
+
+#include <QApplication>
+#include <QString>
+#include <QWidget>
+
+#include <string>
+
+// The wait cursor while a reader exchange blocks the window.
+class TWaitCursor {
+public:
+  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+// Holds off the painting of a visible widget for a scope, then repaints it once.
+class TPaintPause {
+public:
+  explicit TPaintPause(QWidget* AWidget) : m_pWidget(AWidget->isVisible() ? AWidget : nullptr) {
+    if (m_pWidget) m_pWidget->setUpdatesEnabled(false);
+  }
+  ~TPaintPause() {
+    if (!m_pWidget) return;
+    m_pWidget->setUpdatesEnabled(true);
+    m_pWidget->update();
+  }
+  TPaintPause(const TPaintPause&) = delete;
+  TPaintPause& operator=(const TPaintPause&) = delete;
+
+private:
+  QWidget* m_pWidget;
+};
+
+// Raises a counter for the duration of a scope.
+class TCounterRaise {
+public:
+  explicit TCounterRaise(int& ACounter) : m_nCounter(ACounter) { ++m_nCounter; }
+  ~TCounterRaise() { --m_nCounter; }
+  TCounterRaise(const TCounterRaise&) = delete;
+  TCounterRaise& operator=(const TCounterRaise&) = delete;
+
+private:
+  int& m_nCounter;
+};
+
+inline QString Q(const std::string& AText) { return QString::fromStdString(AText); }
+
+// "&" in a caption that is data (a port name, a language title) is no access key.
+inline QString DataCaption(const std::string& AText) { return Q(AText).replace('&', QStringLiteral("&&")); }
