@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QScreen>
 
+#include "DlgRdKeys.h"
 #include "LanyxK1.h"
 #include "MainLogic.h"
 #include "Vandrel.h"
@@ -19,6 +20,7 @@
 #include "osMessages.h"
 #include "qtDialogs.h"
 #include "qtLangBridge.h"
+#include "qtWaitCursor.h"
 #include "uAppConfig.h"
 #include "uAppDoc.h"
 #include "uErrors.h"
@@ -42,15 +44,6 @@ public:
   }
   explicit TWindowMessageEvent(uint32_t AMsg) : QEvent(Kind()), m_nMsg(AMsg) {}
   uint32_t m_nMsg;
-};
-
-// The wait cursor while a reader exchange blocks the window.
-class TWaitCursor {
-public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-  TWaitCursor(const TWaitCursor&) = delete;
-  TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
 // Raises a counter for the duration of a scope.
@@ -322,6 +315,7 @@ void TfmMain::ConnectHandlers() {
   on(ui->actRdReadConfig, &TfmMain::btnReadClick);
   on(ui->actRdWriteConfig, &TfmMain::DoWrite);
   on(ui->actRdResetConfig, &TfmMain::DoResetConfig);
+  on(ui->actRdKeys, &TfmMain::DoMifareKeys);
   on(ui->miPortNone, &TfmMain::miPortNoneClick);
   on(ui->miPortAuto, &TfmMain::miPortAutoClick);
   on(ui->actOneCopy, &TfmMain::actOneCopyExecute);
@@ -383,11 +377,12 @@ void TfmMain::ConnectHandlers() {
 }
 
 void TfmMain::RunActionUpdates() {
-  // actRdReadConfigUpdate, actRdWriteConfigUpdate, actRdResetConfigUpdate
+  // actRdReadConfigUpdate, actRdWriteConfigUpdate, actRdResetConfigUpdate, actRdKeysUpdate
   bool opened = m_pCurrDoc && m_pCurrDoc->Opened();
   ui->actRdReadConfig->setEnabled(opened);
   ui->actRdWriteConfig->setEnabled(opened);
   ui->actRdResetConfig->setEnabled(opened);
+  ui->actRdKeys->setEnabled(opened);
   // actOneCopyUpdate, actTwoStopBitsUpdate, actSaveDesktopUpdate, actDebugLogUpdate
   ui->actOneCopy->setChecked(FOneCopy);
   ui->actTwoStopBits->setChecked(FTwoStopBits);
@@ -886,6 +881,14 @@ void TfmMain::DoResetConfig() {
   } catch (const Exception& e) {
     SetStatus(e.what());
   }
+}
+
+void TfmMain::DoMifareKeys() {
+  PELLOX_ASSERT(findChild<TfmRdKeys*>(QString(), Qt::FindDirectChildrenOnly) == nullptr);
+  TfmRdKeys dialog(this);
+  dialog.SetDoc(m_pCurrDoc.get());
+  dialog.exec();
+  UpdateTitle();  // a line failure during the writes closed the connection
 }
 
 // The state after a key write is best effort: a failed read leaves -1.
