@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "DlgRdKeys.h"
 #include "Main.h"
 #include "lngTemplate.h"
 #include "uAppConfig.h"
@@ -20,7 +21,11 @@ int main(int argc, char** argv) {
   TAppConfig config;
   config.SetFileName(settingsDir.filePath("Pellox.xml").toStdString());
   g_oAppConfig = &config;
-  const int result = RunLngTemplate(args, {[] { return std::make_unique<TfmMain>(); }});
+  const std::vector<TLangFormFactory> forms = {
+      [] { return std::make_unique<TfmMain>(); },
+      [] { return std::make_unique<TfmRdKeys>(); },
+  };
+  const int result = RunLngTemplate(args, forms);
   g_oAppConfig = nullptr;
   return result;
 }
