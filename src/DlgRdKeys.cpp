@@ -213,7 +213,9 @@ TfmRdKeys::TfmRdKeys(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<U
   click(ui->btnWriteAll, &TfmRdKeys::btnWriteAllClick);
   connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   FormCreate();
-  // The designed size, or more when translated captions need it.
+  // The designed sizes, or more when translated captions need it.
+  for (QPushButton* button : {ui->btnDefault, ui->btnWriteAll, ui->btnOK, ui->btnCancel})
+    button->setMinimumWidth(std::max(button->minimumWidth(), button->sizeHint().width()));
   setFixedSize(size().expandedTo(minimumSizeHint()));
 }
 

@@ -110,8 +110,10 @@ class TRdKeysTest : public QObject {
   void CompareFrames(const std::vector<readersim::TBytes>& AFrames, const TRdMfKeys& ATable) {
     for (size_t i = 0; i < AFrames.size(); ++i) {
       const int row = int(i) / 16, entry = int(i) % 16;
-      readersim::TBytes data{uint8_t(row), uint8_t(entry)};
-      data.insert(data.end(), ATable[row][entry].begin(), ATable[row][entry].end());
+      readersim::TBytes data(8);
+      data[0] = uint8_t(row);
+      data[1] = uint8_t(entry);
+      std::copy(ATable[row][entry].begin(), ATable[row][entry].end(), data.begin() + 2);
       QCOMPARE(readersim::TBytes(AFrames[i].begin() + 4, AFrames[i].end() - 2), data);
     }
   }
@@ -428,6 +430,8 @@ private slots:
     QCOMPARE(dlg->windowTitle(), QStringLiteral("Ключи считывателя"));
     QCOMPARE(W<QPushButton>("btnWriteAll")->text(), QStringLiteral("Записать все в считыватель"));
     QCOMPARE(W<QPushButton>("btnDefault")->text(), QStringLiteral("Default"));
+    // The fixed dialog grows for a longer caption rather than cut it.
+    QVERIFY(W<QPushButton>("btnWriteAll")->width() >= W<QPushButton>("btnWriteAll")->sizeHint().width());
     QCOMPARE(Grid()->Cells(1, 0), std::string("Ключ A"));
     QCOMPARE(Grid()->Cells(2, 0), std::string("Key B"));
     QCOMPARE(Grid()->Cells(0, 16), std::string("16"));
