@@ -251,6 +251,11 @@ void TfmRdKeys::FormCreate() {
 }
 
 void TfmRdKeys::FormDestroy() {
+  // The grid outlives this part of the dialog, and an editor that closes as
+  // it goes would still report its text.
+  m_oGrid->OnDrawCell = nullptr;
+  m_oGrid->OnGetEditMask = nullptr;
+  m_oGrid->OnSetEditText = nullptr;
   if (!g_oLanguage) return;
   g_oLanguage->TranslateComponents().Remove(QtLangForm(this));
   g_oLanguage->ClearExcludesForComponent(metaObject()->className());

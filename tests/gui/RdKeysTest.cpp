@@ -368,6 +368,16 @@ private slots:
     QVERIFY(!Doc().Modifyed());
   }
 
+  void destroyedWhileACellIsEdited() {
+    StartWithoutConnection();
+    SetTable(Table(), true);
+    Open();
+    QTest::keyClicks(Edit(2, 7), "0123456789AB");
+    dlg.reset();  // the editor closes as the dialog goes, and reports to nobody
+    QVERIFY(f->Record().m_aRdKeys == Table());
+    QVERIFY(!Doc().Modifyed());
+  }
+
   void actionFollowsTheDocument() {
     f->NewWindow();
     const std::vector<std::string> items = f->MenuTexts("miReader");
