@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSpinBox>
 
+#include "DlgRdKeys.h"
 #include "LanyxK1.h"
 #include "MainLogic.h"
 #include "Vandrel.h"
@@ -319,6 +320,7 @@ void TfmMain::ConnectHandlers() {
   on(ui->actRdReadConfig, &TfmMain::btnReadClick);
   on(ui->actRdWriteConfig, &TfmMain::DoWrite);
   on(ui->actRdResetConfig, &TfmMain::DoResetConfig);
+  on(ui->actRdKeys, &TfmMain::DoMifareKeys);
   on(ui->miPortNone, &TfmMain::miPortNoneClick);
   on(ui->miPortAuto, &TfmMain::miPortAutoClick);
   on(ui->actOneCopy, &TfmMain::actOneCopyExecute);
@@ -367,11 +369,12 @@ void TfmMain::ConnectHandlers() {
 }
 
 void TfmMain::RunActionUpdates() {
-  // actRdReadConfigUpdate, actRdWriteConfigUpdate, actRdResetConfigUpdate
+  // actRdReadConfigUpdate, actRdWriteConfigUpdate, actRdResetConfigUpdate, actRdKeysUpdate
   bool opened = m_pCurrDoc && m_pCurrDoc->Opened();
   ui->actRdReadConfig->setEnabled(opened);
   ui->actRdWriteConfig->setEnabled(opened);
   ui->actRdResetConfig->setEnabled(opened);
+  ui->actRdKeys->setEnabled(opened);
   // actOneCopyUpdate, actTwoStopBitsUpdate, actSaveDesktopUpdate, actDebugLogUpdate
   ui->actOneCopy->setChecked(FOneCopy);
   ui->actTwoStopBits->setChecked(m_oSession.TwoStopBits());
@@ -772,6 +775,14 @@ void TfmMain::DoResetConfig() {
       m_pCurrDoc->SetChangeFormat(false);
     });
   });
+}
+
+void TfmMain::DoMifareKeys() {
+  PELLOX_ASSERT(findChild<TfmRdKeys*>(QString(), Qt::FindDirectChildrenOnly) == nullptr);
+  TfmRdKeys dialog(this);
+  dialog.SetDoc(m_pCurrDoc.get());
+  dialog.exec();
+  UpdateTitle();  // a line failure during the writes closed the connection
 }
 
 void TfmMain::btnReadStateClick() {

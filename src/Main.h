@@ -78,6 +78,8 @@ public:
   bool DoSaveDoc();
   void UpdateTitle();
   void UpdatePorts();
+  // The reader keys dialog on the document, modal; one at a time.
+  void DoMifareKeys();
   void UpdateDebugLog();
 
   TAppDoc& CurrDoc() const { return *m_pCurrDoc; }

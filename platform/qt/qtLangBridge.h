@@ -24,8 +24,8 @@
 //   QPlainTextEdit   Hint, Lines.Strings(i), TextHint        -- TMemo
 //   QTreeWidget      Hint, Columns<i>.Caption (header), Items(i) (node texts, depth first) -- TTreeView
 //   QStatusBar       Hint, Panels<i>.Text (its labels in order)                -- TStatusBar
-//   other widgets    Hint (class name: the Qt class), e.g. string grids: their cells are data,
-//                    not texts of the form, as in the class library
+//   other widgets    Hint (class name: the C++ class), e.g. the string grid TMyGrid: its cells
+//                    are data, not texts of the form, as in the class library
 // Texts use CR LF line breaks in this view and LF in Qt.
 
 class QWidget;

@@ -1,6 +1,6 @@
 // The language files shipped in Languages/: every caption they name reaches
-// the main window, the message texts follow, and English brings every
-// caption back after another language.
+// the main window or the reader keys dialog, the message texts follow, and
+// English brings every caption back after another language.
 
 #include <QComboBox>
 #include <QPushButton>
@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "DlgRdKeys.h"
 #include "GuiFixture.h"
 #include "TestSupport.h"
 #include "osCodePage.h"
@@ -50,6 +51,7 @@ class TShippedLanguagesTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<TGuiFixture> f;
+  std::unique_ptr<TfmRdKeys> m_pKeys;  // registered with the engine while it lives
   TTempDir m_oOut{"lt"};
 
   void Load(const std::string& AName) {
@@ -57,7 +59,7 @@ class TShippedLanguagesTest : public QObject {
     g_oLanguage->SetFileName(Shipped(AName));
     g_oLanguage->SetLoaded(true);
   }
-  // The window's captions, hints and texts as the template writer sees them;
+  // The forms' captions, hints and texts as the template writer sees them;
   // the window's own caption is its title, which the program builds.
   std::map<std::string, std::string> Captions(const std::string& ATag) {
     const std::string path = m_oOut.File(ATag + ".lng");
@@ -71,8 +73,12 @@ private slots:
   void init() {
     f = std::make_unique<TGuiFixture>();
     f->NewWindow();
+    m_pKeys = std::make_unique<TfmRdKeys>(&f->Win());
   }
-  void cleanup() { f.reset(); }
+  void cleanup() {
+    m_pKeys.reset();
+    f.reset();
+  }
 
   void russianReachesEveryCaptionItNames() {
     Load("Russian");
@@ -92,6 +98,11 @@ private slots:
     QCOMPARE(f->Find<QRadioButton>("rbExtConEarth")->text(), QStringLiteral("Активная земля"));
     QCOMPARE(f->Find<QComboBox>("cbWorkMode")->itemText(0), QStringLiteral("Заводские настройки"));
     QCOMPARE(LoadResString(rsNotResponding), std::string("Устройство не отвечает."));
+    QCOMPARE(m_pKeys->findChild<QPushButton*>("btnWriteAll")->text(), QStringLiteral("Записать все в считыватель"));
+    // A dialog made while the language is loaded takes its texts from it.
+    TfmRdKeys keys(&f->Win());
+    QCOMPARE(keys.windowTitle(), QStringLiteral("Ключи считывателя"));
+    QCOMPARE(keys.findChild<TMyGrid*>("StringGrid1")->Cells(1, 0), std::string("Ключ A"));
   }
 
   void englishRestoresEveryCaption() {
@@ -109,6 +120,7 @@ private slots:
     QCOMPARE(f->Find<QComboBox>("cbWorkMode")->itemText(0), QStringLiteral("Factory settings"));
     QCOMPARE(f->Find<QRadioButton>("rbExtConPlus")->text(), QStringLiteral("Active \"+\""));
     QCOMPARE(f->Find<QPushButton>("btnRead")->text(), QStringLiteral("Read"));
+    QCOMPARE(m_pKeys->windowTitle(), QStringLiteral("Reader keys"));
     QCOMPARE(LoadResString(rsNotResponding), std::string("Device is not responding."));
   }
 };

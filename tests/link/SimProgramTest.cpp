@@ -1,4 +1,6 @@
-// The reader-sim program: announces its link, serves it, removes it on SIGTERM.
+// The reader-sim program: announces its link, serves it, shows its key table
+// on SIGUSR1, removes the link on SIGTERM.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -23,7 +25,8 @@ struct TChild {
   FILE* m_pOut = nullptr;
 };
 
-TChild Spawn(std::vector<std::string> AArgs) {
+// AErrFile: where standard error goes; empty keeps the test's own.
+TChild Spawn(std::vector<std::string> AArgs, const std::string& AErrFile = {}) {
   int fds[2];
   TChild c;
   if (pipe(fds) != 0) return c;
@@ -31,6 +34,8 @@ TChild Spawn(std::vector<std::string> AArgs) {
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&fa, fds[0]);
+  if (!AErrFile.empty())
+    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, AErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   AArgs.insert(AArgs.begin(), READER_SIM_PROGRAM);
   std::vector<char*> argv;
   for (std::string& a : AArgs) argv.push_back(a.data());
@@ -67,6 +72,25 @@ TEST_F(SimProgramTest, ServesTheLinkUntilTerminated) {
   EXPECT_EQ(WaitExit(c.m_nPid), 0);
   struct stat st;
   EXPECT_NE(lstat(link.c_str(), &st), 0);  // the link is gone
+  std::fclose(c.m_pOut);
+}
+
+TEST_F(SimProgramTest, PrintsItsKeyTableOnSigusr1) {
+  const std::string link = m_oDir.File("reader"), err = m_oDir.File("stderr");
+  TChild c = Spawn({"--link", link, "--no-pacing"}, err);
+  ASSERT_GT(c.m_nPid, 0);
+  char line[512] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, c.m_pOut), nullptr);
+  ASSERT_EQ(OpenReaderPort(link, 1, false), 0);
+  EXPECT_EQ(RdWriteKey(15, true, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}), 0);
+  CloseReaderPort();
+  kill(c.m_nPid, SIGUSR1);
+  EXPECT_TRUE(WaitUntil([&] {
+    return ReadFile(err).find("\n  16  00.00.00.00.00.00  01.23.45.67.89.AB\n") != std::string::npos;
+  })) << ReadFile(err);
+  EXPECT_NE(ReadFile(err).find("\n   1  00.00.00.00.00.00  00.00.00.00.00.00\n"), std::string::npos);
+  kill(c.m_nPid, SIGTERM);  // the first SIGUSR1 did not end it
+  EXPECT_EQ(WaitExit(c.m_nPid), 0);
   std::fclose(c.m_pOut);
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "DlgRdKeys.h"
 #include "Main.h"
 #include "lngTemplate.h"
 #include "uAppConfig.h"
@@ -19,7 +20,11 @@ int main(int argc, char** argv) {
   QTemporaryDir settingsDir;
   g_oAppConfig = std::make_unique<TAppConfig>();
   g_oAppConfig->SetFileName(settingsDir.filePath("Pellox.xml").toStdString());
-  const int result = RunLngTemplate(args, {[] { return std::make_unique<TfmMain>(); }});
+  const std::vector<TLangFormFactory> forms = {
+      [] { return std::make_unique<TfmMain>(); },
+      [] { return std::make_unique<TfmRdKeys>(); },
+  };
+  const int result = RunLngTemplate(args, forms);
   g_oAppConfig.reset();  // before the scratch folder goes
   return result;
 }

@@ -92,7 +92,8 @@ std::string ReaderSimUsage() {
          "  --answer-for CMD=HEX   answer command CMD with this payload, status byte first\n"
          "  --drop-after N         hang up after N answers, as an unplugged adapter\n"
          "  --no-pacing            answer at once instead of at 9600 baud\n"
-         "  --seed N               seed of the noise\n";
+         "  --seed N               seed of the noise\n"
+         "SIGUSR1 prints the key table on standard error.\n";
 }
 
 bool ParseReaderSimArgs(int AArgc, char** AArgv, TReaderSimOptions& VOptions, std::string& VError) {

@@ -1,10 +1,32 @@
 // reader-sim: serves the virtual reader on a pseudo-terminal linked to PATH
-// until SIGTERM or SIGINT; prints the path once it is ready.
+// until SIGTERM or SIGINT; prints the path once it is ready. SIGUSR1 prints
+// the reader's table of Mifare keys on standard error.
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "ReaderSim.h"
+
+namespace {
+
+void PrintKeyTable(const readersim::TKeyTable& AKeys) {
+  std::string text = "reader-sim: key table\n      Key A              Key B\n";
+  char line[64];
+  for (int e = 0; e < 16; ++e) {
+    int n = std::snprintf(line, sizeof line, "%4d", e + 1);
+    for (const auto& row : AKeys) {
+      const readersim::TKey& k = row[e];
+      n += std::snprintf(line + n, sizeof line - n, "  %02X.%02X.%02X.%02X.%02X.%02X", k[0], k[1], k[2], k[3], k[4],
+                         k[5]);
+    }
+    text += line;
+    text += '\n';
+  }
+  std::fputs(text.c_str(), stderr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   readersim::TReaderSimOptions opt;
@@ -18,6 +40,7 @@ int main(int argc, char** argv) {
   sigemptyset(&stop);
   sigaddset(&stop, SIGTERM);
   sigaddset(&stop, SIGINT);
+  sigaddset(&stop, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &stop, nullptr);
   readersim::TReaderSim sim(opt);
   try {
@@ -29,7 +52,7 @@ int main(int argc, char** argv) {
   std::printf("%s\n", sim.Path().c_str());
   std::fflush(stdout);
   int sig = 0;
-  sigwait(&stop, &sig);
+  while (sigwait(&stop, &sig) == 0 && sig == SIGUSR1) PrintKeyTable(sim.Keys());
   sim.Stop();
   return 0;
 }
