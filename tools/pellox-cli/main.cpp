@@ -9,6 +9,7 @@
 #include "cliLanguage.h"
 #include "cliOutput.h"
 #include "cliPorts.h"
+#include "cliUpdate.h"
 #include "uUtils.h"
 
 namespace {
@@ -63,6 +64,8 @@ int main(int AArgc, char** AArgv) {
   context.m_oStatus = [](const std::string& AText) { std::cerr << AText << std::endl; };
   try {
     TCliLanguage language(args.m_sLang);
+    if (args.m_sCommand == "check-update")
+      return CliCheckUpdate(BuildUpdateSettings(), args.m_fJson, std::cout, std::cerr);
     const TCliReport report = RunCommand(context, args);
     if (args.m_fJson)
       std::cout << FormatJson(report).dump() << '\n';
