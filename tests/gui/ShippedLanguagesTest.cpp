@@ -1,6 +1,6 @@
 // The language files shipped in Languages/: every caption they name reaches
-// the main window, the message texts follow, and English brings every
-// caption back after another language.
+// the main window or the progress window, the message texts follow, and
+// English brings every caption back after another language.
 
 #include <QComboBox>
 #include <QPushButton>
@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "DlgProgress.h"
 #include "GuiFixture.h"
 #include "TestSupport.h"
 #include "osCodePage.h"
@@ -50,6 +51,7 @@ class TShippedLanguagesTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<TGuiFixture> f;
+  std::unique_ptr<TfmProgress> m_pProgress;  // registers itself for translation
   TTempDir m_oOut{"lt"};
 
   void Load(const std::string& AName) {
@@ -71,8 +73,12 @@ private slots:
   void init() {
     f = std::make_unique<TGuiFixture>();
     f->NewWindow();
+    m_pProgress = std::make_unique<TfmProgress>(&f->Win());
   }
-  void cleanup() { f.reset(); }
+  void cleanup() {
+    m_pProgress.reset();
+    f.reset();
+  }
 
   void russianReachesEveryCaptionItNames() {
     Load("Russian");
@@ -92,6 +98,7 @@ private slots:
     QCOMPARE(f->Find<QRadioButton>("rbExtConEarth")->text(), QStringLiteral("Активная земля"));
     QCOMPARE(f->Find<QComboBox>("cbWorkMode")->itemText(0), QStringLiteral("Заводские настройки"));
     QCOMPARE(LoadResString(rsNotResponding), std::string("Устройство не отвечает."));
+    QCOMPARE(m_pProgress->findChild<QPushButton*>(QStringLiteral("btnCancel"))->text(), QStringLiteral("Отмена"));
   }
 
   void englishRestoresEveryCaption() {
@@ -110,6 +117,7 @@ private slots:
     QCOMPARE(f->Find<QRadioButton>("rbExtConPlus")->text(), QStringLiteral("Active \"+\""));
     QCOMPARE(f->Find<QPushButton>("btnRead")->text(), QStringLiteral("Read"));
     QCOMPARE(LoadResString(rsNotResponding), std::string("Device is not responding."));
+    QCOMPARE(m_pProgress->windowTitle(), QStringLiteral("Update"));
   }
 };
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "DlgProgress.h"
 #include "Main.h"
 #include "lngTemplate.h"
 #include "uAppConfig.h"
@@ -20,7 +21,8 @@ int main(int argc, char** argv) {
   TAppConfig config;
   config.SetFileName(settingsDir.filePath("Pellox.xml").toStdString());
   g_oAppConfig = &config;
-  const int result = RunLngTemplate(args, {[] { return std::make_unique<TfmMain>(); }});
+  const int result = RunLngTemplate(
+      args, {[] { return std::make_unique<TfmMain>(); }, [] { return std::make_unique<TfmProgress>(); }});
   g_oAppConfig = nullptr;
   return result;
 }
