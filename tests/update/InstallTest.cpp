@@ -62,7 +62,7 @@ TEST_F(InstallTest, StartsTheFirstInstallerOnceItsSignatureHolds) {
   ASSERT_TRUE(Install(Serve(MakeZip(entries))));
 
   ASSERT_EQ(m_oShell.m_aCalls.size(), 1u);
-  const TShellCall& call = m_oShell.m_aCalls[0];
+  const TShellCall call = m_oShell.m_aCalls[0];  // a copy: the second installation grows the record
   EXPECT_EQ(call.m_sParams, "") << "the Windows installer switches mean nothing here";
   EXPECT_EQ(call.m_sBytes, kSetup);
   const std::string dir = call.m_sPath.substr(0, call.m_sPath.rfind('/'));
