@@ -12,6 +12,7 @@
 #include "UpdateFixture.h"
 #include "qtDialogs.h"
 #include "uAppDoc.h"
+#include "uErrors.h"
 
 namespace {
 
@@ -188,6 +189,20 @@ private slots:
     QCOMPARE(QString::fromStdString(ShownDialogs()[1].m_sText),
              message.replace(QStringLiteral("@"), QString::fromStdString(m_oServer.Url("/files/" + name))));
     QVERIFY(m_pShell->m_aCalls.empty());
+    QVERIFY(f->Win().isVisible());
+  }
+
+  void anInstallerThatCannotStartKeepsTheWindow() {
+    m_oServer.Put("gui-package.zip", SignedPackage());
+    Start("99.1", "/files/gui-package.zip");
+    TUpdateSettings settings = m_pShell->Settings(&m_oKey, m_oServer.Url("/files/gui-manifest.json"));
+    settings.m_oShellOpen = [](const std::string&, const std::string&, uintptr_t) {
+      throw EOSError("No such file or directory (xdg-open)");
+    };
+    f->Win().SetUpdateSettings(settings);
+    Check({mrOk});
+    QCOMPARE(ShownTexts(), (std::vector<std::string>{"An update is available for 99.1. Install?",
+                                                     "No such file or directory (xdg-open)"}));
     QVERIFY(f->Win().isVisible());
   }
 
