@@ -9,7 +9,6 @@
 
 #include "uAppConst.h"
 #include "uErrors.h"
-#include "uUtils.h"
 
 namespace {
 
