@@ -4,8 +4,8 @@ PELLOX_PACKAGES=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libcurl4-openssl-dev nlohmann-json3-dev zlib1g-dev libchm-dev fp-utils
-  xvfb xauth imagemagick socat
+  libcurl4-openssl-dev libssl-dev libzip-dev nlohmann-json3-dev libchm-dev fp-utils
+  xvfb xauth imagemagick socat openssl python3
 )
 
 pellox_install_deps() {

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSpinBox>
 
+#include "DlgProgress.h"
 #include "DlgRdKeys.h"
 #include "LanyxK1.h"
 #include "MainLogic.h"
@@ -328,6 +329,7 @@ void TfmMain::ConnectHandlers() {
   on(ui->actSaveDesktop, &TfmMain::actSaveDesktopExecute);
   on(ui->actDebugLog, &TfmMain::actDebugLogExecute);
   on(ui->miLanguageAuto, &TfmMain::miLanguageAutoClick);
+  on(ui->actCheckUpdates, &TfmMain::actCheckUpdatesExecute);
 
   auto click = [this](QPushButton* AButton, void (TfmMain::*AHandler)()) {
     connect(AButton, &QPushButton::clicked, this, [this, AHandler] { Guard([&] { (this->*AHandler)(); }); });
@@ -933,4 +935,43 @@ void TfmMain::SetLanguage(const std::string& AChoice) {
   }
   m_sLanguage = AChoice;
   UpdateCtrls();
+}
+
+// ---------------------------------------------------------------------------
+// update check
+
+void TfmMain::actCheckUpdatesExecute() { DoCheckUpdates(); }
+
+void TfmMain::DoCheckUpdates() {
+  try {
+    TAppUpdateInfo info;
+    bool found = false;
+    {
+      TfmProgress progress(this);
+      found = CheckUpdate(info, m_oUpdateSettings, progress.Progress());
+    }
+    if (!found) {
+      MessageDlg(this, LoadResString(rsNoUpdates), mtInformation, mbOK);
+      return;
+    }
+    const std::string version = VersionText(info.m_nVersion);
+    // Without the maker's key nothing downloaded can be proven; the user may fetch it by hand.
+    if (m_oUpdateSettings.m_sPublicKey.empty()) {
+      if (MessageDlg(this, FormatStr(LoadResString(rsUpdateOpenPage), version), mtConfirmation, mbOK | mbCancel) ==
+          mrOk)
+        OpenUpdatePage(info.m_sFileUrl, m_oUpdateSettings);
+      return;
+    }
+    if (MessageDlg(this, FormatStr(LoadResString(rsUpdateAvailable), version), mtConfirmation, mbOK | mbCancel) != mrOk)
+      return;
+    bool started = false;
+    {
+      TfmProgress progress(this);
+      started = InstallUpdate(info.m_sFileUrl, info.m_nVersion, m_oUpdateSettings, progress.Progress());
+    }
+    if (!started) throw Exception(FormatStr(LoadResString(rsPackageNoInstaller), m_oUpdateSettings.m_sInstallerExt));
+    close();
+  } catch (const EAbort&) {
+    // Cancelled in the progress window: nothing was kept or started.
+  }
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "uAppConst.h"
+#include "uAppUpdater.h"
 
 class QAction;
 class QActionGroup;
@@ -88,6 +89,12 @@ public:
   // Replace the file dialogs (tests); an empty function restores the standard one.
   void SetOpenDialog(TDocPathDialog ADialog);
   void SetSaveDialog(TDocPathDialog ADialog);
+
+  // "Check for update": offers a newer version, installs it on OK and then
+  // closes the window by its ordinary path. Failures raise Exception.
+  void DoCheckUpdates();
+  // Where updates come from (tests); the build's own by default.
+  void SetUpdateSettings(TUpdateSettings ASettings) { m_oUpdateSettings = std::move(ASettings); }
 
 protected:
   bool event(QEvent* AEvent) override;
@@ -182,6 +189,9 @@ private:
   void SetLanguage(const std::string& AChoice);
   std::string LanguageFolder() const;
 
+  // update check
+  void actCheckUpdatesExecute();
+
   std::unique_ptr<Ui::TfmMain> ui;
   std::unique_ptr<TAppDoc> m_pCurrDoc;
   // The port in use and the two-stop-bits option live in the session.
@@ -207,4 +217,5 @@ private:
 
   TDocPathDialog m_oOpenDialog;
   TDocPathDialog m_oSaveDialog;
+  TUpdateSettings m_oUpdateSettings = BuildUpdateSettings();
 };

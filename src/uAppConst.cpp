@@ -8,7 +8,7 @@ const std::array<const char*, 4> RdModelNames = {"", "Lanyx-K1", "Parvel 2K", "P
 
 namespace {
 
-const std::array<TResStringEntry, 53> g_aTable = {{
+const std::array<TResStringEntry, 67> g_aTable = {{
     {rsProductName, 1, "Quorvane"},
     {rsSaveChanges, 2, "Save changes?"},
     {rsAuto, 3, "Auto"},
@@ -62,6 +62,21 @@ const std::array<TResStringEntry, 53> g_aTable = {{
     {rsMsgHelp, 59, "&Help"},
     {rsMaskInvalid, 60, "Invalid input value"},
     {rsMaskInvalidEscape, 61, "Invalid input value.  Use escape key to abandon changes"},
+    {rsUpdateNoAddress, 62, "This build has no address for the update check."},
+    {rsUpdateNotHttps, 63, "Only https addresses are used for updates: %s"},
+    {rsDownloadFailed, 64, "Download of %s failed: %s"},
+    {rsDownloadStatus, 65, "The server answered %s with HTTP status %d."},
+    {rsDownloadRedirects, 66, "Too many redirects for %s."},
+    {rsDownloadTooLarge, 67, "%s is larger than %d MiB."},
+    {rsManifestType, 68, "The update manifest is not valid: wrong type at %s."},
+    {rsPackageDamaged, 69, "The update package is damaged: %s"},
+    {rsPackageNoInstaller, 70, "The update package holds no installer (%s)."},
+    {rsInstallerUnsigned, 71, "The installer %s of the update is not signed."},
+    {rsInstallerBadSignature, 72, "The signature of the installer %s is not valid."},
+    {rsUpdateOpenPage, 73,
+     "An update is available for %s. This build cannot check its signature: open its address in the browser?"},
+    {rsDownloadProgress, 74, "Received %d KB of %d KB"},
+    {rsDownloadProgressSize, 75, "Received %d KB"},
 }};
 
 TResStringProvider& Provider() {
@@ -77,7 +92,7 @@ const TResStringEntry* FindEntry(int AId) {
 
 }  // namespace
 
-const std::array<TResStringEntry, 53>& ResStringTable() { return g_aTable; }
+const std::array<TResStringEntry, 67>& ResStringTable() { return g_aTable; }
 
 int ResStringNumber(int AId) {
   const TResStringEntry* e = FindEntry(AId);

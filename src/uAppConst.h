@@ -64,6 +64,21 @@ enum TResId : int {
   rsConfigWritten = 65133,
   rsErrorCode = 65134,
   rsPortNotExist = 65135,
+  // the update check
+  rsUpdateNoAddress = 65140,
+  rsUpdateNotHttps = 65141,
+  rsDownloadFailed = 65142,
+  rsDownloadStatus = 65143,
+  rsDownloadRedirects = 65144,
+  rsDownloadTooLarge = 65145,
+  rsManifestType = 65146,
+  rsPackageDamaged = 65147,
+  rsPackageNoInstaller = 65148,
+  rsInstallerUnsigned = 65149,
+  rsInstallerBadSignature = 65150,
+  rsUpdateOpenPage = 65151,
+  rsDownloadProgress = 65152,
+  rsDownloadProgressSize = 65153,
   // the platform's dialogs and controls
   rsMsgError = 65500,
   rsMsgInformation = 65501,
@@ -79,12 +94,12 @@ enum TResId : int {
 
 struct TResStringEntry {
   int m_nId;
-  int m_nNumber;  // text number of the language files, 1..61
+  int m_nNumber;  // text number of the language files
   const char* m_sText;
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 53>& ResStringTable();
+const std::array<TResStringEntry, 67>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);

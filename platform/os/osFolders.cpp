@@ -68,3 +68,8 @@ bool osForceDirectories(const std::string& APath) {
   }
   return IsDir(APath);
 }
+
+std::string osMakePrivateDir(const std::string& APrefix) {
+  std::string pattern = APrefix + "XXXXXX";
+  return ::mkdtemp(pattern.data()) ? pattern : std::string();
+}

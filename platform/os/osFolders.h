@@ -11,3 +11,6 @@ std::string osConfigHome();
 // Creates APath with its missing parents (mode 0700, as for configuration
 // folders); true when APath is a folder afterwards.
 bool osForceDirectories(const std::string& APath);
+// A new folder APrefix + six random characters, mode 0700, that no other user
+// can enter or have made beforehand; its path, or empty with errno set.
+std::string osMakePrivateDir(const std::string& APrefix);

@@ -29,6 +29,12 @@ class EListError : public Exception {
   using Exception::Exception;
 };
 
+// A user's cancel: ends an operation without a message.
+class EAbort : public Exception {
+public:
+  EAbort() : Exception("Operation aborted") {}
+};
+
 class EAssertionFailed : public std::logic_error {
 public:
   explicit EAssertionFailed(const std::string& AWhat) : std::logic_error(AWhat) {}

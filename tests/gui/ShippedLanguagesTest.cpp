@@ -1,6 +1,6 @@
 // The language files shipped in Languages/: every caption they name reaches
-// the main window or the reader keys dialog, the message texts follow, and
-// English brings every caption back after another language.
+// the main window, the reader keys dialog or the progress window, the message
+// texts follow, and English brings every caption back after another language.
 
 #include <QComboBox>
 #include <QPushButton>
@@ -8,6 +8,7 @@
 
 #include <map>
 
+#include "DlgProgress.h"
 #include "DlgRdKeys.h"
 #include "GuiFixture.h"
 #include "TestSupport.h"
@@ -52,6 +53,7 @@ class TShippedLanguagesTest : public QObject {
 
   std::unique_ptr<TGuiFixture> f;
   std::unique_ptr<TfmRdKeys> m_pKeys;  // registered with the engine while it lives
+  std::unique_ptr<TfmProgress> m_pProgress;  // registers itself for translation
   TTempDir m_oOut{"lt"};
 
   void Load(const std::string& AName) {
@@ -74,8 +76,10 @@ private slots:
     f = std::make_unique<TGuiFixture>();
     f->NewWindow();
     m_pKeys = std::make_unique<TfmRdKeys>(&f->Win());
+    m_pProgress = std::make_unique<TfmProgress>(&f->Win());
   }
   void cleanup() {
+    m_pProgress.reset();
     m_pKeys.reset();
     f.reset();
   }
@@ -98,6 +102,7 @@ private slots:
     QCOMPARE(f->Find<QRadioButton>("rbExtConEarth")->text(), QStringLiteral("Активная земля"));
     QCOMPARE(f->Find<QComboBox>("cbWorkMode")->itemText(0), QStringLiteral("Заводские настройки"));
     QCOMPARE(LoadResString(rsNotResponding), std::string("Устройство не отвечает."));
+    QCOMPARE(m_pProgress->findChild<QPushButton*>(QStringLiteral("btnCancel"))->text(), QStringLiteral("Отмена"));
     QCOMPARE(m_pKeys->findChild<QPushButton*>("btnWriteAll")->text(), QStringLiteral("Записать все в считыватель"));
     // A dialog made while the language is loaded takes its texts from it.
     TfmRdKeys keys(&f->Win());
@@ -122,6 +127,7 @@ private slots:
     QCOMPARE(f->Find<QPushButton>("btnRead")->text(), QStringLiteral("Read"));
     QCOMPARE(m_pKeys->windowTitle(), QStringLiteral("Reader keys"));
     QCOMPARE(LoadResString(rsNotResponding), std::string("Device is not responding."));
+    QCOMPARE(m_pProgress->windowTitle(), QStringLiteral("Update"));
   }
 };
 

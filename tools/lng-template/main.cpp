@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "DlgProgress.h"
 #include "DlgRdKeys.h"
 #include "Main.h"
 #include "lngTemplate.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
   const std::vector<TLangFormFactory> forms = {
       [] { return std::make_unique<TfmMain>(); },
       [] { return std::make_unique<TfmRdKeys>(); },
+      [] { return std::make_unique<TfmProgress>(); },
   };
   const int result = RunLngTemplate(args, forms);
   g_oAppConfig.reset();  // before the scratch folder goes

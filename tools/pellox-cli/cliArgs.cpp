@@ -12,7 +12,7 @@ struct TCommandSyntax {
   const char* m_sHelp;
 };
 
-const std::array<TCommandSyntax, 11> kCommands = {{
+const std::array<TCommandSyntax, 12> kCommands = {{
     {"ports", "", 0, "the present ports, one per line, in the Port menu's order"},
     {"find", "", 0, "search all ports at once; prints port, model, firmware version"},
     {"probe", "PORT", 1, "probe one port"},
@@ -24,6 +24,7 @@ const std::array<TCommandSyntax, 11> kCommands = {{
     {"reset-key", "PORT", 1, "back to UID reading"},
     {"write-keys", "PORT FILE.rcf", 2, "the document's 2 x 16 key table, A1..A16 then B1..B16"},
     {"show", "FILE.rcf", 1, "the document as the window shows it"},
+    {"check-update", "", 0, "the newest published version and its package address, or \"No updates.\""},
 }};
 
 const TCommandSyntax* FindCommand(const std::string& AName) {
@@ -100,6 +101,7 @@ std::string CliUsage() {
        "  --lang FILE.lng               messages in the language of FILE.lng\n"
        "  --help                        this text\n"
        "  --version                     the program's version\n"
-       "\nExit status: 0 done, 1 reader or port error, 2 usage or file error, 3 no reader found.\n";
+       "\nExit status: 0 done, 1 reader or port error (check-update: network or manifest error), 2 usage or\n"
+       "file error, 3 no reader found.\n";
   return s;
 }

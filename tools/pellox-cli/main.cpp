@@ -9,6 +9,7 @@
 #include "cliCommands.h"
 #include "cliLanguage.h"
 #include "cliOutput.h"
+#include "cliUpdate.h"
 #include "uUtils.h"
 
 namespace {
@@ -63,6 +64,8 @@ int main(int AArgc, char** AArgv) {
 
   try {
     TCliLanguage language(args.m_sLang);
+    if (args.m_sCommand == "check-update")
+      return CliCheckUpdate(BuildUpdateSettings(), args.m_fJson, std::cout, std::cerr);
     const TCliReport report = RunCommand(args);
     if (args.m_fJson)
       std::cout << FormatJson(report).dump() << '\n';
