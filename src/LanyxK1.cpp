@@ -488,10 +488,14 @@ std::string ResultText(int32_t ACode) {
   // Reader statuses are shown as -s; other codes, the library's included, as they are.
   const bool status = ACode < RD_STATUS_BASE && ACode >= RD_STATUS_BASE - 0xFF;
   // The format's %s says what the number means, so that no message ends in an empty colon.
-  const char* text = ACode == RD_NO_PORT_OPENED ? "No serial port could be opened."
-                     : status                   ? "The reader reported an unknown status."
-                                                : VDL_GetErrorText(ACode);
-  return FormatStr(LoadResString(rsErrorCode), status ? ACode - RD_STATUS_BASE : ACode, text ? text : "");
+  std::string text;
+  if (ACode == RD_NO_PORT_OPENED)
+    text = LoadResString(rsNoPortOpened);
+  else if (status)
+    text = LoadResString(rsUnknownStatus);
+  else if (const char* library = VDL_GetErrorText(ACode))
+    text = library;
+  return FormatStr(LoadResString(rsErrorCode), status ? ACode - RD_STATUS_BASE : ACode, text);
 }
 
 void CheckResult(int32_t ACode) {

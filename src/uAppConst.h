@@ -64,6 +64,8 @@ enum TResId : int {
   rsConfigWritten = 65133,
   rsErrorCode = 65134,
   rsPortNotExist = 65135,
+  rsNoPortOpened = 65154,
+  rsUnknownStatus = 65155,
   // the update check
   rsUpdateNoAddress = 65140,
   rsUpdateNotHttps = 65141,
@@ -99,7 +101,7 @@ struct TResStringEntry {
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 67>& ResStringTable();
+const std::array<TResStringEntry, 69>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);

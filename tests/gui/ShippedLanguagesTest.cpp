@@ -11,6 +11,7 @@
 #include "DlgProgress.h"
 #include "DlgRdKeys.h"
 #include "GuiFixture.h"
+#include "LanyxK1.h"
 #include "TestSupport.h"
 #include "osCodePage.h"
 #include "uAppConst.h"
@@ -52,7 +53,7 @@ class TShippedLanguagesTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<TGuiFixture> f;
-  std::unique_ptr<TfmRdKeys> m_pKeys;  // registered with the engine while it lives
+  std::unique_ptr<TfmRdKeys> m_pKeys;        // registered with the engine while it lives
   std::unique_ptr<TfmProgress> m_pProgress;  // registers itself for translation
   TTempDir m_oOut{"lt"};
 
@@ -102,6 +103,8 @@ private slots:
     QCOMPARE(f->Find<QRadioButton>("rbExtConEarth")->text(), QStringLiteral("Активная земля"));
     QCOMPARE(f->Find<QComboBox>("cbWorkMode")->itemText(0), QStringLiteral("Заводские настройки"));
     QCOMPARE(LoadResString(rsNotResponding), std::string("Устройство не отвечает."));
+    // Result texts without a row of their own follow too.
+    QCOMPARE(ResultText(-1), std::string("Ошибка -1: Не удалось открыть ни один последовательный порт."));
     QCOMPARE(m_pProgress->findChild<QPushButton*>(QStringLiteral("btnCancel"))->text(), QStringLiteral("Отмена"));
     QCOMPARE(m_pKeys->findChild<QPushButton*>("btnWriteAll")->text(), QStringLiteral("Записать все в считыватель"));
     // A dialog made while the language is loaded takes its texts from it.
