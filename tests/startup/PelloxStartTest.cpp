@@ -21,8 +21,6 @@
 #include "OpenWatch.h"
 #include "TestSupport.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -45,13 +43,8 @@ protected:
         << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
         << "<Pellox><AppConfig version=\"1.0\" one_app=\"" << (AOneApp ? "True" : "False") << "\">"
         << "<SaveDesktop active=\"False\"/></AppConfig></Pellox>\n";
-    for (char** e = environ; *e != nullptr; ++e) {
-      std::string entry = *e;
-      for (const char* own :
-           {"XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "TMPDIR=", "QT_QPA_PLATFORM=", "PELLOX_EXTRA_PORTS="})
-        if (entry.rfind(own, 0) == 0) entry.clear();
-      if (!entry.empty()) m_aEnv.push_back(entry);
-    }
+    m_aEnv = ChildEnvironment(
+        {"XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "TMPDIR=", "QT_QPA_PLATFORM=", "PELLOX_EXTRA_PORTS="});
     m_aEnv.push_back("XDG_CONFIG_HOME=" + (m_oDir / "config").string());
     m_aEnv.push_back("XDG_RUNTIME_DIR=" + (m_oDir / "runtime").string());
     m_aEnv.push_back("TMPDIR=" + (m_oDir / "tmp").string());

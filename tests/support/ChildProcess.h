@@ -54,6 +54,21 @@ private:
   int m_nCode = -1;
 };
 
+extern char** environ;
+
+// This process's environment without the variables AOwn (names with "="), to
+// which a test adds its own values for a child.
+inline std::vector<std::string> ChildEnvironment(const std::vector<std::string>& AOwn) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    bool own = false;
+    for (const std::string& name : AOwn) own = own || entry.rfind(name, 0) == 0;
+    if (!own) env.push_back(entry);
+  }
+  return env;
+}
+
 // AExe with AArgs and exactly the environment AEnv, standard output and error
 // appended to AOutFile, in the folder ACwd (empty: this one's).
 class TProgram : public TChildProcess {
