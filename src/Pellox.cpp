@@ -98,6 +98,8 @@ int RunApp(int argc, char** argv) {
   if (!InitApp(sDocPath)) return 0;
   QApplication oApp(argc, argv);
   QApplication::setApplicationName("Quorvane");
+  // The desktop matches the window with its desktop entry (icon, task bar) by it.
+  QGuiApplication::setDesktopFileName(PELLOX_APP_ID);
 
   TfmMain fmMain;
   if (fmMain.InitFailed()) {
