@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QScreen>
 
+#include "DlgAbout.h"
 #include "LanyxK1.h"
 #include "MainLogic.h"
 #include "Vandrel.h"
@@ -21,6 +22,7 @@
 #include "qtLangBridge.h"
 #include "uAppConfig.h"
 #include "uAppDoc.h"
+#include "uAppUtils.h"
 #include "uErrors.h"
 #include "uIniLanguage.h"
 #include "uUtils.h"
@@ -329,6 +331,8 @@ void TfmMain::ConnectHandlers() {
   on(ui->actSaveDesktop, &TfmMain::actSaveDesktopExecute);
   on(ui->actDebugLog, &TfmMain::actDebugLogExecute);
   on(ui->miLanguageAuto, &TfmMain::miLanguageAutoClick);
+  on(ui->actHelpContents, &TfmMain::actHelpContentsExecute);
+  on(ui->actHelpAbout, &TfmMain::actHelpAboutExecute);
 
   auto click = [this](QPushButton* AButton, void (TfmMain::*AHandler)()) {
     connect(AButton, &QPushButton::clicked, this, [this, AHandler] { Guard([&] { (this->*AHandler)(); }); });
@@ -1088,4 +1092,20 @@ void TfmMain::SetLanguage(const std::string& AChoice) {
     throw;
   }
   restore();
+}
+
+// ---------------------------------------------------------------------------
+// help
+
+void TfmMain::actHelpContentsExecute() { DoHelpContents(); }
+
+void TfmMain::actHelpAboutExecute() { DoAbout(); }
+
+void TfmMain::DoHelpContents() {
+  if (HtmlHelpAvailable() && std::filesystem::exists(HelpFileName()) && ShowHelpFile(this)) return;
+  MessageDlg(this, LoadResString(rsUnableRunHelp), mtError, mbOK);
+}
+
+void TfmMain::DoAbout() {
+  if (fmAbout) fmAbout->exec();
 }

@@ -65,6 +65,10 @@ public:
   void UpdateTitle();
   void UpdatePorts();
   void UpdateDebugLog();
+  // The help window at the help file's start page, or the error box "Unable
+  // to run the help file."; the About box, modally.
+  void DoHelpContents();
+  void DoAbout();
 
   TAppDoc& CurrDoc() const { return *m_pCurrDoc; }
   const std::string& CurrPort() const { return m_sCurrPort; }
@@ -161,6 +165,10 @@ private:
   void miLangItemClick(int ATag);
   void SetLanguage(const std::string& AChoice);
   std::string LanguageFolder() const;
+
+  // help
+  void actHelpContentsExecute();
+  void actHelpAboutExecute();
 
   std::unique_ptr<Ui::TfmMain> ui;
   std::unique_ptr<TAppDoc> m_pCurrDoc;

@@ -8,6 +8,8 @@
 
 #include <map>
 
+#include "DlgAbout.h"
+#include "DlgHelp.h"
 #include "GuiFixture.h"
 #include "TestSupport.h"
 #include "osCodePage.h"
@@ -50,6 +52,9 @@ class TShippedLanguagesTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<TGuiFixture> f;
+  // The program's other forms, which register with the window's language engine.
+  std::unique_ptr<TfmAbout> m_pAbout;
+  std::unique_ptr<TfmHelp> m_pHelp;
   TTempDir m_oOut{"lt"};
 
   void Load(const std::string& AName) {
@@ -57,7 +62,7 @@ class TShippedLanguagesTest : public QObject {
     g_oLanguage->SetFileName(Shipped(AName));
     g_oLanguage->SetLoaded(true);
   }
-  // The window's captions, hints and texts as the template writer sees them;
+  // The forms' captions, hints and texts as the template writer sees them;
   // the window's own caption is its title, which the program builds.
   std::map<std::string, std::string> Captions(const std::string& ATag) {
     const std::string path = m_oOut.File(ATag + ".lng");
@@ -71,8 +76,14 @@ private slots:
   void init() {
     f = std::make_unique<TGuiFixture>();
     f->NewWindow();
+    m_pAbout = std::make_unique<TfmAbout>(&f->Win());
+    m_pHelp = std::make_unique<TfmHelp>(&f->Win());
   }
-  void cleanup() { f.reset(); }
+  void cleanup() {
+    m_pHelp.reset();
+    m_pAbout.reset();
+    f.reset();
+  }
 
   void russianReachesEveryCaptionItNames() {
     Load("Russian");

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "DlgAbout.h"
+#include "DlgHelp.h"
 #include "Main.h"
 #include "lngTemplate.h"
 #include "uAppConfig.h"
@@ -20,7 +22,10 @@ int main(int argc, char** argv) {
   TAppConfig config;
   config.SetFileName(settingsDir.filePath("Pellox.xml").toStdString());
   g_oAppConfig = &config;
-  const int result = RunLngTemplate(args, {[] { return std::make_unique<TfmMain>(); }});
+  // The main window first: it makes the language engine that the dialogs join.
+  const int result =
+      RunLngTemplate(args, {[] { return std::make_unique<TfmMain>(); }, [] { return std::make_unique<TfmAbout>(); },
+                            [] { return std::make_unique<TfmHelp>(); }});
   g_oAppConfig = nullptr;
   return result;
 }
