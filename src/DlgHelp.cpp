@@ -22,13 +22,12 @@ TfmHelp::TfmHelp(QWidget* AParent) : QMainWindow(AParent), ui(std::make_unique<U
   ui->setupUi(this);
   ui->btnBack->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
   ui->btnForward->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
-  ui->btnHome->setIcon(style()->standardIcon(QStyle::SP_DirHomeIcon));
   ui->btnBack->setShortcut(QKeySequence::Back);
   ui->btnForward->setShortcut(QKeySequence::Forward);
   ui->btnBack->setEnabled(false);
   ui->btnForward->setEnabled(false);
   ui->spHelp->setStretchFactor(1, 1);
-  ui->spHelp->setSizes({260, 660});
+  ui->spHelp->setSizes({240, 760});
   auto* find = new QShortcut(QKeySequence::Find, this);
   connect(find, &QShortcut::activated, ui->edtSearch, [this] { ui->edtSearch->setFocus(); });
 

@@ -5,7 +5,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -150,6 +151,9 @@ private slots:
   void picturesAndStyleSheetsComeFromTheFileOnly() {
     TPlacedHelpFile file(m_sFixture);
     QVERIFY(ShowHelpFile(&f->Win(), "sub/second.html"));
+    // The first page shown has its style sheet, relative to its own folder.
+    const QTextCursor heading = Page()->document()->find(QStringLiteral("Second page"));
+    QCOMPARE(heading.charFormat().foreground().color(), QColor(0x20, 0x4a, 0x87));
     QImage dot;
     QVERIFY(
         dot.loadFromData(Page()->loadResource(QTextDocument::ImageResource, QUrl("../images/dot.png")).toByteArray()));
