@@ -88,10 +88,9 @@ void MenuShot(QMainWindow& AWindow, const char* AMenu, const char* ASubmenu, con
   auto* menu = Part<QMenu>(AWindow, AMenu);
   QMenuBar* bar = AWindow.menuBar();
   const QRect item = bar->actionGeometry(menu->menuAction());
-  bar->setActiveAction(menu->menuAction());
-  Settle();
+  // Popped up directly: a highlight in the menu bar would come and go with timing.
   std::vector<QMenu*> open{menu};
-  if (!menu->isVisible()) menu->popup(bar->mapToGlobal(item.bottomLeft()));
+  menu->popup(bar->mapToGlobal(item.bottomLeft()));
   Settle();
   if (ASubmenu) {
     auto* sub = Part<QMenu>(AWindow, ASubmenu);
@@ -113,7 +112,6 @@ void MenuShot(QMainWindow& AWindow, const char* AMenu, const char* ASubmenu, con
   painter.end();
   Save(canvas, AName);
   for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->hide();
-  bar->setActiveAction(nullptr);
   Settle();
 }
 
