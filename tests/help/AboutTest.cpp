@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -170,6 +171,22 @@ private slots:
     fmAbout = nullptr;
     QVERIFY(f.Find<QAction>("actHelpContents")->shortcut() == QKeySequence(Qt::Key_F1));
     QCOMPARE(f.MenuTexts("miHelp"), (std::vector<std::string>{"&Contents", "-", "&About..."}));
+  }
+
+  void templateWriterWritesTheBoxAndTheHelpWindow() {
+    const QString out = QString::fromStdString(m_pDir->File("template.lng"));
+    QProcess writer;
+    writer.start(QStringLiteral(LNG_TEMPLATE_PROGRAM), {out});
+    QVERIFY(writer.waitForFinished(30000));
+    QCOMPARE(writer.exitCode(), 0);
+    const std::string text = ReadFile(out.toStdString());
+    for (const char* line :
+         {"TfmAbout-Caption=About Quorvane", "TfmAbout-btnOk-Caption=OK", "TfmHelp-btnBack-Caption=Back",
+          "TfmHelp-edtSearch-TextHint=Search page titles", "TfmMain-actHelpContents-Caption=&Contents"})
+      QVERIFY2(text.find(std::string(line) + "\r\n") != std::string::npos, line);
+    // What the forms build themselves has no key.
+    QVERIFY(text.find("TfmAbout-labVersion") == std::string::npos);
+    QVERIFY(text.find("TfmHelp-Caption") == std::string::npos);
   }
 
   void shippedLanguagesTranslateTheBoxAndTheHelpWindow() {
