@@ -4,6 +4,7 @@
 #include <QShortcut>
 #include <QStyle>
 
+#include <algorithm>
 #include <vector>
 
 #include "uAppConst.h"
@@ -15,6 +16,21 @@ namespace {
 QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 
 constexpr int ROLE_TOPIC = Qt::UserRole;
+
+// The entries of the file's contents; none without a contents file.
+std::vector<THelpTopic> Contents(const THelpObjects& AFile, const THelpSystem& ASystem) {
+  if (ASystem.m_sContentsFile.empty()) return {};
+  const auto contents = AFile.find(HelpObjectPath(ASystem.m_sContentsFile));
+  return contents != AFile.end() ? ParseHelpContents(contents->second) : std::vector<THelpTopic>();
+}
+
+// The file's own default topic, else the first page of its contents.
+std::string DefaultTopic(const THelpSystem& ASystem, const std::vector<THelpTopic>& AContents) {
+  if (!ASystem.m_sDefaultTopic.empty()) return ASystem.m_sDefaultTopic;
+  for (const THelpTopic& t : AContents)
+    if (!t.m_sLocal.empty()) return t.m_sLocal;
+  return {};
+}
 
 }  // namespace
 
@@ -58,18 +74,16 @@ bool TfmHelp::Open(std::shared_ptr<const THelpObjects> AFile, const std::string&
   THelpSystem system;
   const auto record = AFile->find("/#SYSTEM");
   if (record != AFile->end()) ParseHelpSystem(record->second, system);
-  const std::string topic = ATopic.empty() ? DefaultTopic(*AFile, system) : ATopic;
-
+  const std::vector<THelpTopic> contents = Contents(*AFile, system);
+  const std::string defaultTopic = DefaultTopic(system, contents);
   // The page is looked for in the new file before anything of the window changes.
-  THelpBrowser probe;
-  probe.SetObjects(AFile);
-  const QUrl url = probe.PageUrl(topic);
+  const QUrl url = THelpBrowser::PageUrl(*AFile, ATopic.empty() ? defaultTopic : ATopic);
   if (url.isEmpty()) return false;
 
   m_pFile = std::move(AFile);
   m_sTitle = system.m_sTitle;
-  m_sDefaultTopic = DefaultTopic(*m_pFile, system);
-  FillContents(*m_pFile, system);
+  m_sDefaultTopic = defaultTopic;
+  FillContents(*m_pFile, contents);
   ui->hbPage->SetObjects(m_pFile);
   ui->hbPage->clearHistory();
   if (ui->hbPage->source() == url)
@@ -88,33 +102,19 @@ void TfmHelp::ShowHelpForm() {
 
 std::string TfmHelp::CurrentPage() const { return THelpBrowser::PagePath(ui->hbPage->source()); }
 
-// The file's own default topic, else the first page of its contents.
-std::string TfmHelp::DefaultTopic(const THelpObjects& AFile, const THelpSystem& ASystem) const {
-  if (!ASystem.m_sDefaultTopic.empty()) return ASystem.m_sDefaultTopic;
-  const auto contents = AFile.find(HelpObjectPath(ASystem.m_sContentsFile));
-  if (!ASystem.m_sContentsFile.empty() && contents != AFile.end())
-    for (const THelpTopic& t : ParseHelpContents(contents->second))
-      if (!t.m_sLocal.empty()) return t.m_sLocal;
-  return {};
-}
-
-void TfmHelp::FillContents(const THelpObjects& AFile, const THelpSystem& ASystem) {
+void TfmHelp::FillContents(const THelpObjects& AFile, const std::vector<THelpTopic>& AContents) {
   ui->tvContents->clear();
-  const auto contents =
-      ASystem.m_sContentsFile.empty() ? AFile.end() : AFile.find(HelpObjectPath(ASystem.m_sContentsFile));
-  if (contents != AFile.end()) {
-    // The item of each level that the next, deeper one hangs under.
-    std::vector<QTreeWidgetItem*> parents;
-    for (const THelpTopic& t : ParseHelpContents(contents->second)) {
-      const size_t level = std::min<size_t>(static_cast<size_t>(t.m_nLevel), parents.size());
-      parents.resize(level);
-      auto* item = level == 0 ? new QTreeWidgetItem(ui->tvContents) : new QTreeWidgetItem(parents.back());
-      item->setText(0, Q(t.m_sName.empty() ? t.m_sLocal : t.m_sName));
-      item->setData(0, ROLE_TOPIC, Q(t.m_sLocal));
-      parents.push_back(item);
-    }
-    ui->tvContents->expandToDepth(0);
+  // The item of each level that the next, deeper one hangs under.
+  std::vector<QTreeWidgetItem*> parents;
+  for (const THelpTopic& t : AContents) {
+    const size_t level = std::min<size_t>(static_cast<size_t>(t.m_nLevel), parents.size());
+    parents.resize(level);
+    auto* item = level == 0 ? new QTreeWidgetItem(ui->tvContents) : new QTreeWidgetItem(parents.back());
+    item->setText(0, Q(t.m_sName.empty() ? t.m_sLocal : t.m_sName));
+    item->setData(0, ROLE_TOPIC, Q(t.m_sLocal));
+    parents.push_back(item);
   }
+  ui->tvContents->expandToDepth(0);
   m_aPageTitles.clear();
   for (const auto& [path, data] : AFile)
     if (THelpBrowser::IsPage(path)) {

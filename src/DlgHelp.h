@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "HtmlHelpData.h"
 
@@ -42,8 +43,7 @@ public:
 private:
   void FormCreate();
   void FormDestroy();
-  std::string DefaultTopic(const THelpObjects& AFile, const THelpSystem& ASystem) const;
-  void FillContents(const THelpObjects& AFile, const THelpSystem& ASystem);
+  void FillContents(const THelpObjects& AFile, const std::vector<THelpTopic>& AContents);
   void hbPageSourceChanged(const QUrl& ASource);
   void tvContentsClick(QTreeWidgetItem* AItem);
   void edtSearchChange();

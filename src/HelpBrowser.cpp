@@ -24,24 +24,29 @@ bool THelpBrowser::IsPage(const std::string& APath) {
 
 std::string THelpBrowser::PagePath(const QUrl& AUrl) { return AUrl.path(QUrl::FullyDecoded).toStdString(); }
 
-QUrl THelpBrowser::PageUrl(const std::string& ATopic) const {
+QUrl THelpBrowser::PageUrl(const THelpObjects& AObjects, const std::string& ATopic) {
   const size_t hash = ATopic.find('#');
   QUrl url;
   url.setScheme(kScheme);
   url.setPath(QString::fromStdString(HelpObjectPath(ATopic.substr(0, hash))));
   if (hash != std::string::npos) url.setFragment(QString::fromStdString(ATopic.substr(hash + 1)));
-  const std::string* page = Object(url);
+  const std::string* page = Object(AObjects, url);
   return page && !page->empty() && IsPage(PagePath(url)) ? url : QUrl();
 }
 
-const std::string* THelpBrowser::Object(const QUrl& AUrl) const {
-  if (!m_pObjects || AUrl.scheme() != kScheme) return nullptr;
-  const auto it = m_pObjects->find(PagePath(AUrl));
-  return it != m_pObjects->end() ? &it->second : nullptr;
+QUrl THelpBrowser::PageUrl(const std::string& ATopic) const {
+  return m_pObjects ? PageUrl(*m_pObjects, ATopic) : QUrl();
+}
+
+const std::string* THelpBrowser::Object(const THelpObjects& AObjects, const QUrl& AUrl) {
+  if (AUrl.scheme() != kScheme) return nullptr;
+  const auto it = AObjects.find(PagePath(AUrl));
+  return it != AObjects.end() ? &it->second : nullptr;
 }
 
 QVariant THelpBrowser::loadResource(int AType, const QUrl& AName) {
-  const std::string* data = Object(AName.isRelative() ? source().resolved(AName) : AName);
+  if (!m_pObjects) return {};
+  const std::string* data = Object(*m_pObjects, AName.isRelative() ? source().resolved(AName) : AName);
   if (!data) return {};
   const QByteArray bytes(data->data(), static_cast<qsizetype>(data->size()));
   if (AType == QTextDocument::StyleSheetResource) return QString::fromUtf8(bytes);

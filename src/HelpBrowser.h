@@ -24,6 +24,7 @@ public:
 
   // The address of a page of the file ("page.html#part", with or without the
   // leading "/"); an empty address when the file holds no such page.
+  static QUrl PageUrl(const THelpObjects& AObjects, const std::string& ATopic);
   QUrl PageUrl(const std::string& ATopic) const;
   // The page's path in the file, without the part ("/index.html").
   static std::string PagePath(const QUrl& AUrl);
@@ -32,7 +33,7 @@ public:
   QVariant loadResource(int AType, const QUrl& AName) override;
 
 private:
-  const std::string* Object(const QUrl& AUrl) const;
+  static const std::string* Object(const THelpObjects& AObjects, const QUrl& AUrl);
   void FollowLink(const QUrl& ALink);
 
   std::shared_ptr<const THelpObjects> m_pObjects;
