@@ -131,6 +131,17 @@ private slots:
     QCOMPARE(m_pLanguage->TranslateComponents().Count(), 0);
   }
 
+  void aBadLineOfTheLanguageFileEndsOnlyTheTranslation() {
+    const std::string lng = m_pDir->File("Pellox-Test.lng");
+    WriteFile(lng,
+              "[Forms]\r\nTfmAbout-Caption=About it\r\nTfmAbout-btnOk-Caption(x)=Bad\r\n"
+              "TfmAbout-btnOk-Caption=Never\r\n");
+    Load(lng);
+    TfmAbout about;
+    QCOMPARE(about.windowTitle(), QStringLiteral("About it"));
+    QCOMPARE(Text(&about, "btnOk"), QStringLiteral("OK"));
+  }
+
   void aTextThatIsNoWebLinkOpensNothing() {
     const std::string lng = m_pDir->File("Pellox-Test.lng");
     WriteFile(lng, "[Strings]\r\nStr4=/usr/bin/xterm\r\nStr5=file:///etc/passwd?%s\r\n");
