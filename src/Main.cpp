@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSpinBox>
 
+#include "DlgAbout.h"
 #include "DlgProgress.h"
 #include "DlgRdKeys.h"
 #include "LanyxK1.h"
@@ -26,6 +27,7 @@
 #include "qtLangBridge.h"
 #include "uAppConfig.h"
 #include "uAppDoc.h"
+#include "uAppUtils.h"
 #include "uErrors.h"
 #include "uFormUtils.h"
 #include "uIniLanguage.h"
@@ -329,6 +331,8 @@ void TfmMain::ConnectHandlers() {
   on(ui->actSaveDesktop, &TfmMain::actSaveDesktopExecute);
   on(ui->actDebugLog, &TfmMain::actDebugLogExecute);
   on(ui->miLanguageAuto, &TfmMain::miLanguageAutoClick);
+  on(ui->actHelpContents, &TfmMain::actHelpContentsExecute);
+  on(ui->actHelpAbout, &TfmMain::actHelpAboutExecute);
   on(ui->actCheckUpdates, &TfmMain::actCheckUpdatesExecute);
 
   auto click = [this](QPushButton* AButton, void (TfmMain::*AHandler)()) {
@@ -974,4 +978,20 @@ void TfmMain::DoCheckUpdates() {
   } catch (const EAbort&) {
     // Cancelled in the progress window: nothing was kept or started.
   }
+}
+
+// ---------------------------------------------------------------------------
+// help
+
+void TfmMain::actHelpContentsExecute() { DoHelpContents(); }
+
+void TfmMain::actHelpAboutExecute() { DoAbout(); }
+
+void TfmMain::DoHelpContents() {
+  if (HtmlHelpAvailable() && std::filesystem::exists(HelpFileName()) && ShowHelpFile(this)) return;
+  MessageDlg(this, LoadResString(rsUnableRunHelp), mtError, mbOK);
+}
+
+void TfmMain::DoAbout() {
+  if (fmAbout) fmAbout->exec();
 }

@@ -82,6 +82,10 @@ public:
   // The reader keys dialog on the document, modal; one at a time.
   void DoMifareKeys();
   void UpdateDebugLog();
+  // The help window at the help file's start page, or the error box "Unable
+  // to run the help file."; the About box, modally.
+  void DoHelpContents();
+  void DoAbout();
 
   TAppDoc& CurrDoc() const { return *m_pCurrDoc; }
   const std::string& CurrPort() const;
@@ -191,6 +195,9 @@ private:
 
   // update check
   void actCheckUpdatesExecute();
+  // help
+  void actHelpContentsExecute();
+  void actHelpAboutExecute();
 
   std::unique_ptr<Ui::TfmMain> ui;
   std::unique_ptr<TAppDoc> m_pCurrDoc;

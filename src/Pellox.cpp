@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "DlgAbout.h"
+#include "HtmlHelp.h"
 #include "Main.h"
 #include "osSingleCopy.h"
 #include "uAppConfig.h"
@@ -70,16 +72,29 @@ void EndAppInit() {
   g_oAppConfig->EndUpdate();
 }
 
+// The help library for the whole run; without it the help says it cannot run.
+class THtmlHelpLibrary {
+public:
+  THtmlHelpLibrary() { LoadHtmlHelp(); }
+  ~THtmlHelpLibrary() { UnloadHtmlHelp(); }
+  THtmlHelpLibrary(const THtmlHelpLibrary&) = delete;
+  THtmlHelpLibrary& operator=(const THtmlHelpLibrary&) = delete;
+};
+
 int RunApp(int argc, char** argv) {
   if (!InitApp()) return 0;
+  THtmlHelpLibrary oHelpLibrary;
   QApplication oApp(argc, argv);
   QApplication::setApplicationName("Quorvane");
+  QApplication::setWindowIcon(MainIcon());  // every window's
 
   TfmMain fmMain;
   if (fmMain.InitFailed()) {
     EndAppInit();
     return 1;
   }
+  TfmAbout oAbout(&fmMain);
+  fmAbout = &oAbout;
   // What the window class is on Windows: the address a second copy finds.
   TOsCopyServer oCopyServer;
   std::unique_ptr<QSocketNotifier> pCopyNotifier;

@@ -15,6 +15,9 @@ enum TRdModel : int { rd_Undef = 0, rd_LanyxK1 = 1, rd_Parvel2K = 2, rd_Parvel3K
 
 extern const std::array<const char*, 4> RdModelNames;  // indexed by TRdModel
 
+// The release date of this version: day, month, year.
+constexpr std::array<uint16_t, 3> APP_RELEASE_DATE = {10, 10, 2017};
+
 using TMifKey = std::array<uint8_t, 6>;                    // byte 0 first
 using TRdMfKeys = std::array<std::array<TMifKey, 16>, 2>;  // row 0 key A, row 1 key B
 static_assert(sizeof(TRdMfKeys) == 192);

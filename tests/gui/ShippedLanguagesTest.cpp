@@ -1,6 +1,6 @@
 // The language files shipped in Languages/: every caption they name reaches
-// the main window, the reader keys dialog or the progress window, the message
-// texts follow, and English brings every caption back after another language.
+// the main window or one of its dialogs, the message texts follow, and English
+// brings every caption back after another language.
 
 #include <QComboBox>
 #include <QPushButton>
@@ -8,6 +8,8 @@
 
 #include <map>
 
+#include "DlgAbout.h"
+#include "DlgHelp.h"
 #include "DlgProgress.h"
 #include "DlgRdKeys.h"
 #include "GuiFixture.h"
@@ -52,8 +54,11 @@ class TShippedLanguagesTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<TGuiFixture> f;
-  std::unique_ptr<TfmRdKeys> m_pKeys;  // registered with the engine while it lives
-  std::unique_ptr<TfmProgress> m_pProgress;  // registers itself for translation
+  // The program's other forms, which register with the window's language engine.
+  std::unique_ptr<TfmRdKeys> m_pKeys;
+  std::unique_ptr<TfmProgress> m_pProgress;
+  std::unique_ptr<TfmAbout> m_pAbout;
+  std::unique_ptr<TfmHelp> m_pHelp;
   TTempDir m_oOut{"lt"};
 
   void Load(const std::string& AName) {
@@ -77,8 +82,12 @@ private slots:
     f->NewWindow();
     m_pKeys = std::make_unique<TfmRdKeys>(&f->Win());
     m_pProgress = std::make_unique<TfmProgress>(&f->Win());
+    m_pAbout = std::make_unique<TfmAbout>(&f->Win());
+    m_pHelp = std::make_unique<TfmHelp>(&f->Win());
   }
   void cleanup() {
+    m_pHelp.reset();
+    m_pAbout.reset();
     m_pProgress.reset();
     m_pKeys.reset();
     f.reset();
