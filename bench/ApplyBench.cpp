@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchReaders.h"
+#include "BenchSupport.h"
 #include "MainLogic.h"
 #include "cliApply.h"
 #include "uAppDoc.h"
@@ -19,8 +19,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int READERS = 8;
-
-double Seconds(Clock::duration A) { return std::chrono::duration<double>(A).count(); }
 
 // A Parvel 2K document with a key table in the readers' folder.
 std::string MakeDocument(TReaders& AReaders) {
@@ -52,20 +50,6 @@ void WriteOneByOne(const std::string& ADoc, const std::vector<std::string>& APor
   }
 }
 
-// Mean seconds of AStep over the iterations, under manual timing.
-template <typename F>
-double Timed(benchmark::State& AState, F AStep) {
-  double total = 0;
-  for (auto _ : AState) {
-    const auto start = Clock::now();
-    AStep();
-    const double s = Seconds(Clock::now() - start);
-    total += s;
-    AState.SetIterationTime(s);
-  }
-  return total / static_cast<double>(AState.iterations());
-}
-
 // apply to one reader alone, measured once (a mean of three) for all the benchmarks.
 double OneReaderSeconds() {
   static const double s_nSeconds = [] {
@@ -91,7 +75,7 @@ void Bench(benchmark::State& AState, int ACount, F AStep) {
   const std::string doc = MakeDocument(readers);
   std::vector<std::string> ports;
   for (int i = 0; i < ACount; ++i) ports.push_back(readers.Add({}));
-  const double mean = Timed(AState, [&] { AStep(AState, doc, ports); });
+  const double mean = TimedMean(AState, [&] { AStep(AState, doc, ports); });
   AState.counters["vs_one"] = mean / one;
 }
 

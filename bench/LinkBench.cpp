@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "BenchReaders.h"
+#include "BenchSupport.h"
 #include "LanyxK1.h"
 #include "ReaderSim.h"
 
@@ -19,22 +19,13 @@ using Clock = std::chrono::steady_clock;
 constexpr double BITS_PER_BYTE = 10;  // one stop bit
 constexpr double WireMs(double ABytes) { return ABytes * BITS_PER_BYTE * 1000 / 9600; }
 
-double Seconds(Clock::duration A) { return std::chrono::duration<double>(A).count(); }
-
 // Runs AStep once per iteration under manual timing; reports the mean time
 // over AWireMs.
 template <typename F>
 void TimeAgainstWire(benchmark::State& AState, double AWireMs, F AStep) {
-  double total = 0;
-  for (auto _ : AState) {
-    const auto start = Clock::now();
-    AStep();
-    const double s = Seconds(Clock::now() - start);
-    total += s;
-    AState.SetIterationTime(s);
-  }
+  const double mean = TimedMean(AState, AStep);
   AState.counters["wire_ms"] = AWireMs;
-  AState.counters["ratio"] = total * 1000 / AState.iterations() / AWireMs;
+  AState.counters["ratio"] = mean * 1000 / AWireMs;
 }
 
 // Request 02 s 07 2A 00 cs cs (7 bytes) and answer of 4 data bytes (11 bytes).

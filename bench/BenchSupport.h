@@ -1,9 +1,11 @@
 #pragma once
-// Paced virtual readers for the benchmarks, on ptys in a private folder,
-// stopped and removed at the end.
+// What the benchmarks share: paced virtual readers on ptys in a private
+// folder, stopped and removed at the end, and manual timing.
 
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -45,3 +47,19 @@ private:
   std::vector<std::unique_ptr<readersim::TReaderSim>> m_aSims;
   std::vector<std::string> m_aFiles;
 };
+
+inline double Seconds(std::chrono::steady_clock::duration A) { return std::chrono::duration<double>(A).count(); }
+
+// Runs AStep once per iteration under manual timing; gives the mean seconds.
+template <typename F>
+double TimedMean(benchmark::State& AState, F AStep) {
+  double total = 0;
+  for (auto _ : AState) {
+    const auto start = std::chrono::steady_clock::now();
+    AStep();
+    const double s = Seconds(std::chrono::steady_clock::now() - start);
+    total += s;
+    AState.SetIterationTime(s);
+  }
+  return total / static_cast<double>(AState.iterations());
+}
