@@ -25,8 +25,7 @@ const std::array<TCommandSyntax, 12> kCommands = {{
     {"reset-key", "PORT", 1, "back to UID reading"},
     {"write-keys", "PORT FILE.rcf", 2, "the document's 2 x 16 key table, A1..A16 then B1..B16"},
     {"show", "FILE.rcf", 1, "the document as the window shows it"},
-    {"apply", "FILE.rcf [PORT...|auto]", 1,
-     "the document's configuration to every reader given or found, all at once; a line per port", true},
+    {"apply", "FILE.rcf [PORT...|auto]", 1, "the configuration to every reader given or found, all at once", true},
 }};
 
 const TCommandSyntax* FindCommand(const std::string& AName) {
