@@ -263,6 +263,11 @@ void TReaderConnection::Close() {
   m_hEvent = 0;
 }
 
+bool TReaderConnection::LineFailed() const {
+  uint32_t count = 0;
+  return m_hPort != 0 && VDL_Port_GetInCount(m_hPort, &count) < 0;
+}
+
 int32_t TReaderConnection::Exchange(uint8_t ACmd, const TBytes& AData, int ATries, uint32_t ATimeoutMs,
                                     TBytes& VAnswer) {
   VAnswer.clear();

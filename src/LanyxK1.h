@@ -66,6 +66,9 @@ public:
   // Closes first; raises EOSError when no input event can be made.
   int32_t Open(const std::string& APortName, uint32_t APortKind, bool ATwoStopBits);
   void Close();
+  // True while open on a line that failed (its adapter pulled out, say) and
+  // holds no more input; such a connection carries nothing any more.
+  bool LineFailed() const;
   // A failure of the port itself (not silence) closes the connection, so that
   // the next command opens it again.
   int32_t Exchange(uint8_t ACmd, const TBytes& AData, int ATries, uint32_t ATimeoutMs, TBytes& VAnswer);

@@ -8,7 +8,7 @@ const std::array<const char*, 4> RdModelNames = {"", "Lanyx-K1", "Parvel 2K", "P
 
 namespace {
 
-const std::array<TResStringEntry, 67> g_aTable = {{
+const std::array<TResStringEntry, 68> g_aTable = {{
     {rsProductName, 1, "Quorvane"},
     {rsSaveChanges, 2, "Save changes?"},
     {rsAuto, 3, "Auto"},
@@ -77,6 +77,7 @@ const std::array<TResStringEntry, 67> g_aTable = {{
      "An update is available for %s. This build cannot check its signature: open its address in the browser?"},
     {rsDownloadProgress, 74, "Received %d KB of %d KB"},
     {rsDownloadProgressSize, 75, "Received %d KB"},
+    {rsReaderPortGone, 90, "The reader's port %s was disconnected."},
 }};
 
 TResStringProvider& Provider() {
@@ -92,7 +93,7 @@ const TResStringEntry* FindEntry(int AId) {
 
 }  // namespace
 
-const std::array<TResStringEntry, 67>& ResStringTable() { return g_aTable; }
+const std::array<TResStringEntry, 68>& ResStringTable() { return g_aTable; }
 
 int ResStringNumber(int AId) {
   const TResStringEntry* e = FindEntry(AId);

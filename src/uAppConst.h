@@ -82,6 +82,8 @@ enum TResId : int {
   rsUpdateOpenPage = 65151,
   rsDownloadProgress = 65152,
   rsDownloadProgressSize = 65153,
+  // the device watch
+  rsReaderPortGone = 65190,
   // the platform's dialogs and controls
   rsMsgError = 65500,
   rsMsgInformation = 65501,
@@ -102,7 +104,7 @@ struct TResStringEntry {
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 67>& ResStringTable();
+const std::array<TResStringEntry, 68>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);

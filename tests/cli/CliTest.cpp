@@ -9,9 +9,8 @@
 #include <map>
 #include <memory>
 
+#include "CliFixture.h"
 #include "CliRun.h"
-#include "ReaderSim.h"
-#include "TestSupport.h"
 #include "uAppDoc.h"
 #include "uUtils.h"
 
@@ -22,48 +21,6 @@ using readersim::TReaderSim;
 using readersim::TReaderSimOptions;
 
 const char* const kNotResponding = "Device is not responding.";
-
-class CliTest : public ::testing::Test {
-protected:
-  CliTest() { std::filesystem::create_directory(m_oTmp.File("config")); }
-  void TearDown() override {
-    for (auto& r : m_aReaders) r->Stop();
-  }
-
-  // A virtual reader on a pty linked to ALink in the test's folder. The
-  // port library's records hold port names of up to 33 characters.
-  TReaderSim& StartReader(TReaderSimOptions AOptions = {}, const std::string& ALink = "ttyR") {
-    AOptions.m_sLink = m_oTmp.File(ALink);
-    EXPECT_LE(AOptions.m_sLink.size(), 33u) << "port name too long for the port list; set a shorter TMPDIR";
-    m_aReaders.push_back(std::make_unique<TReaderSim>(AOptions));
-    m_aReaders.back()->Start();
-    std::string ports;
-    for (auto& r : m_aReaders) ports += (ports.empty() ? "" : ":") + r->Path();
-    setenv("PELLOX_EXTRA_PORTS", ports.c_str(), 1);  // m_oPorts puts the old value back
-    return *m_aReaders.back();
-  }
-  std::string Port(size_t AIndex = 0) const { return m_aReaders.at(AIndex)->Path(); }
-
-  TTempDir m_oTmp;
-  TScopedEnv m_oConfig{"XDG_CONFIG_HOME", m_oTmp.File("config")};
-  TScopedEnv m_oTmpDir{"TMPDIR", m_oTmp.Path()};
-  TScopedEnv m_oPorts{"PELLOX_EXTRA_PORTS", ""};
-  std::vector<std::unique_ptr<TReaderSim>> m_aReaders;
-};
-
-bool Contains(const std::string& AText, const std::string& APart) { return AText.find(APart) != std::string::npos; }
-
-std::vector<std::string> Lines(const std::string& AText) {
-  std::vector<std::string> a;
-  size_t p = 0;
-  while (p < AText.size()) {
-    const size_t e = AText.find('\n', p);
-    a.push_back(AText.substr(p, e - p));
-    if (e == std::string::npos) break;
-    p = e + 1;
-  }
-  return a;
-}
 
 std::string Lower(std::string A) {
   std::transform(A.begin(), A.end(), A.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -500,7 +457,7 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_EQ(v.m_sOut, "pellox-cli " + VersionText(version) + "\n");
 }
 
-// The batch of the README: every reader found gets the same document.
+// Every reader found gets the same document, one after another from a shell loop.
 TEST_F(CliTest, ConfigureEveryReaderOneAfterAnother) {
   TReaderSim& a = StartReader({}, "ttyA");
   TReaderSim& b = StartReader({}, "ttyB");
