@@ -10,7 +10,11 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -430,4 +434,81 @@ TEST(BusyText, NamesEveryHolderOrTheUsualCulprits) {
   std::string sUnknown = VdlBusyText("/dev/ttyUSB0", {});
   EXPECT_NE(sUnknown.find("/dev/ttyUSB0"), std::string::npos) << sUnknown;
   EXPECT_NE(sUnknown.find("ModemManager or brltty"), std::string::npos) << sUnknown;
+}
+
+// ---- Error texts belong to the thread whose call failed: two ports failing
+// with the same code at once each keep their own text.
+namespace {
+
+// Steps of several threads in one fixed order: a thread's step waits for its
+// turn, and the threads live until all steps are done.
+class TTurns {
+public:
+  void Take(int ATurn, const std::function<void()>& AStep) {
+    std::unique_lock<std::mutex> oLock(m_oMutex);
+    m_oTurn.wait(oLock, [&] { return m_nTurn == ATurn; });
+    AStep();
+    ++m_nTurn;
+    m_oTurn.notify_all();
+  }
+
+private:
+  std::mutex m_oMutex;
+  std::condition_variable m_oTurn;
+  int m_nTurn = 0;
+};
+
+}  // namespace
+
+TEST(ErrorText, TheSameCodeOnTwoThreadsNamesEachItsOwnPort) {
+  TTestDir oDir;
+  const std::string sA = oDir.File("ttyA"), sB = oDir.File("ttyB");
+  TTurns oTurns;
+  std::string sTextA, sTextB, sFresh;
+  auto Fail = [](const std::string& APath) {
+    uintptr_t hPort = 0;
+    EXPECT_EQ(OpenPort(APath, hPort), VDL_E_PORT_NOT_EXIST);
+  };
+  std::thread oA([&] {
+    oTurns.Take(0, [&] { Fail(sA); });
+    oTurns.Take(2, [&] { sTextA = VDL_GetErrorText(VDL_E_PORT_NOT_EXIST); });
+  });
+  std::thread oB([&] {
+    oTurns.Take(1, [&] { Fail(sB); });
+    oTurns.Take(3, [&] { sTextB = VDL_GetErrorText(VDL_E_PORT_NOT_EXIST); });
+  });
+  oA.join();
+  oB.join();
+  std::thread([&] { sFresh = VDL_GetErrorText(VDL_E_PORT_NOT_EXIST); }).join();
+  EXPECT_NE(sTextA.find(sA + ":"), std::string::npos) << sTextA;
+  EXPECT_EQ(sTextA.find(sB), std::string::npos) << sTextA;
+  EXPECT_NE(sTextB.find(sB + ":"), std::string::npos) << sTextB;
+  EXPECT_EQ(sFresh, "The port does not exist.");  // a thread without failures: the general text
+}
+
+// The line fails on the port's own reader thread; the text reaches each
+// caller whose call met the failure, with its own port.
+TEST(ErrorText, ALineFailureReachesTheCallerWithItsOwnPort) {
+  TTestPty aPty[2];
+  std::string aText[2];
+  TTurns oTurns;
+  auto Lose = [&](int i, uintptr_t& VPort) {
+    ASSERT_TRUE(aPty[i].Ok());
+    ASSERT_EQ(OpenPort(aPty[i].SlavePath(), VPort), 0);
+    aPty[i].CloseMaster();
+    uint32_t nCount = 0;
+    EXPECT_TRUE(WaitUntil([&] { return VDL_Port_GetInCount(VPort, &nCount) == VDL_E_PORT_IO; }));
+  };
+  std::vector<std::thread> aThreads;
+  for (int i = 0; i < 2; ++i) {
+    aThreads.emplace_back([&, i] {
+      uintptr_t hPort = 0;
+      oTurns.Take(i, [&] { Lose(i, hPort); });
+      oTurns.Take(2 + i, [&] { aText[i] = VDL_GetErrorText(VDL_E_PORT_IO); });
+      VDL_CloseHandle(hPort);
+    });
+  }
+  for (std::thread& t : aThreads) t.join();
+  for (int i = 0; i < 2; ++i)
+    EXPECT_NE(aText[i].find("The port " + aPty[i].SlavePath() + " stopped"), std::string::npos) << aText[i];
 }
