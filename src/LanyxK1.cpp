@@ -261,11 +261,13 @@ void TReaderConnection::Close() {
   m_hPort = 0;
   if (m_hEvent) OsCloseEvent(m_hEvent);
   m_hEvent = 0;
+  m_nLineFailure = 0;
 }
 
 int32_t TReaderConnection::Exchange(uint8_t ACmd, const TBytes& AData, int ATries, uint32_t ATimeoutMs,
                                     TBytes& VAnswer) {
   VAnswer.clear();
+  if (!m_hPort) return m_nLineFailure ? m_nLineFailure : VDL_E_PORT_IO;
   int32_t r = VDL_E_FAIL;
   ++m_nSeq;
   const TBytes frame = BuildFrame(ACmd, m_nSeq, AData);
@@ -276,9 +278,12 @@ int32_t TReaderConnection::Exchange(uint8_t ACmd, const TBytes& AData, int ATrie
     VDL_Port_Clear(m_hPort, -1, -1);
   }
   // Here a failure other than silence comes from the port itself (an adapter
-  // pulled out, say): close it, so that the next command opens it again
+  // pulled out, say): close it, so that the next operation opens it again
   // instead of failing on the dead handle forever.
-  if (r < 0 && r != RD_NO_ANSWER && ATries > 0) Close();
+  if (r < 0 && r != RD_NO_ANSWER && ATries > 0) {
+    Close();
+    m_nLineFailure = r;
+  }
   return r;
 }
 

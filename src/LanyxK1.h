@@ -67,8 +67,13 @@ public:
   int32_t Open(const std::string& APortName, uint32_t APortKind, bool ATwoStopBits);
   void Close();
   // A failure of the port itself (not silence) closes the connection, so that
-  // the next command opens it again.
+  // the next operation opens it again. A command on a closed connection sends
+  // nothing and gives the failure that closed it (VDL_E_PORT_IO when it was
+  // closed on purpose), so that the rest of the operation ends with it.
   int32_t Exchange(uint8_t ACmd, const TBytes& AData, int ATries, uint32_t ATimeoutMs, TBytes& VAnswer);
+  // The failure of the port that closed the connection; 0 while it is open
+  // or after a Close.
+  int32_t LineFailure() const { return m_nLineFailure; }
 
   // The commands; outputs are written only on success (VInfo is 0 on failure).
   int32_t RdGetVersion(uint32_t& VInfo);
@@ -83,6 +88,7 @@ private:
   uintptr_t m_hPort = 0;
   uintptr_t m_hEvent = 0;
   uint8_t m_nSeq = 0;
+  int32_t m_nLineFailure = 0;
 };
 
 // The reader connection of the default session

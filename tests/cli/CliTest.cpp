@@ -460,6 +460,18 @@ INSTANTIATE_TEST_SUITE_P(
         TExitCase{{"reset-key", "{port}"}, false, 1, "Error authorization cards.", true, {{0x1A, {0x08}}}},
         TExitCase{{"probe", "{port}"}, false, 1, "Error -10:", true, {{0x28, {0x0A}}}}));
 
+// The adapter goes after the search's answer: the read stops at the first
+// command that meets the loss.
+TEST_F(CliTest, AdapterGoneAfterTheSearchEndsTheReadWithErrorPort) {
+  TReaderSimOptions o;
+  o.m_fPacing = false;
+  o.m_nDropAfter = 1;
+  StartReader(o);
+  const TCliRun r = RunCli({"read", "auto", "--json"});
+  EXPECT_EQ(r.m_nExit, 1) << r.m_sErr;
+  EXPECT_EQ(r.Json(), (json{{"error", "Error port."}}));
+}
+
 TEST_F(CliTest, MessagesInTheChosenLanguage) {
   StartReader();
   const TCliRun r = RunCli({"read", Port(), "--lang", TestData("Pellox-test.lng")});
