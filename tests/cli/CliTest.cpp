@@ -91,6 +91,31 @@ TEST_F(CliTest, PortsAreListedInThePortMenuOrder) {
   EXPECT_EQ(j.Json().at("ports").get<std::vector<std::string>>(), all);
 }
 
+// A machine with many ports (a multi-port card, many adapters): the list
+// and the search take every one, and the only reader is on the 32nd.
+TEST_F(CliTest, ThirtyTwoPortsAreListedAndSearched) {
+  TReaderSimOptions silent;
+  silent.m_fSilent = true;
+  for (int i = 0; i < 31; ++i) StartReader(silent, "rd" + std::to_string(10 + i));
+  TReaderSimOptions last;
+  last.m_nInfo = 0x02050000;
+  last.m_nMode = 9;
+  StartReader(last, "rd41");
+  std::vector<std::string> ours;
+  for (const std::string& p : Lines(RunCli({"ports"}).m_sOut))
+    if (p.rfind(m_oTmp.Path(), 0) == 0) ours.push_back(p);
+  ASSERT_EQ(ours.size(), 32u);
+  EXPECT_EQ(ours.back(), Port(31));
+
+  const TCliRun f = RunCli({"find"});
+  ASSERT_EQ(f.m_nExit, 0) << f.m_sErr;
+  EXPECT_EQ(f.m_sOut, Port(31) + "\tParvel 3K\t2.5\n");
+  const TCliRun r = RunCli({"read", "auto", "--json"});
+  ASSERT_EQ(r.m_nExit, 0) << r.m_sErr;
+  EXPECT_EQ(r.Json().at("port"), Port(31));
+  EXPECT_EQ(r.Json().at("mode"), 9);
+}
+
 TEST_F(CliTest, FindPrintsPortModelAndVersion) {
   TReaderSimOptions o;
   o.m_nInfo = 0x02050000;  // answer bytes 00 00 05 02: Parvel 3K, 2.5

@@ -67,6 +67,23 @@ TEST_F(SearchTest, FindsTheOneReaderAmongSilentPorts) {
   EXPECT_EQ(value, 0x01000102u);
 }
 
+// One wait covers the events of all 32 ports: the reader is paced, so an
+// answer is never there yet when the wait would fail at once and leave the
+// reader to the final sweep.
+TEST_F(SearchTest, TheOnlyReaderOnThe32ndPortIsFound) {
+  std::vector<std::string> ports;
+  for (int i = 0; i < 31; ++i) ports.push_back(StartSim(Reader(0, true)).Path());
+  TReaderSimOptions paced;
+  paced.m_nInfo = 0x02050000;
+  ports.push_back(StartSim(paced).Path());
+  int index = -1;
+  uint32_t value = 0;
+  ASSERT_EQ(FindReaderPort(ports, 1, false, index, value), 0);
+  EXPECT_EQ(index, 31);
+  EXPECT_EQ(value, 0x02050000u);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(Sim(i).FrameCount(), 1) << i;  // every port got the probe
+}
+
 TEST_F(SearchTest, OldFirmwareReaderIsFoundWithWordZero) {
   TReaderSimOptions o = Fast();
   o.m_fOldFirmware = true;
