@@ -490,13 +490,20 @@ std::string ResultText(int32_t ACode) {
   if (ACode >= 0) return {};
   for (const TResultRow& row : g_aResultTexts)
     if (row.m_nCode == ACode) return LoadResString(row.m_nId);
-  // Reader statuses are shown as -s; other codes, the library's included, as they are.
-  const bool status = ACode < RD_STATUS_BASE && ACode >= RD_STATUS_BASE - 0xFF;
-  // The format's %s says what the number means, so that no message ends in an empty colon.
-  const char* text = ACode == RD_NO_PORT_OPENED ? "No serial port could be opened."
-                     : status                   ? "The reader reported an unknown status."
-                                                : VDL_GetErrorText(ACode);
-  return FormatStr(LoadResString(rsErrorCode), status ? ACode - RD_STATUS_BASE : ACode, text ? text : "");
+  // The format's %s says what the number means, so that no message ends in an
+  // empty colon.
+  int32_t shown = ACode;
+  std::string text;
+  if (ACode == RD_NO_PORT_OPENED) {
+    text = LoadResString(rsNoPortOpened);
+  } else if (ACode <= RD_STATUS_BASE && ACode >= RD_STATUS_BASE - 0xFF) {
+    // A status without a text of its own, 0 among them; from 10 on it is shown as -s.
+    if (ACode < RD_STATUS_BASE) shown = ACode - RD_STATUS_BASE;
+    text = LoadResString(rsUnknownStatus);
+  } else if (const char* library = VDL_GetErrorText(ACode)) {
+    text = library;  // the library's codes are shown as they are
+  }
+  return FormatStr(LoadResString(rsErrorCode), shown, text);
 }
 
 void CheckResult(int32_t ACode) {

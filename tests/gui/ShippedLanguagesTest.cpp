@@ -92,6 +92,8 @@ private slots:
     QCOMPARE(f->Find<QRadioButton>("rbExtConEarth")->text(), QStringLiteral("Активная земля"));
     QCOMPARE(f->Find<QComboBox>("cbWorkMode")->itemText(0), QStringLiteral("Заводские настройки"));
     QCOMPARE(LoadResString(rsNotResponding), std::string("Устройство не отвечает."));
+    QCOMPARE(LoadResString(rsNoPortOpened), std::string("Не удалось открыть ни одного последовательного порта."));
+    QCOMPARE(LoadResString(rsUnknownStatus), std::string("Считыватель вернул неизвестный код состояния."));
   }
 
   void englishRestoresEveryCaption() {
@@ -110,6 +112,7 @@ private slots:
     QCOMPARE(f->Find<QRadioButton>("rbExtConPlus")->text(), QStringLiteral("Active \"+\""));
     QCOMPARE(f->Find<QPushButton>("btnRead")->text(), QStringLiteral("Read"));
     QCOMPARE(LoadResString(rsNotResponding), std::string("Device is not responding."));
+    QCOMPARE(LoadResString(rsUnknownStatus), std::string("The reader reported an unknown status."));
   }
 };
 
