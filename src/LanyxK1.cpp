@@ -340,15 +340,22 @@ int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKin
   std::vector<std::unique_ptr<_TFindPortInfo>> list;
   std::vector<uintptr_t> events;
   std::vector<size_t> owners;  // list index of each event in the wait set
+  // Without any open port, a port refused for lack of permission is what
+  // the user can mend (its text names the group to join).
+  int32_t none = RD_NO_PORT_OPENED;
   for (const std::string& name : APorts) {
     list.push_back(std::make_unique<_TFindPortInfo>());
     _TFindPortInfo& info = *list.back();
-    if (info.m_hEvent && info.Open(name, APortKind, ATwoStopBits) >= 0) {
+    if (!info.m_hEvent) continue;
+    const int32_t r = info.Open(name, APortKind, ATwoStopBits);
+    if (r >= 0) {
       events.push_back(info.m_hEvent);
       owners.push_back(list.size() - 1);
+    } else if (r == VDL_E_ACCESS_DENIED) {
+      none = r;
     }
   }
-  if (events.empty()) return RD_NO_PORT_OPENED;
+  if (events.empty()) return none;
 
   const TBytes probe = ProbeFrame();
   bool anyOpen = false;

@@ -4,10 +4,11 @@
 //
 // Error model: every operation returns a signed 32-bit result code, 0 for
 // success: the port library's negative codes unchanged, 0x80004005 (exchange
-// without tries), -1 (search: no port could be opened), -100 (no answer in
-// time), -101 (empty or short answer; a bad checksum gives an empty answer),
-// -150 - s (reader status s). CheckResult turns a negative code into an
-// Exception whose message is ResultText of the code.
+// without tries), -1 (search: no port could be opened; VDL_E_ACCESS_DENIED
+// instead when one of them was refused for lack of permission), -100 (no
+// answer in time), -101 (empty or short answer; a bad checksum gives an empty
+// answer), -150 - s (reader status s). CheckResult turns a negative code into
+// an Exception whose message is ResultText of the code.
 // Blocking: calls block the calling thread while they wait: up to 500 ms for
 // a search, a probe or the version query, tries x timeout for a command
 // (3 x 1500 ms to read the configuration, 3 x 1000 ms for a write).

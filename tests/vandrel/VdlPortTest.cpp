@@ -1,5 +1,6 @@
 // Serial ports of the port library over pseudo-terminals.
 
+#include "RunAsNobody.h"
 #include "Vandrel.h"
 #include "VdlTestPty.h"
 #include "osEvents.h"
@@ -345,34 +346,17 @@ TEST(PortHandles, ClosedAndUnknownHandlesAreRefused) {
   EXPECT_EQ(VDL_Port_SetNotification(hPort, 0, 0, 0, 1), VDL_E_INVALID_HANDLE);
 }
 
-// Root passes every permission, so the refusal is tried in a child that
-// runs as "nobody". The child reports the code and the text through a pipe.
+// Root passes every permission, so the refusal is tried as "nobody".
 TEST(PortOpen, PermissionDeniedNamesTheGroupAndTheFix) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
   TTestPty oPty;
   ASSERT_TRUE(oPty.Ok());
   ASSERT_EQ(chmod(oPty.SlavePath().c_str(), 0), 0);
-  int aPipe[2];
-  ASSERT_EQ(pipe(aPipe), 0);
-  pid_t nChild = fork();
-  ASSERT_GE(nChild, 0);
-  if (nChild == 0) {
-    ::close(aPipe[0]);
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+  const std::string sReport = RunAsNobody([&] {
     uintptr_t hPort = 0;
     int32_t nCode = OpenPort(oPty.SlavePath(), hPort);
-    std::string sReport = std::to_string(nCode) + "\n" + VDL_GetErrorText(nCode);
-    (void)!::write(aPipe[1], sReport.data(), sReport.size());
-    _exit(0);
-  }
-  ::close(aPipe[1]);
-  std::string sReport;
-  char aBuf[512];
-  for (ssize_t n; (n = ::read(aPipe[0], aBuf, sizeof aBuf)) > 0;) sReport.append(aBuf, n);
-  ::close(aPipe[0]);
-  int nStatus = 0;
-  ASSERT_EQ(waitpid(nChild, &nStatus, 0), nChild);
-  ASSERT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
+    return std::to_string(nCode) + "\n" + VDL_GetErrorText(nCode);
+  });
   size_t nLf = sReport.find('\n');
   ASSERT_NE(nLf, std::string::npos);
   EXPECT_EQ(std::stoi(sReport.substr(0, nLf)), VDL_E_ACCESS_DENIED);
