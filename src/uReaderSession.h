@@ -87,7 +87,8 @@ public:
   void WriteKeyTable(const TRdMfKeys& AKeys);
 
 private:
-  // True for a successful command; a failure only when the line held.
+  // Whether a best-effort command succeeded; raises instead when the port
+  // itself failed.
   bool BestEffort(int32_t AResult) const;
 
   TReaderConnection m_oConnection;
