@@ -81,22 +81,26 @@ void BM_SilentReaderWaitCpu(benchmark::State& AState) {
 }
 BENCHMARK(BM_SilentReaderWaitCpu)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// 16 ports, 15 of them silent readers, the answering one last in the list:
+// ACount ports, silent readers but for the answering one last in the list:
 // the probe (7 bytes) and its answer (11 bytes).
-void BM_Search16Ports(benchmark::State& AState) {
+void SearchPorts(benchmark::State& AState, int ACount) {
   TReaders readers;
   std::vector<std::string> ports;
   readersim::TReaderSimOptions silent;
   silent.m_fSilent = true;
-  for (int i = 0; i < 15; ++i) ports.push_back(readers.Add(silent));
+  for (int i = 0; i < ACount - 1; ++i) ports.push_back(readers.Add(silent));
   ports.push_back(readers.Add({}));
   TimeAgainstWire(AState, WireMs(7 + 11), [&] {
     int index = -1;
     uint32_t value = 0;
-    if (FindReaderPort(ports, 1, false, index, value) != 0 || index != 15) AState.SkipWithError("not found");
+    if (FindReaderPort(ports, 1, false, index, value) != 0 || index != ACount - 1) AState.SkipWithError("not found");
   });
 }
+void BM_Search16Ports(benchmark::State& AState) { SearchPorts(AState, 16); }
 BENCHMARK(BM_Search16Ports)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+// A multi-port card or many adapters.
+void BM_Search32Ports(benchmark::State& AState) { SearchPorts(AState, 32); }
+BENCHMARK(BM_Search32Ports)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

@@ -294,7 +294,8 @@ void TfmMain::Guard(F&& AHandler) {
 }
 
 // The guarded steps of a reader operation: an exception of the general class
-// ends them and its message goes to the status line.
+// ends them and its message goes to the status line. A lost line has closed
+// the connection by then, which the title shows at once.
 template <typename F>
 bool TfmMain::Guarded(F&& ASteps) {
   try {
@@ -302,6 +303,7 @@ bool TfmMain::Guarded(F&& ASteps) {
     return true;
   } catch (const Exception& e) {
     SetStatus(e.what());
+    UpdateTitle();
     return false;
   }
 }
@@ -883,6 +885,7 @@ void TfmMain::btnReadStateClick() {
     state = m_oSession.ReadStateOrUnknown();
   } catch (...) {
     showState();
+    UpdateTitle();
     throw;
   }
   showState();

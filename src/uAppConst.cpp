@@ -8,7 +8,7 @@ const std::array<const char*, 4> RdModelNames = {"", "Lanyx-K1", "Parvel 2K", "P
 
 namespace {
 
-const std::array<TResStringEntry, 68> g_aTable = {{
+const std::array<TResStringEntry, 70> g_aTable = {{
     {rsProductName, 1, "Quorvane"},
     {rsSaveChanges, 2, "Save changes?"},
     {rsAuto, 3, "Auto"},
@@ -78,6 +78,9 @@ const std::array<TResStringEntry, 68> g_aTable = {{
     {rsDownloadProgress, 74, "Received %d KB of %d KB"},
     {rsDownloadProgressSize, 75, "Received %d KB"},
     {rsReaderPortGone, 90, "The reader's port %s was disconnected."},
+    // the result texts that the program adds
+    {rsNoPortOpened, 80, "No serial port could be opened."},
+    {rsUnknownStatus, 81, "The reader reported an unknown status."},
 }};
 
 TResStringProvider& Provider() {
@@ -93,7 +96,7 @@ const TResStringEntry* FindEntry(int AId) {
 
 }  // namespace
 
-const std::array<TResStringEntry, 68>& ResStringTable() { return g_aTable; }
+const std::array<TResStringEntry, 70>& ResStringTable() { return g_aTable; }
 
 int ResStringNumber(int AId) {
   const TResStringEntry* e = FindEntry(AId);

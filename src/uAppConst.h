@@ -84,6 +84,9 @@ enum TResId : int {
   rsDownloadProgressSize = 65153,
   // the device watch
   rsReaderPortGone = 65190,
+  // the result texts that the program adds
+  rsNoPortOpened = 65160,
+  rsUnknownStatus = 65161,
   // the platform's dialogs and controls
   rsMsgError = 65500,
   rsMsgInformation = 65501,
@@ -104,7 +107,7 @@ struct TResStringEntry {
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 68>& ResStringTable();
+const std::array<TResStringEntry, 70>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);

@@ -48,6 +48,31 @@ TEST_F(CliTest, PortsAreListedInThePortMenuOrder) {
   EXPECT_EQ(j.Json().at("ports").get<std::vector<std::string>>(), all);
 }
 
+// A machine with many ports (a multi-port card, many adapters): the list
+// and the search take every one, and the only reader is on the 32nd.
+TEST_F(CliTest, ThirtyTwoPortsAreListedAndSearched) {
+  TReaderSimOptions silent;
+  silent.m_fSilent = true;
+  for (int i = 0; i < 31; ++i) StartReader(silent, "rd" + std::to_string(10 + i));
+  TReaderSimOptions last;
+  last.m_nInfo = 0x02050000;
+  last.m_nMode = 9;
+  StartReader(last, "rd41");
+  std::vector<std::string> ours;
+  for (const std::string& p : Lines(RunCli({"ports"}).m_sOut))
+    if (p.rfind(m_oTmp.Path(), 0) == 0) ours.push_back(p);
+  ASSERT_EQ(ours.size(), 32u);
+  EXPECT_EQ(ours.back(), Port(31));
+
+  const TCliRun f = RunCli({"find"});
+  ASSERT_EQ(f.m_nExit, 0) << f.m_sErr;
+  EXPECT_EQ(f.m_sOut, Port(31) + "\tParvel 3K\t2.5\n");
+  const TCliRun r = RunCli({"read", "auto", "--json"});
+  ASSERT_EQ(r.m_nExit, 0) << r.m_sErr;
+  EXPECT_EQ(r.Json().at("port"), Port(31));
+  EXPECT_EQ(r.Json().at("mode"), 9);
+}
+
 TEST_F(CliTest, FindPrintsPortModelAndVersion) {
   TReaderSimOptions o;
   o.m_nInfo = 0x02050000;  // answer bytes 00 00 05 02: Parvel 3K, 2.5
@@ -416,6 +441,18 @@ INSTANTIATE_TEST_SUITE_P(
         TExitCase{{"set-key", "{port}", "A1B2C3D4E5F6", "1"}, false, 1, "Incorrect data.", true, {{0x1A, {0x03}}}},
         TExitCase{{"reset-key", "{port}"}, false, 1, "Error authorization cards.", true, {{0x1A, {0x08}}}},
         TExitCase{{"probe", "{port}"}, false, 1, "Error -10:", true, {{0x28, {0x0A}}}}));
+
+// The adapter goes after the search's answer: the read stops at the first
+// command that meets the loss.
+TEST_F(CliTest, AdapterGoneAfterTheSearchEndsTheReadWithErrorPort) {
+  TReaderSimOptions o;
+  o.m_fPacing = false;
+  o.m_nDropAfter = 1;
+  StartReader(o);
+  const TCliRun r = RunCli({"read", "auto", "--json"});
+  EXPECT_EQ(r.m_nExit, 1) << r.m_sErr;
+  EXPECT_EQ(r.Json(), (json{{"error", "Error port."}}));
+}
 
 TEST_F(CliTest, MessagesInTheChosenLanguage) {
   StartReader();

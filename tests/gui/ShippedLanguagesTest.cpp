@@ -117,6 +117,8 @@ private slots:
     TfmRdKeys keys(&f->Win());
     QCOMPARE(keys.windowTitle(), QStringLiteral("Ключи считывателя"));
     QCOMPARE(keys.findChild<TMyGrid*>("StringGrid1")->Cells(1, 0), std::string("Ключ A"));
+    QCOMPARE(LoadResString(rsNoPortOpened), std::string("Не удалось открыть ни одного последовательного порта."));
+    QCOMPARE(LoadResString(rsUnknownStatus), std::string("Считыватель вернул неизвестный код состояния."));
   }
 
   void englishRestoresEveryCaption() {
@@ -137,6 +139,7 @@ private slots:
     QCOMPARE(m_pKeys->windowTitle(), QStringLiteral("Reader keys"));
     QCOMPARE(LoadResString(rsNotResponding), std::string("Device is not responding."));
     QCOMPARE(m_pProgress->windowTitle(), QStringLiteral("Update"));
+    QCOMPARE(LoadResString(rsUnknownStatus), std::string("The reader reported an unknown status."));
   }
 };
 
