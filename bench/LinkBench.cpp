@@ -3,14 +3,12 @@
 // time over the wire time of the bytes it moves ("ratio"), or its CPU share.
 #include <benchmark/benchmark.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "LanyxK1.h"
 #include "ReaderSim.h"
 
@@ -21,47 +19,13 @@ using Clock = std::chrono::steady_clock;
 constexpr double BITS_PER_BYTE = 10;  // one stop bit
 constexpr double WireMs(double ABytes) { return ABytes * BITS_PER_BYTE * 1000 / 9600; }
 
-// Readers on ptys in a private folder, stopped and removed at the end.
-class TReaders {
-public:
-  TReaders() {
-    const char* tmp = std::getenv("TMPDIR");
-    m_sDir = std::string(tmp && *tmp ? tmp : "/tmp") + "/pellox-bench-XXXXXX";
-    if (!mkdtemp(m_sDir.data())) std::abort();
-  }
-  ~TReaders() {
-    CloseReaderPort();
-    m_aSims.clear();
-    rmdir(m_sDir.c_str());
-  }
-  const std::string& Add(readersim::TReaderSimOptions AOptions) {
-    AOptions.m_sLink = m_sDir + "/rd" + std::to_string(m_aSims.size());
-    m_aSims.push_back(std::make_unique<readersim::TReaderSim>(AOptions));
-    m_aSims.back()->Start();
-    return m_aSims.back()->Path();
-  }
-
-private:
-  std::string m_sDir;
-  std::vector<std::unique_ptr<readersim::TReaderSim>> m_aSims;
-};
-
-double Seconds(Clock::duration A) { return std::chrono::duration<double>(A).count(); }
-
 // Runs AStep once per iteration under manual timing; reports the mean time
 // over AWireMs.
 template <typename F>
 void TimeAgainstWire(benchmark::State& AState, double AWireMs, F AStep) {
-  double total = 0;
-  for (auto _ : AState) {
-    const auto start = Clock::now();
-    AStep();
-    const double s = Seconds(Clock::now() - start);
-    total += s;
-    AState.SetIterationTime(s);
-  }
+  const double mean = TimedMean(AState, AStep);
   AState.counters["wire_ms"] = AWireMs;
-  AState.counters["ratio"] = total * 1000 / AState.iterations() / AWireMs;
+  AState.counters["ratio"] = mean * 1000 / AWireMs;
 }
 
 // Request 02 s 07 2A 00 cs cs (7 bytes) and answer of 4 data bytes (11 bytes).
@@ -117,22 +81,26 @@ void BM_SilentReaderWaitCpu(benchmark::State& AState) {
 }
 BENCHMARK(BM_SilentReaderWaitCpu)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// 16 ports, 15 of them silent readers, the answering one last in the list:
+// ACount ports, silent readers but for the answering one last in the list:
 // the probe (7 bytes) and its answer (11 bytes).
-void BM_Search16Ports(benchmark::State& AState) {
+void SearchPorts(benchmark::State& AState, int ACount) {
   TReaders readers;
   std::vector<std::string> ports;
   readersim::TReaderSimOptions silent;
   silent.m_fSilent = true;
-  for (int i = 0; i < 15; ++i) ports.push_back(readers.Add(silent));
+  for (int i = 0; i < ACount - 1; ++i) ports.push_back(readers.Add(silent));
   ports.push_back(readers.Add({}));
   TimeAgainstWire(AState, WireMs(7 + 11), [&] {
     int index = -1;
     uint32_t value = 0;
-    if (FindReaderPort(ports, 1, false, index, value) != 0 || index != 15) AState.SkipWithError("not found");
+    if (FindReaderPort(ports, 1, false, index, value) != 0 || index != ACount - 1) AState.SkipWithError("not found");
   });
 }
+void BM_Search16Ports(benchmark::State& AState) { SearchPorts(AState, 16); }
 BENCHMARK(BM_Search16Ports)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+// A multi-port card or many adapters.
+void BM_Search32Ports(benchmark::State& AState) { SearchPorts(AState, 32); }
+BENCHMARK(BM_Search32Ports)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

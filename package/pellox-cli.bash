@@ -56,12 +56,20 @@ _pellox_cli() {
   fi
   grep -qxF -- "$command" <<<"$commands" || return 0
 
-  # The placeholder of this argument in the command's line of the usage.
-  local syntax
-  syntax=$(sed -n "/^Commands:/,/^\$/{s/^  $command \(.*\)/\1/p}" <<<"$usage" | sed 's/  .*//; s/\[[^]]*\]//g')
-  local -a placeholders=($syntax)
-  case ${placeholders[args]-} in
-    PORT)
+  # The placeholder of this argument in the command's line of the usage, less
+  # its options: "PORT [-o FILE.rcf]" gives PORT; a last "PORT..." repeats.
+  local syntax placeholder=
+  local -a placeholders
+  syntax=$(sed -n "/^Commands:/,/^\$/{s/^  $command \(.*\)/\1/p}" <<<"$usage" | sed 's/  .*//; s/[][]//g; s/-[a-z] [^ ]*//g')
+  read -r -a placeholders <<<"$syntax"
+  local n=${#placeholders[@]}
+  if ((args < n)); then
+    placeholder=${placeholders[args]}
+  elif ((n > 0)) && [[ ${placeholders[n - 1]} == *...* ]]; then
+    placeholder=${placeholders[n - 1]}
+  fi
+  case $placeholder in
+    PORT*)
       local IFS=$'\n'
       COMPREPLY=($(compgen -W "auto"$'\n'"$("$cli" ports 2>/dev/null)" -- "$cur"))
       ;;

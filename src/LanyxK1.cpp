@@ -261,11 +261,18 @@ void TReaderConnection::Close() {
   m_hPort = 0;
   if (m_hEvent) OsCloseEvent(m_hEvent);
   m_hEvent = 0;
+  m_nLineFailure = 0;
+}
+
+bool TReaderConnection::LineFailed() const {
+  uint32_t count = 0;
+  return m_hPort != 0 && VDL_Port_GetInCount(m_hPort, &count) < 0;
 }
 
 int32_t TReaderConnection::Exchange(uint8_t ACmd, const TBytes& AData, int ATries, uint32_t ATimeoutMs,
                                     TBytes& VAnswer) {
   VAnswer.clear();
+  if (!m_hPort) return m_nLineFailure ? m_nLineFailure : VDL_E_PORT_IO;
   int32_t r = VDL_E_FAIL;
   ++m_nSeq;
   const TBytes frame = BuildFrame(ACmd, m_nSeq, AData);
@@ -276,9 +283,12 @@ int32_t TReaderConnection::Exchange(uint8_t ACmd, const TBytes& AData, int ATrie
     VDL_Port_Clear(m_hPort, -1, -1);
   }
   // Here a failure other than silence comes from the port itself (an adapter
-  // pulled out, say): close it, so that the next command opens it again
+  // pulled out, say): close it, so that the next operation opens it again
   // instead of failing on the dead handle forever.
-  if (r < 0 && r != RD_NO_ANSWER && ATries > 0) Close();
+  if (r < 0 && r != RD_NO_ANSWER && ATries > 0) {
+    Close();
+    m_nLineFailure = r;
+  }
   return r;
 }
 
@@ -335,15 +345,22 @@ int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKin
   std::vector<std::unique_ptr<_TFindPortInfo>> list;
   std::vector<uintptr_t> events;
   std::vector<size_t> owners;  // list index of each event in the wait set
+  // Without any open port, a port refused for lack of permission is what
+  // the user can mend (its text names the group to join).
+  int32_t none = RD_NO_PORT_OPENED;
   for (const std::string& name : APorts) {
     list.push_back(std::make_unique<_TFindPortInfo>());
     _TFindPortInfo& info = *list.back();
-    if (info.m_hEvent && info.Open(name, APortKind, ATwoStopBits) >= 0) {
+    if (!info.m_hEvent) continue;
+    const int32_t r = info.Open(name, APortKind, ATwoStopBits);
+    if (r >= 0) {
       events.push_back(info.m_hEvent);
       owners.push_back(list.size() - 1);
+    } else if (r == VDL_E_ACCESS_DENIED) {
+      none = r;
     }
   }
-  if (events.empty()) return RD_NO_PORT_OPENED;
+  if (events.empty()) return none;
 
   const TBytes probe = ProbeFrame();
   bool anyOpen = false;
@@ -485,17 +502,20 @@ std::string ResultText(int32_t ACode) {
   if (ACode >= 0) return {};
   for (const TResultRow& row : g_aResultTexts)
     if (row.m_nCode == ACode) return LoadResString(row.m_nId);
-  // Reader statuses are shown as -s; other codes, the library's included, as they are.
-  const bool status = ACode < RD_STATUS_BASE && ACode >= RD_STATUS_BASE - 0xFF;
-  // The format's %s says what the number means, so that no message ends in an empty colon.
+  // The format's %s says what the number means, so that no message ends in an
+  // empty colon.
+  int32_t shown = ACode;
   std::string text;
-  if (ACode == RD_NO_PORT_OPENED)
+  if (ACode == RD_NO_PORT_OPENED) {
     text = LoadResString(rsNoPortOpened);
-  else if (status)
+  } else if (ACode <= RD_STATUS_BASE && ACode >= RD_STATUS_BASE - 0xFF) {
+    // A status without a text of its own, 0 among them; from 10 on it is shown as -s.
+    if (ACode < RD_STATUS_BASE) shown = ACode - RD_STATUS_BASE;
     text = LoadResString(rsUnknownStatus);
-  else if (const char* library = VDL_GetErrorText(ACode))
-    text = library;
-  return FormatStr(LoadResString(rsErrorCode), status ? ACode - RD_STATUS_BASE : ACode, text);
+  } else if (const char* library = VDL_GetErrorText(ACode)) {
+    text = library;  // the library's codes are shown as they are
+  }
+  return FormatStr(LoadResString(rsErrorCode), shown, text);
 }
 
 void CheckResult(int32_t ACode) {

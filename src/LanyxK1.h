@@ -4,10 +4,11 @@
 //
 // Error model: every operation returns a signed 32-bit result code, 0 for
 // success: the port library's negative codes unchanged, 0x80004005 (exchange
-// without tries), -1 (search: no port could be opened), -100 (no answer in
-// time), -101 (empty or short answer; a bad checksum gives an empty answer),
-// -150 - s (reader status s). CheckResult turns a negative code into an
-// Exception whose message is ResultText of the code.
+// without tries), -1 (search: no port could be opened; VDL_E_ACCESS_DENIED
+// instead when one of them was refused for lack of permission), -100 (no
+// answer in time), -101 (empty or short answer; a bad checksum gives an empty
+// answer), -150 - s (reader status s). CheckResult turns a negative code into
+// an Exception whose message is ResultText of the code.
 // Blocking: calls block the calling thread while they wait: up to 500 ms for
 // a search, a probe or the version query, tries x timeout for a command
 // (3 x 1500 ms to read the configuration, 3 x 1000 ms for a write).
@@ -66,9 +67,17 @@ public:
   // Closes first; raises EOSError when no input event can be made.
   int32_t Open(const std::string& APortName, uint32_t APortKind, bool ATwoStopBits);
   void Close();
+  // True while open on a line that failed (its adapter pulled out, say) and
+  // holds no more input; such a connection carries nothing any more.
+  bool LineFailed() const;
   // A failure of the port itself (not silence) closes the connection, so that
-  // the next command opens it again.
+  // the next operation opens it again. A command on a closed connection sends
+  // nothing and gives the failure that closed it (VDL_E_PORT_IO when it was
+  // closed on purpose), so that the rest of the operation ends with it.
   int32_t Exchange(uint8_t ACmd, const TBytes& AData, int ATries, uint32_t ATimeoutMs, TBytes& VAnswer);
+  // The failure of the port that closed the connection; 0 while it is open
+  // or after a Close.
+  int32_t LineFailure() const { return m_nLineFailure; }
 
   // The commands; outputs are written only on success (VInfo is 0 on failure).
   int32_t RdGetVersion(uint32_t& VInfo);
@@ -83,6 +92,7 @@ private:
   uintptr_t m_hPort = 0;
   uintptr_t m_hEvent = 0;
   uint8_t m_nSeq = 0;
+  int32_t m_nLineFailure = 0;
 };
 
 // The reader connection of the default session

@@ -14,7 +14,9 @@
 #include <QMenu>
 #include <QScreen>
 #include <QSpinBox>
+#include <QTimer>
 
+#include "DlgAbout.h"
 #include "DlgProgress.h"
 #include "DlgRdKeys.h"
 #include "LanyxK1.h"
@@ -26,6 +28,7 @@
 #include "qtLangBridge.h"
 #include "uAppConfig.h"
 #include "uAppDoc.h"
+#include "uAppUtils.h"
 #include "uErrors.h"
 #include "uFormUtils.h"
 #include "uIniLanguage.h"
@@ -40,6 +43,9 @@ constexpr const char* LANG_INTERNAL = "<internal>";
 constexpr uint32_t WM_APP_START = OS_WM_USER;
 constexpr uint32_t WM_DEV_NOTIFY = VDL_WM_DEVICE_CHANGE;
 constexpr uint32_t LANG_ID_MASK = 0xFFFF;  // the language id within the locale id
+// A new adapter shows up as several changes (the node, then its permissions);
+// a hub of them as a burst. This much quiet ends the burst.
+constexpr int DEV_SETTLE_MS = 500;
 
 // Window messages posted through the receiver arrive as this event.
 class TWindowMessageEvent : public QEvent {
@@ -107,6 +113,10 @@ TfmMain::TfmMain(QWidget* AParent)
   langGroup->addAction(ui->miLangRussian);
   m_pLangGroup = langGroup;
   ui->miLanguageAuto->setData(0);
+  m_pDevSettle = new QTimer(this);
+  m_pDevSettle->setObjectName(QStringLiteral("tmrDevSettle"));
+  m_pDevSettle->setSingleShot(true);
+  m_pDevSettle->setInterval(DEV_SETTLE_MS);
 
   ConnectHandlers();
   FormCreate();
@@ -285,7 +295,8 @@ void TfmMain::Guard(F&& AHandler) {
 }
 
 // The guarded steps of a reader operation: an exception of the general class
-// ends them and its message goes to the status line.
+// ends them and its message goes to the status line. A lost line has closed
+// the connection by then, which the title shows at once.
 template <typename F>
 bool TfmMain::Guarded(F&& ASteps) {
   try {
@@ -293,6 +304,7 @@ bool TfmMain::Guarded(F&& ASteps) {
     return true;
   } catch (const Exception& e) {
     SetStatus(e.what());
+    UpdateTitle();
     return false;
   }
 }
@@ -330,6 +342,8 @@ void TfmMain::ConnectHandlers() {
   on(ui->actSaveDesktop, &TfmMain::actSaveDesktopExecute);
   on(ui->actDebugLog, &TfmMain::actDebugLogExecute);
   on(ui->miLanguageAuto, &TfmMain::miLanguageAutoClick);
+  on(ui->actHelpContents, &TfmMain::actHelpContentsExecute);
+  on(ui->actHelpAbout, &TfmMain::actHelpAboutExecute);
   on(ui->actCheckUpdates, &TfmMain::actCheckUpdatesExecute);
 
   auto click = [this](QPushButton* AButton, void (TfmMain::*AHandler)()) {
@@ -369,6 +383,7 @@ void TfmMain::ConnectHandlers() {
     connect(menu, &QMenu::aboutToShow, this, &TfmMain::RunActionUpdates);
   connect(ui->miPort, &QMenu::aboutToShow, this, [this] { Guard([&] { miPortClick(); }); });
   connect(ui->miLanguage, &QMenu::aboutToShow, this, [this] { Guard([&] { miLanguageClick(); }); });
+  connect(m_pDevSettle, &QTimer::timeout, this, [this] { Guard([&] { tmrDevSettleTimer(); }); });
 }
 
 void TfmMain::RunActionUpdates() {
@@ -534,8 +549,69 @@ void TfmMain::UpdatePorts() {
 void TfmMain::WMDevNotify() {
   uint32_t kind = 0;
   uintptr_t param = 0;
-  while (m_hVdlNf != 0 && VDL_DD_GetNextMessage(m_hVdlNf, &kind, &param) == 0)
-    if (kind >= VDL_DD_ARRIVED && kind <= VDL_DD_CHANGED) m_fInitPortMenu = false;
+  bool changed = false, removed = false;
+  while (m_hVdlNf != 0 && VDL_DD_GetNextMessage(m_hVdlNf, &kind, &param) == 0) {
+    if (kind < VDL_DD_ARRIVED || kind > VDL_DD_CHANGED) continue;
+    m_fInitPortMenu = false;
+    changed = true;
+    if (kind == VDL_DD_REMOVED)
+      removed = true;
+    else
+      m_fPlugSearch = true;
+  }
+  if (!changed) return;
+  CheckReaderDevice(removed);
+  m_pDevSettle->start();
+}
+
+// The devices have settled: plug and find. While the document's port is
+// automatic and no reader is connected, a device that came during the burst
+// starts the search, once; a fixed port or none is never searched by itself.
+void TfmMain::tmrDevSettleTimer() {
+  // The line of a pulled adapter may fail only after its node went.
+  CheckReaderDevice(false);
+  if (!m_fPlugSearch) return;
+  if (IsBusy()) {
+    m_pDevSettle->start();
+    return;
+  }
+  m_fPlugSearch = false;
+  if (!m_pCurrDoc->Opened() || m_pCurrDoc->Port() != DOC_PORT_AUTO || m_oSession.IsOpen()) return;
+  Guarded([&] {
+    UpdatePorts();
+    SearchAll();
+  });
+  UpdateTitle();
+}
+
+// When the connection's own device goes, the window says so at once instead
+// of leaving it to the next command to fail. A port that the list showed is
+// gone when a removal takes it off the list; any port, when its line failed.
+void TfmMain::CheckReaderDevice(bool ARemoval) {
+  if (!m_oSession.IsOpen()) return;
+  const std::string port = m_oSession.Port();
+  bool gone = m_oSession.Connection().LineFailed();
+  if (!gone && ARemoval && std::find(m_oPorts.begin(), m_oPorts.end(), port) != m_oPorts.end()) {
+    try {
+      UpdatePorts();
+      gone = std::find(m_oPorts.begin(), m_oPorts.end(), port) == m_oPorts.end();
+    } catch (const Exception&) {
+      // No list now: the line decides, at the latest when the devices have settled.
+    }
+  }
+  if (!gone) return;
+  m_oSession.Close();
+  if (m_pCurrDoc->Port() == DOC_PORT_AUTO) m_oSession.SetPort(std::string());
+  SetStatus(FormatStr(LoadResString(rsReaderPortGone), port));
+  UpdateTitle();
+}
+
+// A search of the window's own accord waits while a dialog or a menu is open
+// or a reader operation runs (its wait cursor is up), which a nested event
+// loop may let the timer cut into.
+bool TfmMain::IsBusy() const {
+  return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr ||
+         QApplication::overrideCursor() != nullptr;
 }
 
 void TfmMain::miPortClick() {
@@ -810,6 +886,7 @@ void TfmMain::btnReadStateClick() {
     state = m_oSession.ReadStateOrUnknown();
   } catch (...) {
     showState();
+    UpdateTitle();
     throw;
   }
   showState();
@@ -975,4 +1052,20 @@ void TfmMain::DoCheckUpdates() {
   } catch (const EAbort&) {
     // Cancelled in the progress window: nothing was kept or started.
   }
+}
+
+// ---------------------------------------------------------------------------
+// help
+
+void TfmMain::actHelpContentsExecute() { DoHelpContents(); }
+
+void TfmMain::actHelpAboutExecute() { DoAbout(); }
+
+void TfmMain::DoHelpContents() {
+  if (HtmlHelpAvailable() && std::filesystem::exists(HelpFileName()) && ShowHelpFile(this)) return;
+  MessageDlg(this, LoadResString(rsUnableRunHelp), mtError, mbOK);
+}
+
+void TfmMain::DoAbout() {
+  if (fmAbout) fmAbout->exec();
 }

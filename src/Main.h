@@ -13,6 +13,11 @@
 //
 // Everything here runs on the GUI thread. Reader exchanges block it for their
 // own timeouts (at most about 4.5 s).
+//
+// Device changes mark the port list stale. When they have settled
+// (tmrDevSettle), a device that came starts the search by itself while the
+// document's port is automatic and no reader is connected; the connection's
+// own device going closes the connection at once, with a word in the status line.
 
 #include <QMainWindow>
 
@@ -31,6 +36,7 @@ class QActionGroup;
 class QCloseEvent;
 class QEvent;
 class QMenu;
+class QTimer;
 class TAppDoc;
 class TPortLibrary;
 class TReaderSession;
@@ -85,6 +91,10 @@ public:
   // The reader keys dialog on the document, modal; one at a time.
   void DoMifareKeys();
   void UpdateDebugLog();
+  // The help window at the help file's start page, or the error box "Unable
+  // to run the help file."; the About box, modally.
+  void DoHelpContents();
+  void DoAbout();
 
   TAppDoc& CurrDoc() const { return *m_pCurrDoc; }
   const std::string& CurrPort() const;
@@ -148,6 +158,9 @@ private:
 
   // ports
   void WMDevNotify();
+  void tmrDevSettleTimer();
+  void CheckReaderDevice(bool ARemoval);
+  bool IsBusy() const;
   void miPortClick();
   void miPortNoneClick();
   void miPortAutoClick();
@@ -194,6 +207,9 @@ private:
 
   // update check
   void actCheckUpdatesExecute();
+  // help
+  void actHelpContentsExecute();
+  void actHelpAboutExecute();
 
   std::unique_ptr<Ui::TfmMain> ui;
   std::unique_ptr<TAppDoc> m_pCurrDoc;
@@ -203,6 +219,9 @@ private:
   QActionGroup* m_pLangGroup = nullptr;
   std::vector<std::string> m_oPorts;
   bool m_fInitPortMenu = false;
+  // Quiet time after the last device change of a burst, before the window acts on it.
+  QTimer* m_pDevSettle = nullptr;
+  bool m_fPlugSearch = false;  // a device came during the burst
   uintptr_t m_hVdlNf = 0;
   uintptr_t m_hReceiver = 0;  // stands for the window handle of the port library
   TRdModel m_nCtrlRdModel = rd_Undef;

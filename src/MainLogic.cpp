@@ -105,13 +105,23 @@ std::string PortInfoName(const char16_t (&AField)[N]) {
   return OsUtf16ToUtf8(std::u16string_view(AField, len));
 }
 
+// The port library's list of the present ports. It holds at most as many as
+// asked for, so a full list is asked for again with twice the room.
+uint32_t OpenPortInfoList(uintptr_t& VList) {
+  constexpr uint32_t FIRST_ASK = 16;
+  for (uint32_t max = FIRST_ASK;; max *= 2) {
+    uint32_t count = 0;
+    CheckResult(VDL_GetPortInfoList(&VList, &count, VDL_PORT_KIND_SERIAL, max));
+    if (count < max || max > UINT32_MAX / 2) return count;
+    VDL_CloseHandle(VList);
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> ReadPortList() {
-  constexpr uint32_t MAX_PORTS = 16;
   uintptr_t list = 0;
-  uint32_t count = 0;
-  CheckResult(VDL_GetPortInfoList(&list, &count, VDL_PORT_KIND_SERIAL, MAX_PORTS));
+  const uint32_t count = OpenPortInfoList(list);
   std::vector<std::string> ports;
   for (uint32_t i = 0; i < count; ++i) {
     TVdlPortInfo info{};

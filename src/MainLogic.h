@@ -87,7 +87,7 @@ std::string RdStateText(int AState);
 // Case-insensitive, character by character: COM1, COM10, COM2.
 void SortPortNames(std::vector<std::string>& VPorts);
 
-// The present serial ports from the port library, sorted; raises the
+// Every present serial port from the port library, sorted; raises the
 // library's error as an Exception.
 std::vector<std::string> ReadPortList();
 

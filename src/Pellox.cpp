@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "DlgAbout.h"
+#include "HtmlHelp.h"
 #include "Main.h"
 #include "osCodePage.h"
 #include "osSingleCopy.h"
@@ -93,11 +95,22 @@ void EndAppInit() {
   g_oAppConfig->EndUpdate();
 }
 
+// The help library for the whole run; without it the help says it cannot run.
+class THtmlHelpLibrary {
+public:
+  THtmlHelpLibrary() { LoadHtmlHelp(); }
+  ~THtmlHelpLibrary() { UnloadHtmlHelp(); }
+  THtmlHelpLibrary(const THtmlHelpLibrary&) = delete;
+  THtmlHelpLibrary& operator=(const THtmlHelpLibrary&) = delete;
+};
+
 int RunApp(int argc, char** argv) {
   const std::string sDocPath = DocArgument(argc, argv);
   if (!InitApp(sDocPath)) return 0;
+  THtmlHelpLibrary oHelpLibrary;
   QApplication oApp(argc, argv);
   QApplication::setApplicationName("Quorvane");
+  QApplication::setWindowIcon(MainIcon());  // every window's
   // The desktop matches the window with its desktop entry (icon, task bar) by it.
   QGuiApplication::setDesktopFileName(PELLOX_APP_ID);
 
@@ -107,6 +120,8 @@ int RunApp(int argc, char** argv) {
     return 1;
   }
   fmMain.SetStartDoc(sDocPath);
+  TfmAbout oAbout(&fmMain);
+  fmAbout = &oAbout;
   // What the window class is on Windows: the address a second copy finds.
   TOsCopyServer oCopyServer;
   std::unique_ptr<QSocketNotifier> pCopyNotifier;

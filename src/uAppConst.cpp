@@ -8,7 +8,7 @@ const std::array<const char*, 4> RdModelNames = {"", "Lanyx-K1", "Parvel 2K", "P
 
 namespace {
 
-const std::array<TResStringEntry, 69> g_aTable = {{
+const std::array<TResStringEntry, 70> g_aTable = {{
     {rsProductName, 1, "Quorvane"},
     {rsSaveChanges, 2, "Save changes?"},
     {rsAuto, 3, "Auto"},
@@ -77,8 +77,10 @@ const std::array<TResStringEntry, 69> g_aTable = {{
      "An update is available for %s. This build cannot check its signature: open its address in the browser?"},
     {rsDownloadProgress, 74, "Received %d KB of %d KB"},
     {rsDownloadProgressSize, 75, "Received %d KB"},
-    {rsNoPortOpened, 76, "No serial port could be opened."},
-    {rsUnknownStatus, 77, "The reader reported an unknown status."},
+    {rsReaderPortGone, 90, "The reader's port %s was disconnected."},
+    // the result texts that the program adds
+    {rsNoPortOpened, 80, "No serial port could be opened."},
+    {rsUnknownStatus, 81, "The reader reported an unknown status."},
 }};
 
 TResStringProvider& Provider() {
@@ -94,7 +96,7 @@ const TResStringEntry* FindEntry(int AId) {
 
 }  // namespace
 
-const std::array<TResStringEntry, 69>& ResStringTable() { return g_aTable; }
+const std::array<TResStringEntry, 70>& ResStringTable() { return g_aTable; }
 
 int ResStringNumber(int AId) {
   const TResStringEntry* e = FindEntry(AId);

@@ -15,6 +15,9 @@ enum TRdModel : int { rd_Undef = 0, rd_LanyxK1 = 1, rd_Parvel2K = 2, rd_Parvel3K
 
 extern const std::array<const char*, 4> RdModelNames;  // indexed by TRdModel
 
+// The release date of this version: day, month, year.
+constexpr std::array<uint16_t, 3> APP_RELEASE_DATE = {10, 10, 2017};
+
 using TMifKey = std::array<uint8_t, 6>;                    // byte 0 first
 using TRdMfKeys = std::array<std::array<TMifKey, 16>, 2>;  // row 0 key A, row 1 key B
 static_assert(sizeof(TRdMfKeys) == 192);
@@ -64,8 +67,6 @@ enum TResId : int {
   rsConfigWritten = 65133,
   rsErrorCode = 65134,
   rsPortNotExist = 65135,
-  rsNoPortOpened = 65154,
-  rsUnknownStatus = 65155,
   // the update check
   rsUpdateNoAddress = 65140,
   rsUpdateNotHttps = 65141,
@@ -81,6 +82,11 @@ enum TResId : int {
   rsUpdateOpenPage = 65151,
   rsDownloadProgress = 65152,
   rsDownloadProgressSize = 65153,
+  // the device watch
+  rsReaderPortGone = 65190,
+  // the result texts that the program adds
+  rsNoPortOpened = 65160,
+  rsUnknownStatus = 65161,
   // the platform's dialogs and controls
   rsMsgError = 65500,
   rsMsgInformation = 65501,
@@ -101,7 +107,7 @@ struct TResStringEntry {
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 69>& ResStringTable();
+const std::array<TResStringEntry, 70>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);

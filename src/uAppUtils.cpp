@@ -1,5 +1,6 @@
 #include "uAppUtils.h"
 
+#include "HtmlHelp.h"
 #include "osFolders.h"
 #include "uUtils.h"
 
@@ -12,3 +13,5 @@ std::string GetAppDataDir(bool ACreate) {
   if (ACreate && !base.empty()) osForceDirectories(dir);
   return dir;
 }
+
+bool HtmlHelpAvailable() { return HtmlHelpLoaded(); }

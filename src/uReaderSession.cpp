@@ -48,9 +48,14 @@ TReaderInfo TReaderSession::Probe(const std::string& APort) {
   return DecodeReaderInfo(info);
 }
 
+bool TReaderSession::BestEffort(int32_t AResult) const {
+  CheckResult(m_oConnection.LineFailure());
+  return AResult >= 0;
+}
+
 std::optional<TReaderInfo> TReaderSession::QueryVersion() {
   uint32_t info = 0;
-  if (m_oConnection.RdGetVersion(info) < 0) return std::nullopt;
+  if (!BestEffort(m_oConnection.RdGetVersion(info))) return std::nullopt;
   return DecodeReaderInfo(info);
 }
 
@@ -62,7 +67,7 @@ TReaderConfig TReaderSession::ReadConfig() {
 
 int TReaderSession::ReadStateOrUnknown() {
   TReaderConfig c;
-  return m_oConnection.RdReadConfig(c) < 0 ? -1 : c.m_nState;
+  return BestEffort(m_oConnection.RdReadConfig(c)) ? c.m_nState : -1;
 }
 
 void TReaderSession::WriteConfig(const TOutFormat& AFormat) { CheckResult(m_oConnection.RdWriteConfig(AFormat)); }

@@ -5,7 +5,9 @@
 //
 // Error model: a step that fails raises Exception with ResultText of the
 // result code (CheckResult); the steps that say so give an empty value or -1
-// instead. Nothing here opens a dialog or touches a document.
+// instead, unless the port itself failed: a lost line ("Error port.") always
+// raises, and every later step raises it too until the connection is opened
+// again. Nothing here opens a dialog or touches a document.
 // Blocking: as the commands of LanyxK1.h: up to 500 ms for a search, a probe
 // or the version query, 3 x 1500 ms for a configuration read, 3 x 1000 ms for
 // each write.
@@ -85,6 +87,10 @@ public:
   void WriteKeyTable(const TRdMfKeys& AKeys);
 
 private:
+  // Whether a best-effort command succeeded; raises instead when the port
+  // itself failed.
+  bool BestEffort(int32_t AResult) const;
+
   TReaderConnection m_oConnection;
   std::string m_sPort;
   bool m_fTwoStopBits = true;

@@ -15,18 +15,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <mutex>
 
 namespace {
 
-struct TVdlErrorTexts {
-  std::mutex m_oMutex;
-  std::map<int32_t, std::string> m_aTexts;
-};
-
-TVdlErrorTexts& ErrorTexts() {
-  static TVdlErrorTexts& g_oTexts = *new TVdlErrorTexts;  // never destroyed: threads use it until the process ends
-  return g_oTexts;
+// The texts of this thread's failures, one per code: a text belongs to the
+// call that failed, so a failure with the same code on another thread (a
+// second adapter unplugged at once) cannot put its port into this message.
+std::map<int32_t, std::string>& ThreadTexts() {
+  thread_local std::map<int32_t, std::string> t_aTexts;
+  return t_aTexts;
 }
 
 const char* GeneralText(int32_t ACode) {
@@ -119,20 +116,20 @@ bool HoldsDevice(const std::string& AFdDir, dev_t ADevice) {
 }  // namespace
 
 int32_t VdlFail(int32_t ACode, const std::string& AText) {
-  {
-    TVdlErrorTexts& oTexts = ErrorTexts();
-    std::lock_guard<std::mutex> oLock(oTexts.m_oMutex);
-    oTexts.m_aTexts[ACode] = AText;
-  }
+  VdlFailAgain(ACode, AText);
   VdlLog(VDL_LOG_ERROR, "error " + VdlHexCode(ACode) + ": " + AText);
   return ACode;
 }
 
+int32_t VdlFailAgain(int32_t ACode, const std::string& AText) {
+  ThreadTexts()[ACode] = AText;
+  return ACode;
+}
+
 std::string VdlErrorText(int32_t ACode) {
-  TVdlErrorTexts& oTexts = ErrorTexts();
-  std::lock_guard<std::mutex> oLock(oTexts.m_oMutex);
-  auto it = oTexts.m_aTexts.find(ACode);
-  return it != oTexts.m_aTexts.end() ? it->second : GeneralText(ACode);
+  const std::map<int32_t, std::string>& aTexts = ThreadTexts();
+  auto it = aTexts.find(ACode);
+  return it != aTexts.end() ? it->second : GeneralText(ACode);
 }
 
 std::string VdlSysText(int AErrno) { return std::strerror(AErrno); }

@@ -1,6 +1,7 @@
 #pragma once
-// Error codes with texts: each failure records the text of its code, which
-// VDL_GetErrorText gives back until the next failure with the same code.
+// Error codes with texts: each failure records the text of its code for the
+// thread whose call failed, which VDL_GetErrorText gives back on that thread
+// until its next failure with the same code.
 // The builders of the texts for a refused and a busy port are plain
 // functions of what the system told, so that tests can feed them.
 
@@ -9,9 +10,12 @@
 
 #include <cstdint>
 
-// Records AText as the text of ACode, logs it and gives ACode back.
+// Records AText as this thread's text of ACode, logs it and gives ACode back.
 int32_t VdlFail(int32_t ACode, const std::string& AText);
-// The last recorded text of ACode, else its general text; empty for unknown codes.
+// The same for a failure met again (a port whose line failed before): the
+// text is recorded for this thread, the log has it already.
+int32_t VdlFailAgain(int32_t ACode, const std::string& AText);
+// This thread's last text of ACode, else its general text; empty for unknown codes.
 std::string VdlErrorText(int32_t ACode);
 std::string VdlSysText(int AErrno);
 

@@ -150,12 +150,17 @@ void TVdlPort::Wake() {
 // The first failure also sets the event: a waiter learns of it at once
 // instead of sitting out its timeout.
 int32_t TVdlPort::FailLocked(const std::string& AText) {
-  if (m_nError) return m_nError;
-  m_nError = VdlFail(VDL_E_PORT_IO, "The port " + m_sPath + " stopped working (" + AText +
-                                        "). Check that the adapter is plugged in, then choose the port again.");
+  if (m_nError) return LineFailureLocked();
+  m_sError = "The port " + m_sPath + " stopped working (" + AText +
+             "). Check that the adapter is plugged in, then choose the port again.";
+  m_nError = VdlFail(VDL_E_PORT_IO, m_sError);
   if (m_hEvent) OsSetEvent(m_hEvent);
   return m_nError;
 }
+
+// The line failed on the reader thread, perhaps: the caller that meets the
+// failure gets its text on its own thread.
+int32_t TVdlPort::LineFailureLocked() const { return VdlFailAgain(m_nError, m_sError); }
 
 void TVdlPort::ReaderLoop() {
   for (;;) {
@@ -204,7 +209,7 @@ void TVdlPort::TakeInput(short ARevents) {
 int32_t TVdlPort::Write(const uint8_t* AData, uint32_t ACount) {
   {
     std::lock_guard<std::mutex> oLock(m_oMutex);
-    if (m_nError) return m_nError;
+    if (m_nError) return LineFailureLocked();
   }
   VdlLogBytes("TX " + m_sPath, AData, ACount);
   const uint64_t nDeadline = NowMs() + VDL_WRITE_GRACE_MS + uint64_t(ACount) * 10000u / m_nBaudRate;
@@ -233,7 +238,7 @@ int32_t TVdlPort::Write(const uint8_t* AData, uint32_t ACount) {
 int32_t TVdlPort::GetInCount(uint32_t& VCount) {
   std::lock_guard<std::mutex> oLock(m_oMutex);
   VCount = static_cast<uint32_t>(m_aInput.size());
-  return VCount == 0 && m_nError ? m_nError : 0;
+  return VCount == 0 && m_nError ? LineFailureLocked() : 0;
 }
 
 int32_t TVdlPort::Read(uint8_t* ABuf, uint32_t AMax, uint32_t& VRead) {
@@ -243,13 +248,13 @@ int32_t TVdlPort::Read(uint8_t* ABuf, uint32_t AMax, uint32_t& VRead) {
   std::copy_n(m_aInput.begin(), VRead, ABuf);
   m_aInput.erase(m_aInput.begin(), m_aInput.begin() + VRead);
   if (fWasFull && VRead) Wake();
-  return VRead == 0 && AMax && m_nError ? m_nError : 0;
+  return VRead == 0 && AMax && m_nError ? LineFailureLocked() : 0;
 }
 
 int32_t TVdlPort::Clear(bool AInput, bool AOutput) {
   if (!AInput && !AOutput) return 0;
   std::lock_guard<std::mutex> oLock(m_oMutex);
-  if (m_nError) return m_nError;
+  if (m_nError) return LineFailureLocked();
   if (tcflush(m_hFd.Get(), AInput && AOutput ? TCIOFLUSH : AInput ? TCIFLUSH : TCOFLUSH) != 0)
     return FailLocked(VdlSysText(errno));
   if (AInput) {

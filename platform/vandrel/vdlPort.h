@@ -40,6 +40,7 @@ private:
   void TakeInput(short ARevents);
   void Wake();
   int32_t FailLocked(const std::string& AText);
+  int32_t LineFailureLocked() const;
 
   const std::string m_sPath;
   TOsFd m_hFd;
@@ -50,6 +51,7 @@ private:
   std::deque<uint8_t> m_aInput;
   uintptr_t m_hEvent = 0;
   int32_t m_nError = 0;  // the line's failure, once it failed
+  std::string m_sError;  // and its text
   bool m_fStop = false;
   std::thread m_oReader;
 };

@@ -33,6 +33,9 @@ INSTANTIATE_TEST_SUITE_P(
         TArgsCase{{"set-key", "p", "A1B2C3D4E5F6", "3", "--one-stop-bit"}, true, "set-key", {"p", "A1B2C3D4E5F6", "3"}},
         TArgsCase{{"show", "--", "-odd.rcf"}, true, "show", {"-odd.rcf"}},
         TArgsCase{{"set-key", "p", "A1B2C3D4E5F6", "-1"}, true, "set-key", {"p", "A1B2C3D4E5F6", "-1"}},
+        TArgsCase{{"apply", "a.rcf"}, true, "apply", {"a.rcf"}},
+        TArgsCase{{"apply", "a.rcf", "p1", "--keys", "p2"}, true, "apply", {"a.rcf", "p1", "p2"}},
+        TArgsCase{{"apply"}, false, "", {}}, TArgsCase{{"write-keys", "p", "a.rcf", "--keys"}, false, "", {}},
         TArgsCase{{}, false, "", {}}, TArgsCase{{"frobnicate"}, false, "", {}}, TArgsCase{{"probe"}, false, "", {}},
         TArgsCase{{"write", "p"}, false, "", {}}, TArgsCase{{"show", "a.rcf", "b.rcf"}, false, "", {}},
         TArgsCase{{"write", "p", "a.rcf", "-o", "b.rcf"}, false, "", {}}, TArgsCase{{"ports", "--log"}, false, "", {}},
@@ -47,6 +50,15 @@ TEST(CliArgs, OptionsAndTheirValues) {
   EXPECT_FALSE(a.m_fTwoStopBits);
   EXPECT_TRUE(a.m_fJson);
   EXPECT_TRUE(ParseCliArgs({"ports"}).m_fTwoStopBits);
+}
+
+TEST(CliArgs, WhatApplyWritesBesideTheConfiguration) {
+  const TCliArgs plain = ParseCliArgs({"apply", "a.rcf"});
+  EXPECT_FALSE(plain.m_fKeys);
+  EXPECT_FALSE(plain.m_fCodeKey);
+  const TCliArgs all = ParseCliArgs({"--code-key", "apply", "a.rcf", "--keys"});
+  EXPECT_TRUE(all.m_fKeys);
+  EXPECT_TRUE(all.m_fCodeKey);
 }
 
 TEST(CliArgs, HelpAndVersionNeedNoCommand) {

@@ -9,9 +9,8 @@
 #include <map>
 #include <memory>
 
+#include "CliFixture.h"
 #include "CliRun.h"
-#include "ReaderSim.h"
-#include "TestSupport.h"
 #include "uAppDoc.h"
 #include "uUtils.h"
 
@@ -22,48 +21,6 @@ using readersim::TReaderSim;
 using readersim::TReaderSimOptions;
 
 const char* const kNotResponding = "Device is not responding.";
-
-class CliTest : public ::testing::Test {
-protected:
-  CliTest() { std::filesystem::create_directory(m_oTmp.File("config")); }
-  void TearDown() override {
-    for (auto& r : m_aReaders) r->Stop();
-  }
-
-  // A virtual reader on a pty linked to ALink in the test's folder. The
-  // port library's records hold port names of up to 33 characters.
-  TReaderSim& StartReader(TReaderSimOptions AOptions = {}, const std::string& ALink = "ttyR") {
-    AOptions.m_sLink = m_oTmp.File(ALink);
-    EXPECT_LE(AOptions.m_sLink.size(), 33u) << "port name too long for the port list; set a shorter TMPDIR";
-    m_aReaders.push_back(std::make_unique<TReaderSim>(AOptions));
-    m_aReaders.back()->Start();
-    std::string ports;
-    for (auto& r : m_aReaders) ports += (ports.empty() ? "" : ":") + r->Path();
-    setenv("PELLOX_EXTRA_PORTS", ports.c_str(), 1);  // m_oPorts puts the old value back
-    return *m_aReaders.back();
-  }
-  std::string Port(size_t AIndex = 0) const { return m_aReaders.at(AIndex)->Path(); }
-
-  TTempDir m_oTmp;
-  TScopedEnv m_oConfig{"XDG_CONFIG_HOME", m_oTmp.File("config")};
-  TScopedEnv m_oTmpDir{"TMPDIR", m_oTmp.Path()};
-  TScopedEnv m_oPorts{"PELLOX_EXTRA_PORTS", ""};
-  std::vector<std::unique_ptr<TReaderSim>> m_aReaders;
-};
-
-bool Contains(const std::string& AText, const std::string& APart) { return AText.find(APart) != std::string::npos; }
-
-std::vector<std::string> Lines(const std::string& AText) {
-  std::vector<std::string> a;
-  size_t p = 0;
-  while (p < AText.size()) {
-    const size_t e = AText.find('\n', p);
-    a.push_back(AText.substr(p, e - p));
-    if (e == std::string::npos) break;
-    p = e + 1;
-  }
-  return a;
-}
 
 std::string Lower(std::string A) {
   std::transform(A.begin(), A.end(), A.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -89,6 +46,31 @@ TEST_F(CliTest, PortsAreListedInThePortMenuOrder) {
   const TCliRun j = RunCli({"ports", "--json"});
   ASSERT_EQ(j.m_nExit, 0) << j.m_sErr;
   EXPECT_EQ(j.Json().at("ports").get<std::vector<std::string>>(), all);
+}
+
+// A machine with many ports (a multi-port card, many adapters): the list
+// and the search take every one, and the only reader is on the 32nd.
+TEST_F(CliTest, ThirtyTwoPortsAreListedAndSearched) {
+  TReaderSimOptions silent;
+  silent.m_fSilent = true;
+  for (int i = 0; i < 31; ++i) StartReader(silent, "rd" + std::to_string(10 + i));
+  TReaderSimOptions last;
+  last.m_nInfo = 0x02050000;
+  last.m_nMode = 9;
+  StartReader(last, "rd41");
+  std::vector<std::string> ours;
+  for (const std::string& p : Lines(RunCli({"ports"}).m_sOut))
+    if (p.rfind(m_oTmp.Path(), 0) == 0) ours.push_back(p);
+  ASSERT_EQ(ours.size(), 32u);
+  EXPECT_EQ(ours.back(), Port(31));
+
+  const TCliRun f = RunCli({"find"});
+  ASSERT_EQ(f.m_nExit, 0) << f.m_sErr;
+  EXPECT_EQ(f.m_sOut, Port(31) + "\tParvel 3K\t2.5\n");
+  const TCliRun r = RunCli({"read", "auto", "--json"});
+  ASSERT_EQ(r.m_nExit, 0) << r.m_sErr;
+  EXPECT_EQ(r.Json().at("port"), Port(31));
+  EXPECT_EQ(r.Json().at("mode"), 9);
 }
 
 TEST_F(CliTest, FindPrintsPortModelAndVersion) {
@@ -460,6 +442,18 @@ INSTANTIATE_TEST_SUITE_P(
         TExitCase{{"reset-key", "{port}"}, false, 1, "Error authorization cards.", true, {{0x1A, {0x08}}}},
         TExitCase{{"probe", "{port}"}, false, 1, "Error -10:", true, {{0x28, {0x0A}}}}));
 
+// The adapter goes after the search's answer: the read stops at the first
+// command that meets the loss.
+TEST_F(CliTest, AdapterGoneAfterTheSearchEndsTheReadWithErrorPort) {
+  TReaderSimOptions o;
+  o.m_fPacing = false;
+  o.m_nDropAfter = 1;
+  StartReader(o);
+  const TCliRun r = RunCli({"read", "auto", "--json"});
+  EXPECT_EQ(r.m_nExit, 1) << r.m_sErr;
+  EXPECT_EQ(r.Json(), (json{{"error", "Error port."}}));
+}
+
 TEST_F(CliTest, MessagesInTheChosenLanguage) {
   StartReader();
   const TCliRun r = RunCli({"read", Port(), "--lang", TestData("Pellox-test.lng")});
@@ -500,7 +494,7 @@ TEST_F(CliTest, HelpAndVersion) {
   EXPECT_EQ(v.m_sOut, "pellox-cli " + VersionText(version) + "\n");
 }
 
-// The batch of the README: every reader found gets the same document.
+// Every reader found gets the same document, one after another from a shell loop.
 TEST_F(CliTest, ConfigureEveryReaderOneAfterAnother) {
   TReaderSim& a = StartReader({}, "ttyA");
   TReaderSim& b = StartReader({}, "ttyB");

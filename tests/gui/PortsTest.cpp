@@ -87,6 +87,24 @@ private slots:
     QCOMPARE(Doc().Port(), std::string());
   }
 
+  // 32 ports (and the idle one), the only reader on the last: the menu lists
+  // them all and the search of the new document finds it.
+  void thirtyTwoPortsAreListedAndSearched() {
+    std::vector<std::string> names;
+    for (int i = 0; i < 32; ++i) {
+      names.push_back("rd" + std::to_string(10 + i));
+      readersim::TReaderSimOptions o = TGuiFixture::Lanyx();
+      o.m_fSilent = i < 31;
+      f->StartSim(names.back(), o);
+    }
+    f->SetPorts(names);
+    f->NewWindow();
+    QCOMPARE(f->Win().CurrPort(), f->Path("rd41"));
+    f->OpenMenu("miPort");
+    QCOMPARE(PortItems(), names);
+    QCOMPARE(f->Action("miPortAuto")->text().toStdString(), "Auto (" + f->Path("rd41") + ")");
+  }
+
   void autoWithoutReaderKeepsSearching() {
     f->StartSim("rd0", TGuiFixture::Lanyx());
     f->SetPorts({"rd0"});

@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include <thread>
+
 #include "GuiFixture.h"
 #include "LanyxK1.h"
 #include "qtDialogs.h"
@@ -23,6 +25,14 @@ class TReaderOpsTest : public QObject {
     f->NewWindow();
   }
   TAppDoc& Doc() { return f->Win().CurrDoc(); }
+  // Unplugs the readers once the reader has received ACount frames of ACmd,
+  // while the window waits for the answer.
+  std::thread UnplugAt(uint8_t ACmd, int ACount) {
+    return std::thread([this, ACmd, ACount] {
+      WaitUntil([&] { return sim->FrameCount(ACmd) >= ACount; });
+      f->StopSims();
+    });
+  }
   void ChoosePort(const std::string& AName) {
     f->OpenMenu("miPort");
     QAction* item = f->MenuItem("miPort", f->Path(AName));
@@ -336,6 +346,34 @@ private slots:
     QCOMPARE(sim->CodeBlock(), uint8_t(0));
     QCOMPARE(f->Record().FKeyBlock, 0);
     QCOMPARE(f->StateText(), "Reader UID");
+  }
+
+  // The line goes during the version query that choosing a port begins
+  // with: the operation ends there, and the title names no port.
+  void aLineLostMidOperationEndsItWithErrorPort() {
+    readersim::TReaderSimOptions o = TGuiFixture::Lanyx();
+    o.m_aSilentCommands = {readersim::CMD_GET_VERSION};
+    Start(o);
+    std::thread unplug = UnplugAt(readersim::CMD_GET_VERSION, 2);  // after the search's probe
+    ChoosePort("rd0");
+    unplug.join();
+    QCOMPARE(f->Status(), "Error port.");
+    QCOMPARE(f->Title(), std::string("Quorvane - <Noname>*"));  // the document took the port
+  }
+
+  // "Read state" reads the state only as best effort, but a lost line still
+  // ends it with "Error port."; the title drops the port at once.
+  void aLineLostDuringReadStateIsReported() {
+    readersim::TReaderSimOptions o = TGuiFixture::Lanyx();
+    o.m_aSilentCommands = {readersim::CMD_READ_CONFIG};
+    Start(o);
+    QCOMPARE(f->Title(), "Quorvane - <Noname>[" + f->Path("rd0") + "]");
+    std::thread unplug = UnplugAt(readersim::CMD_READ_CONFIG, 1);
+    f->Click("btnReadState");
+    unplug.join();
+    QCOMPARE(ShownTexts(), std::vector<std::string>{"Error port."});
+    QCOMPARE(f->StateText(), "???");
+    QCOMPARE(f->Title(), std::string("Quorvane - <Noname>"));
   }
 
   void choosingAPortReportsTheReader() {

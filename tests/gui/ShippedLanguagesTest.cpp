@@ -1,6 +1,6 @@
 // The language files shipped in Languages/: every caption they name reaches
-// the main window, the reader keys dialog or the progress window, the message
-// texts follow, and English brings every caption back after another language.
+// the main window or one of its dialogs, the message texts follow, and English
+// brings every caption back after another language.
 
 #include <QComboBox>
 #include <QPushButton>
@@ -8,10 +8,11 @@
 
 #include <map>
 
+#include "DlgAbout.h"
+#include "DlgHelp.h"
 #include "DlgProgress.h"
 #include "DlgRdKeys.h"
 #include "GuiFixture.h"
-#include "LanyxK1.h"
 #include "TestSupport.h"
 #include "osCodePage.h"
 #include "uAppConst.h"
@@ -53,8 +54,11 @@ class TShippedLanguagesTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<TGuiFixture> f;
-  std::unique_ptr<TfmRdKeys> m_pKeys;        // registered with the engine while it lives
-  std::unique_ptr<TfmProgress> m_pProgress;  // registers itself for translation
+  // The program's other forms, which register with the window's language engine.
+  std::unique_ptr<TfmRdKeys> m_pKeys;
+  std::unique_ptr<TfmProgress> m_pProgress;
+  std::unique_ptr<TfmAbout> m_pAbout;
+  std::unique_ptr<TfmHelp> m_pHelp;
   TTempDir m_oOut{"lt"};
 
   void Load(const std::string& AName) {
@@ -78,8 +82,12 @@ private slots:
     f->NewWindow();
     m_pKeys = std::make_unique<TfmRdKeys>(&f->Win());
     m_pProgress = std::make_unique<TfmProgress>(&f->Win());
+    m_pAbout = std::make_unique<TfmAbout>(&f->Win());
+    m_pHelp = std::make_unique<TfmHelp>(&f->Win());
   }
   void cleanup() {
+    m_pHelp.reset();
+    m_pAbout.reset();
     m_pProgress.reset();
     m_pKeys.reset();
     f.reset();
@@ -103,14 +111,14 @@ private slots:
     QCOMPARE(f->Find<QRadioButton>("rbExtConEarth")->text(), QStringLiteral("Активная земля"));
     QCOMPARE(f->Find<QComboBox>("cbWorkMode")->itemText(0), QStringLiteral("Заводские настройки"));
     QCOMPARE(LoadResString(rsNotResponding), std::string("Устройство не отвечает."));
-    // Result texts without a row of their own follow too.
-    QCOMPARE(ResultText(-1), std::string("Ошибка -1: Не удалось открыть ни один последовательный порт."));
     QCOMPARE(m_pProgress->findChild<QPushButton*>(QStringLiteral("btnCancel"))->text(), QStringLiteral("Отмена"));
     QCOMPARE(m_pKeys->findChild<QPushButton*>("btnWriteAll")->text(), QStringLiteral("Записать все в считыватель"));
     // A dialog made while the language is loaded takes its texts from it.
     TfmRdKeys keys(&f->Win());
     QCOMPARE(keys.windowTitle(), QStringLiteral("Ключи считывателя"));
     QCOMPARE(keys.findChild<TMyGrid*>("StringGrid1")->Cells(1, 0), std::string("Ключ A"));
+    QCOMPARE(LoadResString(rsNoPortOpened), std::string("Не удалось открыть ни одного последовательного порта."));
+    QCOMPARE(LoadResString(rsUnknownStatus), std::string("Считыватель вернул неизвестный код состояния."));
   }
 
   void englishRestoresEveryCaption() {
@@ -131,6 +139,7 @@ private slots:
     QCOMPARE(m_pKeys->windowTitle(), QStringLiteral("Reader keys"));
     QCOMPARE(LoadResString(rsNotResponding), std::string("Device is not responding."));
     QCOMPARE(m_pProgress->windowTitle(), QStringLiteral("Update"));
+    QCOMPARE(LoadResString(rsUnknownStatus), std::string("The reader reported an unknown status."));
   }
 };
 

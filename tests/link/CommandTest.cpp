@@ -280,6 +280,47 @@ TEST_F(SessionTest, KeyTableStopsAtTheFirstFailure) {
   EXPECT_FALSE(s.IsOpen());  // the next step opens the port again
 }
 
+// The adapter goes with the request after the first answer. The step that
+// meets the loss ends with "Error port.", the best-effort ones too, and so
+// does every later step of the operation, without a frame.
+struct TLossCase {
+  const char* m_sName;
+  void (*m_pStep)(TReaderSession&);
+};
+void PrintTo(const TLossCase& ACase, std::ostream* VOut) { *VOut << ACase.m_sName; }
+
+const TLossCase kLossSteps[] = {
+    {"version", [](TReaderSession& S) { S.QueryVersion(); }},
+    {"read", [](TReaderSession& S) { S.ReadConfig(); }},
+    {"state", [](TReaderSession& S) { S.ReadStateOrUnknown(); }},
+    {"write", [](TReaderSession& S) { S.WriteConfig({}); }},
+    {"code_key",
+     [](TReaderSession& S) {
+       S.ApplyCodeKey({1, 2, 3, 4, 5, 6}, 1);
+     }},
+    {"key",
+     [](TReaderSession& S) {
+       S.WriteKey(0, false, {1, 2, 3, 4, 5, 6});
+     }},
+};
+
+class SessionLineLossTest : public SessionTest, public ::testing::WithParamInterface<TLossCase> {};
+
+TEST_P(SessionLineLossTest, TheStepAndTheRestOfTheOperationEndWithErrorPort) {
+  TReaderSimOptions o = Fast();
+  o.m_nDropAfter = 1;
+  TReaderSession& s = Open(o);
+  ASSERT_TRUE(s.QueryVersion());
+  EXPECT_EQ(Raised([&] { GetParam().m_pStep(s); }), "Error port.");
+  EXPECT_FALSE(s.IsOpen());
+  const int frames = Sim().FrameCount();
+  for (const TLossCase& next : kLossSteps) EXPECT_EQ(Raised([&] { next.m_pStep(s); }), "Error port.") << next.m_sName;
+  EXPECT_EQ(Sim().FrameCount(), frames);  // nothing is written to the closed port
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SessionLineLossTest, ::testing::ValuesIn(kLossSteps),
+                         [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
+
 TEST_F(SessionTest, EachSessionCountsItsOwnSequence) {
   StartSim(Fast());
   Connect();  // the default session, as the free functions use it

@@ -152,6 +152,8 @@ TEST_F(ConnectionTest, UnpluggedAdapterClosesTheConnectionAndTheNextCommandReope
   EXPECT_EQ(ResultText(r), "Error port.");
   EXPECT_FALSE(IsReaderPortOpen());
   EXPECT_TRUE(Sim().Dropped());
+  // Until it is opened again, a command gives the same failure and sends nothing.
+  EXPECT_EQ(RdGetVersion(info), VDL_E_PORT_IO);
 
   // The adapter comes back under the same name; the caller reopens as every command does.
   StopSims();

@@ -227,7 +227,27 @@ INSTANTIATE_TEST_SUITE_P(
         TTextCase{-159, "Card refuse to execute commands / Can not write to memory."},
         TTextCase{-160, "Error -10: The reader reported an unknown status."},
         TTextCase{-1, "Error -1: No serial port could be opened."},
-        TTextCase{-150 - 0xFF, "Error -255: The reader reported an unknown status."}, TTextCase{-150, "Error -150: "}));
+        TTextCase{-150 - 0xFF, "Error -255: The reader reported an unknown status."},
+        TTextCase{-150, "Error -150: The reader reported an unknown status."}));
+
+// Every result text comes from the one text lookup, so that a language file
+// can replace it: here a provider that gives each number's text as "T<n>"
+// (the format of "Error %d: %s" as "E%d:%s").
+class ResultTextLookupTest : public ::testing::TestWithParam<TTextCase> {};
+
+TEST_P(ResultTextLookupTest, ComesFromTheLanguage) {
+  SetResStringProvider([](int ANumber, std::string& VText) {
+    VText = ANumber == ResStringNumber(rsErrorCode) ? "E%d:%s" : "T" + std::to_string(ANumber);
+    return true;
+  });
+  EXPECT_EQ(ResultText(GetParam().m_nCode), GetParam().m_sText);
+  SetResStringProvider(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResultTextLookupTest,
+                         ::testing::Values(TTextCase{VDL_E_PORT_IO, "T23"}, TTextCase{-100, "T27"},
+                                           TTextCase{-159, "T37"}, TTextCase{-1, "E-1:T80"},
+                                           TTextCase{-160, "E-10:T81"}, TTextCase{-150, "E-150:T81"}));
 
 TEST(ResultText, LibraryCodeShownAsItIsWithLibraryText) {
   const std::string text = ResultText(VDL_E_ACCESS_DENIED);

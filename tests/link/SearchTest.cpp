@@ -2,7 +2,10 @@
 #include <chrono>
 #include <optional>
 
+#include <unistd.h>
+
 #include "LanyxK1.h"
+#include "RunAsNobody.h"
 #include "SimFixture.h"
 #include "Vandrel.h"
 #include "uErrors.h"
@@ -65,6 +68,49 @@ TEST_F(SearchTest, FindsTheOneReaderAmongSilentPorts) {
   ASSERT_EQ(FindReaderPort(ports, 1, false, index, value), 0);
   EXPECT_EQ(index, 2);
   EXPECT_EQ(value, 0x01000102u);
+}
+
+// One wait covers the events of all 32 ports: the reader is paced, so an
+// answer is never there yet when the wait would fail at once and leave the
+// reader to the final sweep.
+TEST_F(SearchTest, TheOnlyReaderOnThe32ndPortIsFound) {
+  std::vector<std::string> ports;
+  for (int i = 0; i < 31; ++i) ports.push_back(StartSim(Reader(0, true)).Path());
+  TReaderSimOptions paced;
+  paced.m_nInfo = 0x02050000;
+  ports.push_back(StartSim(paced).Path());
+  int index = -1;
+  uint32_t value = 0;
+  ASSERT_EQ(FindReaderPort(ports, 1, false, index, value), 0);
+  EXPECT_EQ(index, 31);
+  EXPECT_EQ(value, 0x02050000u);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(Sim(i).FrameCount(), 1) << i;  // every port got the probe
+}
+
+// The readers' ptys belong to group tty (mode 0620), which "nobody" may not
+// open: when no port opens and some were refused, the search says so, with
+// what the user can do, instead of only that no port could be opened.
+TEST_F(SearchTest, PortsThatMayNotBeOpenedNameThePermissionProblem) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  const std::vector<std::string> ports = {"/dev/pellox-missing", StartSim(Fast()).SlavePath(),
+                                          StartSim(Fast()).SlavePath()};
+  const std::string report = RunAsNobody([&] {
+    int index = 7;
+    uint32_t value = 7;
+    const int32_t r = FindReaderPort(ports, 1, false, index, value);
+    std::string raised;
+    try {
+      TReaderSession().Search(ports);
+    } catch (const Exception& e) {
+      raised = e.what();
+    }
+    return std::to_string(r) + " " + std::to_string(index) + "\n" + raised;
+  });
+  EXPECT_EQ(report.substr(0, report.find('\n')), std::to_string(VDL_E_ACCESS_DENIED) + " -1");
+  const std::string raised = report.substr(report.find('\n') + 1);
+  EXPECT_NE(raised.find(": Permission denied."), std::string::npos) << raised;
+  EXPECT_NE(raised.find("sudo usermod -aG"), std::string::npos) << raised;
+  EXPECT_NE(raised.find(ports[2]), std::string::npos) << raised;
 }
 
 TEST_F(SearchTest, OldFirmwareReaderIsFoundWithWordZero) {

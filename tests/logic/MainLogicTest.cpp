@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "MainLogic.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -98,6 +99,28 @@ TEST(MainLogic, PortsSortWithoutCaseCharacterByCharacter) {
   SortPortNames(ports);
   EXPECT_EQ(ports, (std::vector<std::string>{"/dev/pts/3", "/dev/ttyUSB1", "COM1", "com10", "COM2"}));
 }
+
+// The port library gives at most as many ports as asked for; the list asks
+// until it has them all.
+class PortListCount : public ::testing::TestWithParam<int> {};
+
+TEST_P(PortListCount, HoldsEveryPort) {
+  TTempDir dir("pl", "/tmp");  // short: the names must fit the port records
+  std::vector<std::string> ports;
+  std::string extra;
+  for (int i = 0; i < GetParam(); ++i) {
+    ports.push_back(dir.File("p" + std::to_string(100 + i)));
+    WriteFile(ports.back(), "");
+    extra += (extra.empty() ? "" : ":") + ports.back();
+  }
+  TScopedEnv env("PELLOX_EXTRA_PORTS", extra);
+  std::vector<std::string> listed;
+  for (const std::string& p : ReadPortList())
+    if (p.rfind(dir.Path(), 0) == 0) listed.push_back(p);
+  EXPECT_EQ(listed, ports);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, PortListCount, ::testing::Values(1, 15, 16, 17, 32, 100));
 
 TEST(MainLogic, DefaultExtensionOnlyWithoutOne) {
   EXPECT_EQ(WithDefaultExt("/tmp/test", ".rcf"), "/tmp/test.rcf");

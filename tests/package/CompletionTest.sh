@@ -38,7 +38,8 @@ expect() {
 commands=$("$cli" --help | sed -n '/^Commands:/,/^$/{s/^  \([a-z][a-z-]*\).*/\1/p}')
 [[ $(wc -l <<<"$commands") -gt 10 ]] || { echo "FAIL: no commands in the usage"; exit 1; }
 
-options=$'--help\n--json\n--lang\n--log\n--one-stop-bit\n--version'
+options=$("$cli" --help | sed -n '/^Options:/,/^$/{s/^  \(-[-a-z]*\).*/\1/p}')
+grep -qx -- --log <<<"$options" && grep -qx -- --json <<<"$options" || { echo "FAIL: no options in the usage"; exit 1; }
 ports=$'auto\n'$("$cli" ports)
 grep -qxF "$work/port-1" <<<"$ports" || { echo "FAIL: pellox-cli ports does not list PELLOX_EXTRA_PORTS"; exit 1; }
 rcf=$'a.rcf\nsite docs'
@@ -58,6 +59,9 @@ expect "$rcf" show ""
 expect "$rcf" read auto -o ""
 expect $'ru.lng\nsite docs' --lang ""
 expect $'a.rcf\nb.txt\nport-1\nru.lng\nsite docs' --log ""
+expect "$rcf" apply ""
+expect "$ports" apply a.rcf ""
+expect "$ports" apply a.rcf --keys /dev/ttyUSB0 ""
 expect "" set-key auto ""
 expect "" ports ""
 expect "" nonsense ""

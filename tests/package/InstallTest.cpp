@@ -1,8 +1,9 @@
 // The build tree installed into a temporary DESTDIR: every file where the
 // install rules put it and nothing else; pellox-cli and the program started
 // from there, the program through its link in bin/, finding its language
-// files beside itself and opening a document named on its command line; the
-// desktop's databases taking the document type and the desktop entry.
+// files beside itself and opening a document named on its command line; its
+// help file where it looks for it; the desktop's databases taking the
+// document type and the desktop entry.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "HtmlHelp.h"
 #include "OpenWatch.h"
 #include "TestSupport.h"
 
@@ -131,6 +133,18 @@ TEST_F(InstallTest, ProgramStartedThroughItsLinkFindsItsFilesAndOpensTheDocument
   EXPECT_TRUE(program.Running()) << "exit code " << program.Poll();
   program.Terminate(kDeadline);
   if (HasFailure()) std::cerr << "program output:\n" << ReadFile(m_oDir / "out.txt") << "\n";
+}
+
+// The program reads its help file as its own path with ".chm": through the
+// link, the one installed beside it, which chmlib reads in full.
+TEST_F(InstallTest, HelpFileLiesWhereTheProgramLooks) {
+  const fs::path help = fs::canonical(Bin("pellox")).replace_extension(".chm");
+  ASSERT_TRUE(fs::exists(help)) << help;
+  ASSERT_TRUE(LoadHtmlHelp()) << "chmlib is missing";
+  THelpObjects objects;
+  EXPECT_TRUE(ReadHelpFile(help.string(), objects));
+  UnloadHtmlHelp();
+  EXPECT_TRUE(objects.count("/index.html"));
 }
 
 TEST_F(InstallTest, DesktopOpensDocumentsWithTheProgram) {

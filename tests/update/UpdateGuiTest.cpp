@@ -88,7 +88,8 @@ private slots:
 
   void helpMenuHoldsTheCommand() {
     f->NewWindow();
-    QCOMPARE(f->MenuTexts("miHelp"), std::vector<std::string>{"Check for update"});
+    QCOMPARE(f->MenuTexts("miHelp"),
+             (std::vector<std::string>{"&Contents", "-", "Check for update", "-", "&About..."}));
     QCOMPARE(f->Find<QMenu>("miHelp")->title(), QStringLiteral("&Help"));
   }
 

@@ -1,5 +1,6 @@
 // Serial ports of the port library over pseudo-terminals.
 
+#include "RunAsNobody.h"
 #include "Vandrel.h"
 #include "VdlTestPty.h"
 #include "osEvents.h"
@@ -10,7 +11,11 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -341,34 +346,17 @@ TEST(PortHandles, ClosedAndUnknownHandlesAreRefused) {
   EXPECT_EQ(VDL_Port_SetNotification(hPort, 0, 0, 0, 1), VDL_E_INVALID_HANDLE);
 }
 
-// Root passes every permission, so the refusal is tried in a child that
-// runs as "nobody". The child reports the code and the text through a pipe.
+// Root passes every permission, so the refusal is tried as "nobody".
 TEST(PortOpen, PermissionDeniedNamesTheGroupAndTheFix) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
   TTestPty oPty;
   ASSERT_TRUE(oPty.Ok());
   ASSERT_EQ(chmod(oPty.SlavePath().c_str(), 0), 0);
-  int aPipe[2];
-  ASSERT_EQ(pipe(aPipe), 0);
-  pid_t nChild = fork();
-  ASSERT_GE(nChild, 0);
-  if (nChild == 0) {
-    ::close(aPipe[0]);
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+  const std::string sReport = RunAsNobody([&] {
     uintptr_t hPort = 0;
     int32_t nCode = OpenPort(oPty.SlavePath(), hPort);
-    std::string sReport = std::to_string(nCode) + "\n" + VDL_GetErrorText(nCode);
-    (void)!::write(aPipe[1], sReport.data(), sReport.size());
-    _exit(0);
-  }
-  ::close(aPipe[1]);
-  std::string sReport;
-  char aBuf[512];
-  for (ssize_t n; (n = ::read(aPipe[0], aBuf, sizeof aBuf)) > 0;) sReport.append(aBuf, n);
-  ::close(aPipe[0]);
-  int nStatus = 0;
-  ASSERT_EQ(waitpid(nChild, &nStatus, 0), nChild);
-  ASSERT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << nStatus;
+    return std::to_string(nCode) + "\n" + VDL_GetErrorText(nCode);
+  });
   size_t nLf = sReport.find('\n');
   ASSERT_NE(nLf, std::string::npos);
   EXPECT_EQ(std::stoi(sReport.substr(0, nLf)), VDL_E_ACCESS_DENIED);
@@ -430,4 +418,81 @@ TEST(BusyText, NamesEveryHolderOrTheUsualCulprits) {
   std::string sUnknown = VdlBusyText("/dev/ttyUSB0", {});
   EXPECT_NE(sUnknown.find("/dev/ttyUSB0"), std::string::npos) << sUnknown;
   EXPECT_NE(sUnknown.find("ModemManager or brltty"), std::string::npos) << sUnknown;
+}
+
+// ---- Error texts belong to the thread whose call failed: two ports failing
+// with the same code at once each keep their own text.
+namespace {
+
+// Steps of several threads in one fixed order: a thread's step waits for its
+// turn, and the threads live until all steps are done.
+class TTurns {
+public:
+  void Take(int ATurn, const std::function<void()>& AStep) {
+    std::unique_lock<std::mutex> oLock(m_oMutex);
+    m_oTurn.wait(oLock, [&] { return m_nTurn == ATurn; });
+    AStep();
+    ++m_nTurn;
+    m_oTurn.notify_all();
+  }
+
+private:
+  std::mutex m_oMutex;
+  std::condition_variable m_oTurn;
+  int m_nTurn = 0;
+};
+
+}  // namespace
+
+TEST(ErrorText, TheSameCodeOnTwoThreadsNamesEachItsOwnPort) {
+  TTestDir oDir;
+  const std::string sA = oDir.File("ttyA"), sB = oDir.File("ttyB");
+  TTurns oTurns;
+  std::string sTextA, sTextB, sFresh;
+  auto Fail = [](const std::string& APath) {
+    uintptr_t hPort = 0;
+    EXPECT_EQ(OpenPort(APath, hPort), VDL_E_PORT_NOT_EXIST);
+  };
+  std::thread oA([&] {
+    oTurns.Take(0, [&] { Fail(sA); });
+    oTurns.Take(2, [&] { sTextA = VDL_GetErrorText(VDL_E_PORT_NOT_EXIST); });
+  });
+  std::thread oB([&] {
+    oTurns.Take(1, [&] { Fail(sB); });
+    oTurns.Take(3, [&] { sTextB = VDL_GetErrorText(VDL_E_PORT_NOT_EXIST); });
+  });
+  oA.join();
+  oB.join();
+  std::thread([&] { sFresh = VDL_GetErrorText(VDL_E_PORT_NOT_EXIST); }).join();
+  EXPECT_NE(sTextA.find(sA + ":"), std::string::npos) << sTextA;
+  EXPECT_EQ(sTextA.find(sB), std::string::npos) << sTextA;
+  EXPECT_NE(sTextB.find(sB + ":"), std::string::npos) << sTextB;
+  EXPECT_EQ(sFresh, "The port does not exist.");  // a thread without failures: the general text
+}
+
+// The line fails on the port's own reader thread; the text reaches each
+// caller whose call met the failure, with its own port.
+TEST(ErrorText, ALineFailureReachesTheCallerWithItsOwnPort) {
+  TTestPty aPty[2];
+  std::string aText[2];
+  TTurns oTurns;
+  auto Lose = [&](int i, uintptr_t& VPort) {
+    ASSERT_TRUE(aPty[i].Ok());
+    ASSERT_EQ(OpenPort(aPty[i].SlavePath(), VPort), 0);
+    aPty[i].CloseMaster();
+    uint32_t nCount = 0;
+    EXPECT_TRUE(WaitUntil([&] { return VDL_Port_GetInCount(VPort, &nCount) == VDL_E_PORT_IO; }));
+  };
+  std::vector<std::thread> aThreads;
+  for (int i = 0; i < 2; ++i) {
+    aThreads.emplace_back([&, i] {
+      uintptr_t hPort = 0;
+      oTurns.Take(i, [&] { Lose(i, hPort); });
+      oTurns.Take(2 + i, [&] { aText[i] = VDL_GetErrorText(VDL_E_PORT_IO); });
+      VDL_CloseHandle(hPort);
+    });
+  }
+  for (std::thread& t : aThreads) t.join();
+  for (int i = 0; i < 2; ++i)
+    EXPECT_NE(aText[i].find("The port " + aPty[i].SlavePath() + " stopped"), std::string::npos) << aText[i];
 }

@@ -37,14 +37,17 @@ int RunLngTemplate(const QStringList& AArgs, const std::vector<TLangFormFactory>
       return Usage();
   }
   if (output.empty()) return Usage();
-  lang.SetComponentIncludes(includes);
-  lang.SetComponentExcludes(excludes);
-
   std::vector<std::unique_ptr<QWidget>> forms;
   for (const TLangFormFactory& make : AForms) {
     forms.push_back(make());
     lang.TranslateComponents().Add(QtLangForm(forms.back().get()));
   }
+  // The texts that the forms build themselves, which they exclude from the
+  // program's engine, stay out of the template too.
+  if (g_oLanguage)
+    excludes.insert(excludes.end(), g_oLanguage->ComponentExcludes().begin(), g_oLanguage->ComponentExcludes().end());
+  lang.SetComponentIncludes(includes);
+  lang.SetComponentExcludes(excludes);
   try {
     if (!langFile.empty()) {
       lang.SetFileName(langFile);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "DlgAbout.h"
+#include "DlgHelp.h"
 #include "DlgProgress.h"
 #include "DlgRdKeys.h"
 #include "Main.h"
@@ -21,10 +23,11 @@ int main(int argc, char** argv) {
   QTemporaryDir settingsDir;
   g_oAppConfig = std::make_unique<TAppConfig>();
   g_oAppConfig->SetFileName(settingsDir.filePath("Pellox.xml").toStdString());
+  // The main window first: it makes the language engine that the dialogs join.
   const std::vector<TLangFormFactory> forms = {
-      [] { return std::make_unique<TfmMain>(); },
-      [] { return std::make_unique<TfmRdKeys>(); },
-      [] { return std::make_unique<TfmProgress>(); },
+      [] { return std::make_unique<TfmMain>(); },     [] { return std::make_unique<TfmRdKeys>(); },
+      [] { return std::make_unique<TfmProgress>(); }, [] { return std::make_unique<TfmAbout>(); },
+      [] { return std::make_unique<TfmHelp>(); },
   };
   const int result = RunLngTemplate(args, forms);
   g_oAppConfig.reset();  // before the scratch folder goes

@@ -10,9 +10,10 @@ struct TCommandSyntax {
   const char* m_sArgs;
   size_t m_nArgs;
   const char* m_sHelp;
+  bool m_fMore = false;  // more arguments may follow the m_nArgs
 };
 
-const std::array<TCommandSyntax, 12> kCommands = {{
+const std::array<TCommandSyntax, 13> kCommands = {{
     {"ports", "", 0, "the present ports, one per line, in the Port menu's order"},
     {"find", "", 0, "search all ports at once; prints port, model, firmware version"},
     {"probe", "PORT", 1, "probe one port"},
@@ -24,6 +25,7 @@ const std::array<TCommandSyntax, 12> kCommands = {{
     {"reset-key", "PORT", 1, "back to UID reading"},
     {"write-keys", "PORT FILE.rcf", 2, "the document's 2 x 16 key table, A1..A16 then B1..B16"},
     {"show", "FILE.rcf", 1, "the document as the window shows it"},
+    {"apply", "FILE.rcf [PORT...|auto]", 1, "the configuration to every reader given or found, all at once", true},
     {"check-update", "", 0, "the newest published version and its package address, or \"No updates.\""},
 }};
 
@@ -64,6 +66,10 @@ TCliArgs ParseCliArgs(const std::vector<std::string>& AArgs) {
       r.m_fTwoStopBits = false;
     } else if (a == "--json") {
       r.m_fJson = true;
+    } else if (a == "--keys") {
+      r.m_fKeys = true;
+    } else if (a == "--code-key") {
+      r.m_fCodeKey = true;
     } else if (a == "--help" || a == "-h") {
       r.m_fHelp = true;
     } else if (a == "--version") {
@@ -79,9 +85,11 @@ TCliArgs ParseCliArgs(const std::vector<std::string>& AArgs) {
   r.m_aArgs.assign(words.begin() + 1, words.end());
   const TCommandSyntax* c = FindCommand(r.m_sCommand);
   if (c == nullptr) throw ECliUsage("unknown command " + r.m_sCommand);
-  if (r.m_aArgs.size() != c->m_nArgs)
+  if (r.m_aArgs.size() < c->m_nArgs || (!c->m_fMore && r.m_aArgs.size() > c->m_nArgs))
     throw ECliUsage(std::string("usage: pellox-cli ") + c->m_sName + (*c->m_sArgs ? " " : "") + c->m_sArgs);
   if (!r.m_sOutput.empty() && r.m_sCommand != "read") throw ECliUsage("option -o belongs to the command read");
+  if ((r.m_fKeys || r.m_fCodeKey) && r.m_sCommand != "apply")
+    throw ECliUsage("options --keys and --code-key belong to the command apply");
   return r;
 }
 
@@ -91,17 +99,23 @@ std::string CliUsage() {
       "Configures card readers from the command line.\n\nCommands:\n";
   for (const TCommandSyntax& c : kCommands) {
     std::string left = std::string(c.m_sName) + (*c.m_sArgs ? " " : "") + c.m_sArgs;
-    s += "  " + left + std::string(left.size() < 30 ? 30 - left.size() : 1, ' ') + c.m_sHelp + "\n";
+    // At least two spaces part the columns, as readers of the usage (and its manual page) expect.
+    s += "  " + left + std::string(left.size() + 2 <= 30 ? 30 - left.size() : 2, ' ') + c.m_sHelp + "\n";
   }
-  s += "\nPORT may be \"auto\": all ports are searched for a reader first.\n\n"
+  s += "\nPORT may be \"auto\": all ports are searched for a reader first; apply without a\n"
+       "PORT does the same for every reader found.\n\n"
        "Options:\n"
        "  --one-stop-bit                one stop bit (two stop bits are the default)\n"
        "  --json                        one JSON object on standard output\n"
+       "  --keys                        apply: the document's key table too\n"
+       "  --code-key                    apply: the document's code key and block too\n"
        "  --log FILE                    write the port library's debug log to FILE\n"
        "  --lang FILE.lng               messages in the language of FILE.lng\n"
        "  --help                        this text\n"
        "  --version                     the program's version\n"
        "\nExit status: 0 done, 1 reader or port error (check-update: network or manifest error), 2 usage or\n"
-       "file error, 3 no reader found.\n";
+       "file error, 3 no reader found.\n"
+       "apply: 0 when every reader was configured, 1 when any failed (or a named port had\n"
+       "no reader), 3 when no reader was found.\n";
   return s;
 }

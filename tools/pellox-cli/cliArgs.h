@@ -18,8 +18,10 @@ struct TCliArgs {
   std::string m_sOutput;  // read -o FILE
   bool m_fTwoStopBits = true;
   bool m_fJson = false;
-  std::string m_sLog;   // the port library's debug log
-  std::string m_sLang;  // an interface language file
+  bool m_fKeys = false;     // apply --keys
+  bool m_fCodeKey = false;  // apply --code-key
+  std::string m_sLog;       // the port library's debug log
+  std::string m_sLang;      // an interface language file
   bool m_fHelp = false;
   bool m_fVersion = false;
 };

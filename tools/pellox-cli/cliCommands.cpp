@@ -61,17 +61,6 @@ std::string OpenPort(TCliContext& C, const std::string& APort, bool AAnnounce, T
   return port;
 }
 
-// A document file that must exist; ARequireModel: and hold a configuration.
-void OpenDocument(TAppDoc& VDoc, const std::string& AFile, bool ARequireModel) {
-  // Open takes a missing file for an empty document; here it is a mistyped name.
-  std::error_code ec;
-  if (!std::filesystem::exists(AFile, ec)) throw EFileError(AFile + ": " + std::strerror(ENOENT));
-  VDoc.SetFileName(AFile);
-  VDoc.Open();
-  if (ARequireModel && VDoc.RdModel() == rd_Undef)
-    throw EFileError(AFile + ": the document holds no reader configuration");
-}
-
 // The configuration write of "Write" and "Reset", and what it sent.
 void SendFormat(TCliContext& C, const TOutFormat& AFormat, bool AChangeFormat, TCliReport& VReport) {
   C.m_oSession.WriteConfig(AFormat);
@@ -92,6 +81,16 @@ TCliReport WriteCodeKey(TCliContext& C, const std::string& APort, const TMifKey&
 }
 
 }  // namespace
+
+void OpenDocument(TAppDoc& VDoc, const std::string& AFile, bool ARequireModel) {
+  // Open takes a missing file for an empty document; here it is a mistyped name.
+  std::error_code ec;
+  if (!std::filesystem::exists(AFile, ec)) throw EFileError(AFile + ": " + std::strerror(ENOENT));
+  VDoc.SetFileName(AFile);
+  VDoc.Open();
+  if (ARequireModel && VDoc.RdModel() == rd_Undef)
+    throw EFileError(AFile + ": the document holds no reader configuration");
+}
 
 TCliReport CmdPorts(TCliContext&) {
   TCliReport r;

@@ -27,7 +27,13 @@ struct TCliContext {
   TReaderSession m_oSession;
   // What the window shows in its status line, as it happens.
   std::function<void(const std::string& AText)> m_oStatus;
+  // A result line of a command that works on many ports, as each finishes.
+  std::function<void(const std::string& AText)> m_oProgress;
 };
+
+// A document file that must exist; ARequireModel: and hold a configuration.
+// Raises EFileError.
+void OpenDocument(TAppDoc& VDoc, const std::string& AFile, bool ARequireModel);
 
 TCliReport CmdPorts(TCliContext& AContext);
 TCliReport CmdFind(TCliContext& AContext);

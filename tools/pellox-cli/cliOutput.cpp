@@ -4,6 +4,7 @@
 
 #include "LanyxK1.h"
 #include "MainLogic.h"
+#include "cliApply.h"
 #include "cliLanguage.h"
 #include "uAppDoc.h"
 
@@ -124,6 +125,7 @@ std::string FormatText(const TCliReport& R) {
              R.m_sVersion.value_or("") + "\n";
     case cv_State: return std::to_string(R.m_nState.value_or(-1)) + "\t" + RdStateText(R.m_nState.value_or(-1)) + "\n";
     case cv_Document: return DocumentText(R);
+    case cv_Apply: return ApplySummary(R.m_aApplied.value_or(std::vector<TApplyResult>{})) + "\n";
   }
   return {};
 }
@@ -152,5 +154,6 @@ nlohmann::json FormatJson(const TCliReport& R) {
     }
   }
   if (R.m_fWritten) j["written"] = *R.m_fWritten;
+  if (R.m_aApplied) j.update(ApplyJson(*R.m_aApplied));
   return j;
 }

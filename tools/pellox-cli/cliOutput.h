@@ -1,8 +1,8 @@
 #pragma once
 // Printing a report: plain text for people and shell loops, or one JSON
 // object with the keys port, model, version, state, mode, noParity, uid1k,
-// uidul, changeFormat, key, block, keysA, keysB, written (and ports), as far
-// as the report has them.
+// uidul, changeFormat, key, block, keysA, keysB, written (and ports; and
+// apply's results), as far as the report has them.
 
 #include <string>
 

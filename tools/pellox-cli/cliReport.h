@@ -19,6 +19,20 @@ enum TCliView : int {
   cv_Reader,    // port, model and firmware version on one line
   cv_State,     // the state and its text on one line
   cv_Document,  // the document as the window shows it
+  cv_Apply,     // the summary of apply; its lines came as each port finished
+};
+
+// How a run ends when the command reports its failures instead of raising them.
+enum TCliOutcome : int { co_Done, co_Failed, co_NoReader };
+
+// What apply did on one port.
+enum TApplyOutcome : int { ao_Configured, ao_Failed, ao_NoReader };
+struct TApplyResult {
+  std::string m_sPort;
+  TApplyOutcome m_nOutcome = ao_Failed;
+  std::string m_sMessage;  // the failure's text
+  std::optional<TRdModel> m_nModel;
+  std::optional<std::string> m_sVersion;
 };
 
 struct TCliReport {
@@ -35,6 +49,8 @@ struct TCliReport {
   std::optional<TRdMfKeys> m_aKeys;
   std::optional<bool> m_fWritten;
   bool m_fOldVersion = false;  // which caption UID-4 bit 0 has
+  std::optional<std::vector<TApplyResult>> m_aApplied;
+  TCliOutcome m_nOutcome = co_Done;
 };
 
 // The document's port, model, configuration, key and key table (its state

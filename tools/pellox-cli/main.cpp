@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "MainLogic.h"
+#include "cliApply.h"
 #include "cliArgs.h"
 #include "cliCommands.h"
 #include "cliLanguage.h"
@@ -24,6 +25,8 @@ TCliReport RunCommand(const TCliArgs& A) {
   TCliContext C;
   C.m_oSession.SetTwoStopBits(A.m_fTwoStopBits);
   C.m_oStatus = [](const std::string& AText) { std::cerr << AText << std::endl; };
+  // Standard output holds only the JSON object when there is one.
+  C.m_oProgress = [&A](const std::string& AText) { (A.m_fJson ? std::cerr : std::cout) << AText << std::endl; };
   if (cmd == "ports") return CmdPorts(C);
   if (cmd == "find") return CmdFind(C);
   if (cmd == "probe") return CmdProbe(C, a[0]);
@@ -34,6 +37,7 @@ TCliReport RunCommand(const TCliArgs& A) {
   if (cmd == "set-key") return CmdSetKey(C, a[0], a[1], a[2]);
   if (cmd == "reset-key") return CmdResetKey(C, a[0]);
   if (cmd == "write-keys") return CmdWriteKeys(C, a[0], a[1]);
+  if (cmd == "apply") return CmdApply(C, a[0], {a.begin() + 1, a.end()}, A.m_fKeys, A.m_fCodeKey);
   throw ECliUsage("unknown command " + cmd);
 }
 
@@ -72,7 +76,8 @@ int main(int AArgc, char** AArgv) {
     else
       std::cout << FormatText(report);
     std::cout.flush();
-    return std::cout ? ce_Done : ce_UsageError;
+    if (!std::cout) return ce_UsageError;
+    return report.m_nOutcome == co_NoReader ? ce_NoReader : report.m_nOutcome == co_Failed ? ce_ReaderError : ce_Done;
   } catch (const ECliUsage& e) {
     PrintError(args.m_fJson, e.what());
     return ce_UsageError;

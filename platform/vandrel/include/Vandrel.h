@@ -6,9 +6,11 @@
 //
 // Error model: every function returns a signed 32-bit result, negative on
 // failure (VDL_E_* below); handles are pointer-sized, 0 meaning none. Each
-// failure records a text for its code: VDL_GetErrorText gives the text of the
-// last failure with that code (the system's message and what the user can
-// do), else a general text of the code.
+// failure records a text for its code on the thread whose call failed:
+// VDL_GetErrorText gives that thread the text of its last failure with that
+// code (the system's message, the port and what the user can do), else a
+// general text of the code. A call that meets a port's failed line again
+// records its text again, so the caller's thread always has it.
 //
 // Ports: opened raw at the given baud rate, 8 data bits, no parity, one or two
 // stop bits, no flow control, with an exclusive lock (flock and TIOCEXCL) and
@@ -156,7 +158,8 @@ int32_t VDL_Port_Clear(uintptr_t APort, int32_t AInput, int32_t AOutput);
 // The text of a library error code: for the codes without a message of the
 // program (permission denied, a port held by another program, I/O errors),
 // the system's message with what the user can do; empty for unknown codes.
-// The text stays valid until the next call of this function on the same thread.
+// The text is the calling thread's own; it stays valid until the next call of
+// this function on the same thread.
 const char* VDL_GetErrorText(int32_t ACode);
 
 }  // extern "C"

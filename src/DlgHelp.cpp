@@ -1,0 +1,175 @@
+#include "DlgHelp.h"
+
+#include <QKeySequence>
+#include <QShortcut>
+#include <QStyle>
+
+#include <algorithm>
+#include <vector>
+
+#include "uAppConst.h"
+#include "uLangForm.h"
+#include "ui_DlgHelp.h"
+
+namespace {
+
+QString Q(const std::string& AText) { return QString::fromStdString(AText); }
+
+constexpr int ROLE_TOPIC = Qt::UserRole;
+
+// The entries of the file's contents; none without a contents file.
+std::vector<THelpTopic> Contents(const THelpObjects& AFile, const THelpSystem& ASystem) {
+  if (ASystem.m_sContentsFile.empty()) return {};
+  const auto contents = AFile.find(HelpObjectPath(ASystem.m_sContentsFile));
+  return contents != AFile.end() ? ParseHelpContents(contents->second) : std::vector<THelpTopic>();
+}
+
+// The file's own default topic, else the first page of its contents.
+std::string DefaultTopic(const THelpSystem& ASystem, const std::vector<THelpTopic>& AContents) {
+  if (!ASystem.m_sDefaultTopic.empty()) return ASystem.m_sDefaultTopic;
+  for (const THelpTopic& t : AContents)
+    if (!t.m_sLocal.empty()) return t.m_sLocal;
+  return {};
+}
+
+}  // namespace
+
+TfmHelp::TfmHelp(QWidget* AParent) : QMainWindow(AParent), ui(std::make_unique<Ui::TfmHelp>()) {
+  ui->setupUi(this);
+  ui->btnBack->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
+  ui->btnForward->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+  ui->btnBack->setShortcut(QKeySequence::Back);
+  ui->btnForward->setShortcut(QKeySequence::Forward);
+  ui->btnBack->setEnabled(false);
+  ui->btnForward->setEnabled(false);
+  ui->spHelp->setStretchFactor(1, 1);
+  ui->spHelp->setSizes({240, 760});
+  auto* find = new QShortcut(QKeySequence::Find, this);
+  connect(find, &QShortcut::activated, ui->edtSearch, [this] { ui->edtSearch->setFocus(); });
+
+  connect(ui->btnBack, &QToolButton::clicked, ui->hbPage, &QTextBrowser::backward);
+  connect(ui->btnForward, &QToolButton::clicked, ui->hbPage, &QTextBrowser::forward);
+  connect(ui->btnHome, &QToolButton::clicked, this, &TfmHelp::btnHomeClick);
+  connect(ui->hbPage, &QTextBrowser::backwardAvailable, ui->btnBack, &QToolButton::setEnabled);
+  connect(ui->hbPage, &QTextBrowser::forwardAvailable, ui->btnForward, &QToolButton::setEnabled);
+  connect(ui->hbPage, &QTextBrowser::sourceChanged, this, &TfmHelp::hbPageSourceChanged);
+  connect(ui->tvContents, &QTreeWidget::itemActivated, this, &TfmHelp::tvContentsClick);
+  connect(ui->tvContents, &QTreeWidget::itemClicked, this, &TfmHelp::tvContentsClick);
+  connect(ui->edtSearch, &QLineEdit::textChanged, this, &TfmHelp::edtSearchChange);
+  connect(ui->edtSearch, &QLineEdit::returnPressed, this, [this] {
+    if (ui->lbSearch->count() > 0) lbSearchClick(ui->lbSearch->item(0));
+  });
+  connect(ui->lbSearch, &QListWidget::itemActivated, this, &TfmHelp::lbSearchClick);
+  connect(ui->lbSearch, &QListWidget::itemClicked, this, &TfmHelp::lbSearchClick);
+  FormCreate();
+}
+
+TfmHelp::~TfmHelp() { FormDestroy(); }
+
+void TfmHelp::FormCreate() { AddLangForm(this, {std::string(metaObject()->className()) + "-Caption"}); }
+
+void TfmHelp::FormDestroy() { RemoveLangForm(this); }
+
+bool TfmHelp::Open(std::shared_ptr<const THelpObjects> AFile, const std::string& ATopic) {
+  THelpSystem system;
+  const auto record = AFile->find("/#SYSTEM");
+  if (record != AFile->end()) ParseHelpSystem(record->second, system);
+  const std::vector<THelpTopic> contents = Contents(*AFile, system);
+  const std::string defaultTopic = DefaultTopic(system, contents);
+  // The page is looked for in the new file before anything of the window changes.
+  const QUrl url = THelpBrowser::PageUrl(*AFile, ATopic.empty() ? defaultTopic : ATopic);
+  if (url.isEmpty()) return false;
+
+  m_pFile = std::move(AFile);
+  m_sTitle = system.m_sTitle;
+  m_sDefaultTopic = defaultTopic;
+  FillContents(*m_pFile, contents);
+  ui->hbPage->SetObjects(m_pFile);
+  ui->hbPage->clearHistory();
+  if (ui->hbPage->source() == url)
+    ui->hbPage->reload();
+  else
+    ui->hbPage->setSource(url);
+  return true;
+}
+
+void TfmHelp::ShowHelpForm() {
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+}
+
+std::string TfmHelp::CurrentPage() const { return THelpBrowser::PagePath(ui->hbPage->source()); }
+
+void TfmHelp::FillContents(const THelpObjects& AFile, const std::vector<THelpTopic>& AContents) {
+  ui->tvContents->clear();
+  // The item of each level that the next, deeper one hangs under.
+  std::vector<QTreeWidgetItem*> parents;
+  for (const THelpTopic& t : AContents) {
+    const size_t level = std::min<size_t>(static_cast<size_t>(t.m_nLevel), parents.size());
+    parents.resize(level);
+    auto* item = level == 0 ? new QTreeWidgetItem(ui->tvContents) : new QTreeWidgetItem(parents.back());
+    item->setText(0, Q(t.m_sName.empty() ? t.m_sLocal : t.m_sName));
+    item->setData(0, ROLE_TOPIC, Q(t.m_sLocal));
+    parents.push_back(item);
+  }
+  ui->tvContents->expandToDepth(0);
+  m_aPageTitles.clear();
+  for (const auto& [path, data] : AFile)
+    if (THelpBrowser::IsPage(path)) {
+      const std::string title = HtmlTitle(data);
+      m_aPageTitles[path] = title.empty() ? path.substr(1) : title;
+    }
+  edtSearchChange();
+}
+
+void TfmHelp::hbPageSourceChanged(const QUrl& ASource) {
+  const std::string page = ui->hbPage->documentTitle().toStdString();
+  const std::string title = m_sTitle.empty() ? LoadResString(rsProductName) : m_sTitle;
+  setWindowTitle(Q(page.empty() ? title : FormatStr("%s - %s", title, page)));
+  // The contents follow the page, without opening it again.
+  const std::string current = THelpBrowser::PagePath(ASource);
+  QSignalBlocker block(ui->tvContents);
+  for (QTreeWidgetItemIterator it(ui->tvContents); *it; ++it) {
+    const std::string local = (*it)->data(0, ROLE_TOPIC).toString().toStdString();
+    const std::string path = HelpObjectPath(local.substr(0, local.find('#')));
+    if (!local.empty() && Q(path).compare(Q(current), Qt::CaseInsensitive) == 0) {
+      ui->tvContents->setCurrentItem(*it);
+      return;
+    }
+  }
+  ui->tvContents->clearSelection();
+}
+
+void TfmHelp::OpenTopic(const std::string& ATopic) {
+  const QUrl url = ui->hbPage->PageUrl(ATopic);
+  if (!url.isEmpty()) ui->hbPage->setSource(url);
+}
+
+void TfmHelp::tvContentsClick(QTreeWidgetItem* AItem) {
+  if (AItem) OpenTopic(AItem->data(0, ROLE_TOPIC).toString().toStdString());
+}
+
+void TfmHelp::edtSearchChange() {
+  const QString text = ui->edtSearch->text().trimmed();
+  ui->lbSearch->clear();
+  ui->lbSearch->setVisible(!text.isEmpty());
+  ui->tvContents->setVisible(text.isEmpty());
+  if (text.isEmpty()) return;
+  std::vector<std::pair<QString, std::string>> found;
+  for (const auto& [path, title] : m_aPageTitles)
+    if (Q(title).contains(text, Qt::CaseInsensitive)) found.emplace_back(Q(title), path);
+  std::sort(found.begin(), found.end(),
+            [](const auto& A, const auto& B) { return A.first.localeAwareCompare(B.first) < 0; });
+  for (const auto& [title, path] : found) {
+    auto* item = new QListWidgetItem(title, ui->lbSearch);
+    item->setData(ROLE_TOPIC, Q(path));
+  }
+}
+
+void TfmHelp::lbSearchClick(QListWidgetItem* AItem) {
+  if (AItem) OpenTopic(AItem->data(ROLE_TOPIC).toString().toStdString());
+}
+
+void TfmHelp::btnHomeClick() { OpenTopic(m_sDefaultTopic); }

@@ -1,0 +1,60 @@
+#pragma once
+// The help window: the contents tree of the help file, a search over the
+// titles of its pages, the page itself with back and forward, and a button
+// for the start page. Opened by ShowHelpFile (uAppUtils), which reads the
+// file first; the window never reads files itself. It stays until its parent
+// goes and is shown again, with its history, by the next ShowHelpFile.
+// Registered with the language engine while it exists; its caption is the
+// help file's title and the page's, which a translation does not touch.
+
+#include <QMainWindow>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HtmlHelpData.h"
+
+class QListWidgetItem;
+class QUrl;
+class QTreeWidgetItem;
+
+namespace Ui {
+class TfmHelp;
+}
+
+class TfmHelp : public QMainWindow {
+  Q_OBJECT
+
+public:
+  explicit TfmHelp(QWidget* AParent = nullptr);
+  ~TfmHelp() override;
+
+  // Takes the file's objects and shows ATopic ("page.html#part"), or the
+  // file's default topic when ATopic is empty. False, with the window left as
+  // it was, when the file does not hold the page.
+  bool Open(std::shared_ptr<const THelpObjects> AFile, const std::string& ATopic);
+  // Shows the window (restored when minimized) and brings it to the front.
+  void ShowHelpForm();
+  // The path of the page shown ("/index.html").
+  std::string CurrentPage() const;
+
+private:
+  void FormCreate();
+  void FormDestroy();
+  void FillContents(const THelpObjects& AFile, const std::vector<THelpTopic>& AContents);
+  void hbPageSourceChanged(const QUrl& ASource);
+  void tvContentsClick(QTreeWidgetItem* AItem);
+  void edtSearchChange();
+  void lbSearchClick(QListWidgetItem* AItem);
+  void btnHomeClick();
+  void OpenTopic(const std::string& ATopic);
+
+  std::unique_ptr<Ui::TfmHelp> ui;
+  std::shared_ptr<const THelpObjects> m_pFile;
+  std::string m_sTitle;         // the help file's
+  std::string m_sDefaultTopic;  // "page.html"
+  // Every page's title by its path, for the search.
+  std::map<std::string, std::string, TLessNoCase> m_aPageTitles;
+};

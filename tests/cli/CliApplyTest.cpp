@@ -1,0 +1,231 @@
+// pellox-cli apply: one document to many virtual readers at once, with a line
+// per port, a summary or one JSON object, and the exit status of the batch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <thread>
+
+#include "CliFixture.h"
+#include "CliRun.h"
+#include "uAppDoc.h"
+
+namespace {
+
+using nlohmann::json;
+using readersim::TReaderSim;
+using readersim::TReaderSimOptions;
+
+const char* const kNotResponding = "Device is not responding.";
+
+const std::string& Doc() {
+  static const std::string s_sDoc = TestData("pv2k-keys.rcf");
+  return s_sDoc;
+}
+
+// What "Write" sends for the document, and its keys.
+const std::array<uint8_t, 3> kDocConfig = {0x42, 0x01, 0x00};
+TRdMfKeys DocKeys() {
+  TAppDoc doc;
+  doc.SetFileName(Doc());
+  doc.Open();
+  return doc.RdIntf()->m_aRdKeys;
+}
+
+TReaderSimOptions Silent() {
+  TReaderSimOptions o;
+  o.m_fSilent = true;
+  return o;
+}
+
+// The configuration write answered with "Incorrect data.".
+TReaderSimOptions RefusesConfig() {
+  TReaderSimOptions o;
+  o.m_aAnswerFor[0x1C] = {0x03};
+  return o;
+}
+
+std::set<std::string> AsSet(const std::vector<std::string>& ALines) { return {ALines.begin(), ALines.end()}; }
+
+class CliApplyTest : public CliTest {
+protected:
+  // The reader holds the document's configuration, key table and code key.
+  void ExpectConfigured(const TReaderSim& ASim) {
+    EXPECT_EQ(ASim.Config(), kDocConfig);
+    EXPECT_EQ(ASim.Keys(), DocKeys());
+    EXPECT_EQ(ASim.CodeKey(), (readersim::TKey{0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}));
+    EXPECT_EQ(ASim.CodeBlock(), 5);
+    EXPECT_EQ(ASim.FrameCount(0x5F), 32);
+  }
+  // Ports outside the test's folder (real serial ports of the machine) that
+  // an automatic apply also meets: whether one of them failed.
+  bool ForeignPortFailed(const json& AResults) {
+    for (const json& r : AResults)
+      if (r.at("port").get<std::string>().rfind(m_oTmp.Path(), 0) != 0 && r.at("status") == "failed") return true;
+    return false;
+  }
+  json Ours(const json& AResults) {
+    json ours = json::array();
+    for (const json& r : AResults)
+      if (r.at("port").get<std::string>().rfind(m_oTmp.Path(), 0) == 0) ours.push_back(r);
+    return ours;
+  }
+};
+
+TEST_F(CliApplyTest, FourReadersOneSilentOneRefusing) {
+  TReaderSim& a = StartReader({}, "rdA");
+  TReaderSimOptions lanyx;
+  lanyx.m_nInfo = 0x00030201;  // Lanyx-K1, newer firmware
+  TReaderSim& b = StartReader(lanyx, "rdB");
+  TReaderSim& s = StartReader(Silent(), "rdS");
+  TReaderSim& e = StartReader(RefusesConfig(), "rdE");
+  const std::vector<std::string> args = {"apply", Doc(), Port(0), Port(1), Port(2), Port(3), "--keys", "--code-key"};
+
+  std::vector<std::string> jsonArgs = args;
+  jsonArgs.push_back("--json");
+  const TCliRun j = RunCli(jsonArgs);
+  EXPECT_EQ(j.m_nExit, 1) << j.m_sErr;
+  const json expected = {
+      {"results",
+       {{{"port", Port(0)}, {"status", "configured"}, {"model", "Parvel 2K"}, {"version", "1.0.1.2"}},
+        {{"port", Port(1)}, {"status", "configured"}, {"model", "Lanyx-K1"}, {"version", "0.3.2.1"}},
+        {{"port", Port(2)}, {"status", "noReader"}, {"message", kNotResponding}},
+        {{"port", Port(3)},
+         {"status", "failed"},
+         {"message", "Incorrect data."},
+         {"model", "Parvel 2K"},
+         {"version", "1.0.1.2"}}}},
+      {"configured", 2},
+      {"failed", 1},
+      {"noReader", 1}};
+  EXPECT_EQ(j.Json(), expected);
+  // The lines go to standard error beside the JSON object.
+  const std::set<std::string> lines = {Port(0) + ": configured", Port(1) + ": configured",
+                                       Port(2) + ": " + kNotResponding, Port(3) + ": Incorrect data."};
+  for (const std::string& line : lines) EXPECT_TRUE(Contains(j.m_sErr, line + "\n")) << line << "\n" << j.m_sErr;
+  ExpectConfigured(a);
+  ExpectConfigured(b);
+  EXPECT_EQ(e.FrameCount(0x5F), 0);  // nothing after the refused configuration
+  EXPECT_EQ(s.FrameCount(), 1);      // asked once, never again
+
+  const TCliRun t = RunCli(args);
+  EXPECT_EQ(t.m_nExit, 1) << t.m_sErr;
+  std::vector<std::string> out = Lines(t.m_sOut);
+  ASSERT_EQ(out.size(), 5u) << t.m_sOut;
+  EXPECT_EQ(out.back(), "2 configured, 1 failed, 1 without a reader");
+  out.pop_back();
+  EXPECT_EQ(AsSet(out), lines);
+}
+
+// The batch of the README: every reader found gets the document at once.
+TEST_F(CliApplyTest, EveryReaderFoundAtOnce) {
+  TReaderSim& a = StartReader({}, "rdA");
+  TReaderSim& b = StartReader({}, "rdB");
+  StartReader(Silent(), "rdS");
+  const TCliRun r = RunCli({"apply", Doc(), "--keys", "--code-key", "--json"});
+  const json results = r.Json().at("results");
+  // A port without a reader is only reported when no port was named.
+  EXPECT_EQ(r.m_nExit, ForeignPortFailed(results) ? 1 : 0) << r.m_sErr;
+  const json ours = Ours(results);
+  ASSERT_EQ(ours.size(), 3u) << results;
+  EXPECT_EQ(ours[0].at("status"), "configured");
+  EXPECT_EQ(ours[1].at("status"), "configured");
+  EXPECT_EQ(ours[2].at("status"), "noReader");
+  ExpectConfigured(a);
+  ExpectConfigured(b);
+}
+
+TEST_F(CliApplyTest, NoReaderAnywhereExits3) {
+  StartReader(Silent(), "rdS");
+  StartReader(Silent(), "rdT");
+  const TCliRun named = RunCli({"apply", Doc(), Port(0), Port(1), m_oTmp.File("rdX")});
+  EXPECT_EQ(named.m_nExit, 3) << named.m_sErr;
+  EXPECT_TRUE(Contains(named.m_sOut, m_oTmp.File("rdX") + ": Port not exist.\n")) << named.m_sOut;
+  EXPECT_TRUE(Contains(named.m_sOut, "0 configured, 0 failed, 3 without a reader\n")) << named.m_sOut;
+
+  const TCliRun found = RunCli({"apply", Doc(), "auto", "--json"});
+  const json results = found.Json().at("results");
+  bool foreignReader = false;
+  for (const json& r : results) foreignReader |= r.at("status") != "noReader";
+  if (!foreignReader) {
+    EXPECT_EQ(found.m_nExit, 3) << found.m_sErr;
+  }
+  EXPECT_EQ(Ours(results).size(), 2u);
+}
+
+TEST_F(CliApplyTest, UnpluggedAdapterFailsAloneTheOthersFinish) {
+  TReaderSimOptions unplugged;
+  unplugged.m_nDropAfter = 10;  // in the middle of the key table
+  TReaderSim& a = StartReader({}, "rdA");
+  StartReader(unplugged, "rdU");
+  TReaderSim& b = StartReader({}, "rdB");
+  const TCliRun r = RunCli({"apply", Doc(), Port(0), Port(1), Port(2), "--keys", "--code-key"});
+  EXPECT_EQ(r.m_nExit, 1) << r.m_sErr;
+  EXPECT_TRUE(Contains(r.m_sOut, Port(1) + ": Error port.\n")) << r.m_sOut;
+  EXPECT_TRUE(Contains(r.m_sOut, "2 configured, 1 failed, 0 without a reader\n")) << r.m_sOut;
+  ExpectConfigured(a);
+  ExpectConfigured(b);
+}
+
+TEST_F(CliApplyTest, SecondRunOnTheSamePortsFindsThemBusy) {
+  std::vector<TReaderSim*> sims;
+  for (const char* name : {"rd0", "rd1", "rd2", "rd3"}) sims.push_back(&StartReader({}, name));
+  const std::vector<std::string> args = {"apply", Doc(), Port(0), Port(1), Port(2), Port(3), "--keys"};
+  TCliRun first;
+  std::thread run([&] { first = RunCli(args); });
+  // Once every reader has been asked, the first run holds all four ports
+  // for the 32 keys that follow.
+  const bool asked = WaitUntil([&] {
+    return std::all_of(sims.begin(), sims.end(), [](const TReaderSim* s) { return s->FrameCount(0x1C) > 0; });
+  });
+  const TCliRun second = RunCli(args);
+  run.join();
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(first.m_nExit, 0) << first.m_sErr;
+  EXPECT_EQ(second.m_nExit, 1) << second.m_sErr;
+  for (size_t i = 0; i < sims.size(); ++i) {
+    EXPECT_TRUE(Contains(first.m_sOut, Port(i) + ": configured\n")) << first.m_sOut;
+    EXPECT_TRUE(Contains(second.m_sOut, Port(i) + ": Port is busy.\n")) << second.m_sOut;
+    EXPECT_EQ(sims[i]->FrameCount(0x5F), 32);
+  }
+}
+
+struct TApplyUsage {
+  std::vector<std::string> m_aArgs;  // "{port}" the reader's port, "{tmp}" the test's folder, "{doc}" the document
+  std::string m_sMessage;
+};
+
+class CliApplyUsageTest : public CliApplyTest, public ::testing::WithParamInterface<TApplyUsage> {};
+
+TEST_P(CliApplyUsageTest, RefusedBeforeAnyReaderIsAsked) {
+  TReaderSim& sim = StartReader();
+  std::vector<std::string> args;
+  for (std::string a : GetParam().m_aArgs) {
+    if (a == "{port}") a = Port();
+    if (a == "{doc}") a = Doc();
+    if (a.rfind("{tmp}", 0) == 0) a = m_oTmp.Path() + a.substr(5);
+    args.push_back(a);
+  }
+  const TCliRun r = RunCli(args);
+  EXPECT_EQ(r.m_nExit, 2);
+  EXPECT_TRUE(Contains(r.m_sErr, GetParam().m_sMessage)) << r.m_sErr;
+  EXPECT_EQ(sim.FrameCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliApplyUsageTest,
+    ::testing::Values(TApplyUsage{{"apply"}, "usage: pellox-cli apply FILE.rcf [PORT...|auto]"},
+                      TApplyUsage{{"write", "{port}", "{doc}", "--keys"}, "belong to the command apply"},
+                      TApplyUsage{{"reset", "{port}", "--code-key"}, "belong to the command apply"},
+                      TApplyUsage{{"apply", "{doc}", "auto", "{port}"}, "stands alone"},
+                      TApplyUsage{{"apply", "{tmp}/missing.rcf", "{port}"}, "missing.rcf: No such file"},
+                      TApplyUsage{{"apply", TestData("no-model.rcf"), "{port}"}, "no reader configuration"}));
+
+TEST_F(CliApplyTest, HelpNamesApplyAndItsOptions) {
+  const TCliRun h = RunCli({"--help"});
+  EXPECT_EQ(h.m_nExit, 0);
+  for (const char* part : {"apply FILE.rcf [PORT...|auto]", "--keys", "--code-key"})
+    EXPECT_TRUE(Contains(h.m_sOut, part)) << part;
+}
+
+}  // namespace

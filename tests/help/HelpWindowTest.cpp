@@ -1,0 +1,229 @@
+// Help > Contents: the program's own help window on a good help file, the one
+// message "Unable to run the help file." for every failure, pages, pictures
+// and links read from the file only, and the search over page titles.
+
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <random>
+
+#include "DlgHelp.h"
+#include "GuiFixture.h"
+#include "HelpBrowser.h"
+#include "HelpTestSupport.h"
+#include "HtmlHelp.h"
+#include "qtDialogs.h"
+
+namespace {
+
+QByteArray Bytes(const std::string& A) { return QByteArray(A.data(), static_cast<qsizetype>(A.size())); }
+
+// The fixture with its LZX window size put to 0, on which the library divides by zero.
+std::string CrashingFile(std::string ABytes) {
+  const size_t at = ABytes.find("LZXC");
+  if (at != std::string::npos && ABytes.size() >= at + 16) ABytes.replace(at + 12, 4, std::string(4, '\0'));
+  return ABytes;
+}
+
+}  // namespace
+
+class THelpWindowTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TGuiFixture> f;
+  const std::string m_sFixture = ReadFile(HELP_FIXTURE);
+
+  TfmHelp* Help() {
+    const QList<TfmHelp*> forms = f->Win().findChildren<TfmHelp*>();
+    return forms.size() == 1 ? forms.front() : nullptr;
+  }
+  THelpBrowser* Page() { return Help()->findChild<THelpBrowser*>(QStringLiteral("hbPage")); }
+  std::string Current() { return Help()->CurrentPage(); }
+  template <typename T>
+  T* Part(const char* AName) {
+    return Help()->findChild<T*>(QString::fromLatin1(AName));
+  }
+  void ClickText(const QString& AText) {
+    QTextCursor c = Page()->document()->find(AText);
+    QVERIFY(!c.isNull());
+    c.setPosition(c.selectionStart() + 2);
+    const QPoint at = Page()->cursorRect(c).center();
+    QTest::mouseClick(Page()->viewport(), Qt::LeftButton, {}, at);
+  }
+
+private slots:
+  void initTestCase() {
+    QVERIFY(!m_sFixture.empty());
+    QVERIFY(LoadHtmlHelp());
+  }
+  void cleanupTestCase() { UnloadHtmlHelp(); }
+  void init() {
+    f = std::make_unique<TGuiFixture>();
+    f->NewWindow();
+  }
+  void cleanup() { f.reset(); }
+
+  void contentsShowTheDefaultTopic() {
+    TPlacedHelpFile file(m_sFixture);
+    f->Trigger("actHelpContents");
+    QVERIFY(ShownDialogs().empty());
+    QVERIFY(Help() && Help()->isVisible());
+    QCOMPARE(Help()->windowTitle(), QStringLiteral("Fixture Help - Fixture start"));
+    QCOMPARE(Current(), std::string("/index.html"));
+    QVERIFY(Page()->toPlainText().contains(QStringLiteral("Go to the second page.")));
+    auto* tree = Part<QTreeWidget>("tvContents");
+    QCOMPARE(tree->topLevelItemCount(), 2);
+    QCOMPARE(tree->topLevelItem(0)->child(0)->text(0), QStringLiteral("Second & last"));
+    QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("Links"));
+    QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
+    QVERIFY(!Part<QToolButton>("btnBack")->isEnabled());
+  }
+
+  void everyFailureGivesTheOneMessage_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("library");
+    const std::string good = ReadFile(HELP_FIXTURE);
+    std::mt19937 gen(7);
+    std::string noise(good.size(), '\0');
+    for (char& c : noise) c = static_cast<char>(gen() & 0xFF);
+    QTest::newRow("no help file") << QByteArray() << true;
+    QTest::newRow("cut in half") << Bytes(good.substr(0, good.size() / 2)) << true;
+    QTest::newRow("random bytes") << Bytes(noise) << true;
+    QTest::newRow("crashes the library") << Bytes(CrashingFile(good)) << true;
+    QTest::newRow("no library") << Bytes(good) << false;
+  }
+  void everyFailureGivesTheOneMessage() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, library);
+    std::unique_ptr<TPlacedHelpFile> placed;
+    if (!file.isEmpty()) placed = std::make_unique<TPlacedHelpFile>(file.toStdString());
+    if (!library) QVERIFY(!LoadHtmlHelp("libchm-absent.so.1"));
+    f->Trigger("actHelpContents");
+    LoadHtmlHelp();
+    QCOMPARE(ShownTexts(), std::vector<std::string>{"Unable to run the help file."});
+    QCOMPARE(ShownDialogs()[0].m_eType, mtError);
+    QCOMPARE(ShownDialogs()[0].m_aButtons, std::vector<std::string>{"OK"});
+    QVERIFY(f->Win().findChildren<TfmHelp*>().isEmpty());
+  }
+
+  void aPageThatIsNotInTheFileShowsNothing() {
+    TPlacedHelpFile file(m_sFixture);
+    QVERIFY(!ShowHelpFile(&f->Win(), "nowhere.html"));
+    QVERIFY(!ShowHelpFile(&f->Win(), "style.css"));  // in the file, but no page
+    QVERIFY(f->Win().findChildren<TfmHelp*>().isEmpty());
+    QVERIFY(ShowHelpFile(&f->Win(), "SUB/Second.html#top"));
+    QCOMPARE(Current(), std::string("/SUB/Second.html"));
+    QCOMPARE(Help()->windowTitle(), QStringLiteral("Fixture Help - Second page"));
+    // An open window stays as it was, and a second good call reuses it.
+    QVERIFY(!ShowHelpFile(&f->Win(), "nowhere.html"));
+    QCOMPARE(Current(), std::string("/SUB/Second.html"));
+    Help()->close();
+    QVERIFY(ShowHelpFile(&f->Win()));
+    QVERIFY(Help() && Help()->isVisible());
+    QCOMPARE(Current(), std::string("/index.html"));
+    QVERIFY(ShownDialogs().empty());
+  }
+
+  void followsALinkInsideTheFile() {
+    TPlacedHelpFile file(m_sFixture);
+    QVERIFY(ShowHelpFile(&f->Win()));
+    ClickText(QStringLiteral("second page"));
+    QTRY_COMPARE(Current(), std::string("/sub/second.html"));
+    QCOMPARE(Help()->windowTitle(), QStringLiteral("Fixture Help - Second page"));
+    QCOMPARE(Part<QTreeWidget>("tvContents")->currentItem()->text(0), QStringLiteral("Second & last"));
+    ClickText(QStringLiteral("start"));
+    QTRY_COMPARE(Current(), std::string("/index.html"));
+    Part<QToolButton>("btnBack")->click();
+    QCOMPARE(Current(), std::string("/sub/second.html"));
+    Part<QToolButton>("btnForward")->click();
+    QCOMPARE(Current(), std::string("/index.html"));
+    Part<QTreeWidget>("tvContents")->itemClicked(Part<QTreeWidget>("tvContents")->topLevelItem(1), 0);
+    QCOMPARE(Current(), std::string("/links.html"));
+    Part<QToolButton>("btnHome")->click();
+    QCOMPARE(Current(), std::string("/index.html"));
+  }
+
+  void picturesAndStyleSheetsComeFromTheFileOnly() {
+    TPlacedHelpFile file(m_sFixture);
+    QVERIFY(ShowHelpFile(&f->Win(), "sub/second.html"));
+    // The first page shown has its style sheet, relative to its own folder.
+    const QTextCursor heading = Page()->document()->find(QStringLiteral("Second page"));
+    QCOMPARE(heading.charFormat().foreground().color(), QColor(0x20, 0x4a, 0x87));
+    QImage dot;
+    QVERIFY(
+        dot.loadFromData(Page()->loadResource(QTextDocument::ImageResource, QUrl("../images/dot.png")).toByteArray()));
+    QCOMPARE(dot.size(), QSize(8, 8));
+    QCOMPARE(Page()->loadResource(QTextDocument::StyleSheetResource, QUrl("../style.css")).toString(),
+             QStringLiteral("h1 { color: #204a87; }\n"));
+    for (const char* outside :
+         {"file:///etc/hostname", "/etc/hostname", "../../../etc/hostname", "https://www.veltrane.example/logo.png"})
+      QVERIFY2(!Page()->loadResource(QTextDocument::ImageResource, QUrl(outside)).isValid(), outside);
+  }
+
+  void linksOutOfTheFile_data() {
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("https") << "https://www.veltrane.example/drivers?a=1&b=2"
+                           << "https://www.veltrane.example/drivers?a=1&b=2";
+    QTest::newRow("http, upper case") << "HTTP://www.veltrane.example/"
+                                      << "http://www.veltrane.example/";
+    QTest::newRow("mailto") << "mailto:support@veltrane.example"
+                            << "mailto:support@veltrane.example";
+    QTest::newRow("a local file") << "file:///usr/bin/xterm"
+                                  << "";
+    QTest::newRow("a script") << "javascript:alert(1)"
+                              << "";
+    QTest::newRow("another help file") << "ms-its:other.chm::/page.html"
+                                       << "";
+    QTest::newRow("a program's path") << "/usr/bin/xterm"
+                                      << "";
+    QTest::newRow("a page the file lacks") << "missing.html"
+                                           << "";
+  }
+  void linksOutOfTheFile() {
+    QFETCH(QString, link);
+    QFETCH(QString, opened);
+    TPlacedHelpFile file(m_sFixture);
+    QVERIFY(ShowHelpFile(&f->Win(), "links.html"));
+    TRecordedOpens opens;
+    emit Page()->anchorClicked(QUrl(link));
+    // A link that opens nothing leaves only the next one in the record.
+    emit Page()->anchorClicked(QUrl("https://next.example/"));
+    std::vector<std::string> expected;
+    if (!opened.isEmpty()) expected.push_back(opened.toStdString());
+    expected.push_back("https://next.example/");
+    QCOMPARE(opens.WaitFor(expected.size()), expected);
+    QCOMPARE(Current(), std::string("/links.html"));
+    QVERIFY(ShownDialogs().empty());
+  }
+
+  void searchListsTheMatchingTitles() {
+    TPlacedHelpFile file(m_sFixture);
+    QVERIFY(ShowHelpFile(&f->Win()));
+    auto* search = Part<QLineEdit>("edtSearch");
+    auto* found = Part<QListWidget>("lbSearch");
+    QTest::keyClicks(search, QStringLiteral("SECOND"));
+    QVERIFY(found->isVisible());
+    QVERIFY(!Part<QTreeWidget>("tvContents")->isVisible());
+    QCOMPARE(found->count(), 1);
+    QCOMPARE(found->item(0)->text(), QStringLiteral("Second page"));
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(Current(), std::string("/sub/second.html"));
+    search->setText(QStringLiteral("i"));  // "Fixture start", "Links out of the file"
+    QCOMPARE(found->count(), 2);
+    QCOMPARE(found->item(0)->text(), QStringLiteral("Fixture start"));
+    search->setText(QStringLiteral("no such title"));
+    QCOMPARE(found->count(), 0);
+    search->clear();
+    QVERIFY(!found->isVisible());
+    QVERIFY(Part<QTreeWidget>("tvContents")->isVisible());
+  }
+};
+
+QTEST_MAIN(THelpWindowTest)
+#include "HelpWindowTest.moc"

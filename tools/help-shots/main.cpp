@@ -1,0 +1,195 @@
+// Takes the screenshots of the user guide: the program's real windows with a
+// virtual reader, in the states that the guide describes, and the open menus
+// drawn over the window where they appear.
+//
+//   help-shots WORKDIR OUTDIR [PAGE...]
+//
+// WORKDIR holds the settings and the virtual reader's port for the run. The
+// language is the system's (LANG), from Languages/ beside this program if
+// there is one; the help file is help-shots.chm beside it. Each PAGE of the
+// help file given ("ports.html") is shot too, as help-<PAGE>.png, for a
+// review of the guide.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QTabWidget>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DlgAbout.h"
+#include "DlgHelp.h"
+#include "HtmlHelp.h"
+#include "Main.h"
+#include "ReaderSim.h"
+#include "qtDialogs.h"
+#include "uAppConfig.h"
+#include "uAppDoc.h"
+#include "uAppUtils.h"
+
+namespace {
+
+QString g_sOut;
+
+[[noreturn]] void Fail(const std::string& AWhat) {
+  std::fprintf(stderr, "help-shots: %s\n", AWhat.c_str());
+  std::exit(1);
+}
+
+bool WaitFor(const std::function<bool()>& ACondition, int AMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!ACondition()) {
+    if (clock.elapsed() > AMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+// Lets layouts, paints and popups take place.
+void Settle() {
+  int rounds = 0;
+  WaitFor([&] { return ++rounds > 20; }, 1000);
+}
+
+void Save(const QPixmap& AShot, const char* AName) {
+  const QString path = QDir(g_sOut).filePath(QString::fromLatin1(AName));
+  if (!AShot.save(path)) Fail("cannot write " + path.toStdString());
+  std::printf("%s\n", path.toLocal8Bit().constData());
+}
+
+void Shot(QWidget& AWindow, const char* AName) {
+  Settle();
+  Save(AWindow.grab(), AName);
+}
+
+template <typename T>
+T* Part(QWidget& AWindow, const char* AName) {
+  T* p = AWindow.findChild<T*>(QString::fromLatin1(AName));
+  if (!p) Fail(std::string("no component ") + AName);
+  return p;
+}
+
+// The window with a menu of its menu bar open, and a submenu of it if given.
+void MenuShot(QMainWindow& AWindow, const char* AMenu, const char* ASubmenu, const char* AName) {
+  auto* menu = Part<QMenu>(AWindow, AMenu);
+  QMenuBar* bar = AWindow.menuBar();
+  const QRect item = bar->actionGeometry(menu->menuAction());
+  // Popped up directly: a highlight in the menu bar would come and go with timing.
+  std::vector<QMenu*> open{menu};
+  menu->popup(bar->mapToGlobal(item.bottomLeft()));
+  Settle();
+  if (ASubmenu) {
+    auto* sub = Part<QMenu>(AWindow, ASubmenu);
+    menu->setActiveAction(sub->menuAction());
+    Settle();
+    if (!sub->isVisible()) sub->popup(menu->mapToGlobal(menu->actionGeometry(sub->menuAction()).topRight()));
+    open.push_back(sub);
+  }
+  Settle();
+  const QPoint origin = AWindow.mapToGlobal(QPoint(0, 0));
+  QRect area(QPoint(0, 0), AWindow.size());
+  for (QMenu* m : open) area |= QRect(m->pos() - origin, m->size());
+  QPixmap canvas(area.size() * AWindow.devicePixelRatio());
+  canvas.setDevicePixelRatio(AWindow.devicePixelRatio());
+  canvas.fill(Qt::transparent);
+  QPainter painter(&canvas);
+  painter.drawPixmap(-area.topLeft(), AWindow.grab());
+  for (QMenu* m : open) painter.drawPixmap(m->pos() - origin - area.topLeft(), m->grab());
+  painter.end();
+  Save(canvas, AName);
+  for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->hide();
+  Settle();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc < 3) Fail("usage: help-shots WORKDIR OUTDIR [PAGE...]");
+  const std::string work = argv[1];
+  g_sOut = QString::fromLocal8Bit(argv[2]);
+  QDir().mkpath(g_sOut);
+  QApplication::setApplicationName(QStringLiteral("Quorvane"));
+  QApplication::setWindowIcon(MainIcon());
+  LoadHtmlHelp();
+
+  // A Lanyx-K1 of the newer firmware in Wiegand 26, as a new user meets it.
+  readersim::TReaderSimOptions sim;
+  sim.m_sLink = work + "/virtual-reader";
+  sim.m_nInfo = 0x00030201;
+  sim.m_nMode = 1;
+  sim.m_fPacing = false;
+  readersim::TReaderSim reader(sim);
+  reader.Start();
+  ::setenv("PELLOX_EXTRA_PORTS", sim.m_sLink.c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (work + "/config").c_str(), 1);
+
+  g_oAppConfig = std::make_unique<TAppConfig>();
+  g_oAppConfig->SetFileName(GetAppDataDir(false) + "/Pellox.xml");
+  int status = 0;
+  {
+    TfmMain win;
+    if (win.InitFailed()) Fail("the port library did not start");
+    TfmAbout about(&win);
+    fmAbout = &about;
+    win.show();
+    if (!WaitFor([&] { return win.CurrDoc().Opened() && !win.CurrPort().empty(); }, 10000))
+      Fail("the virtual reader was not found");
+    Part<QAbstractButton>(win, "btnRead")->click();
+    Settle();
+    Shot(win, "main-window.png");
+
+    MenuShot(win, "miFile", nullptr, "menu-file.png");
+    MenuShot(win, "miReader", "miPort", "menu-reader-port.png");
+    MenuShot(win, "miOptions", nullptr, "menu-options.png");
+    MenuShot(win, "miView", "miLanguage", "menu-view-language.png");
+    MenuShot(win, "miHelp", nullptr, "menu-help.png");
+
+    Part<QTabWidget>(win, "pcReader")->setCurrentIndex(1);
+    Shot(win, "led-page.png");
+    Part<QTabWidget>(win, "pcReader")->setCurrentIndex(0);
+    Part<QCheckBox>(win, "chkOutFormat")->click();
+    Part<QTabWidget>(win, "pcOutFormat")->setCurrentIndex(0);
+    Shot(win, "format-uid4.png");
+    Part<QTabWidget>(win, "pcOutFormat")->setCurrentIndex(1);
+    Shot(win, "format-uid7.png");
+
+    about.show();
+    Shot(about, "about.png");
+    about.hide();
+
+    // A page of text, with the contents open beside it.
+    if (ShowHelpFile(&win, "read-write.html")) {
+      auto* help = win.findChild<TfmHelp*>();
+      help->resize(700, 460);
+      Shot(*help, "help-window.png");
+      help->resize(1000, 700);  // the window's own size, for the pages
+      for (int i = 3; i < argc; ++i) {
+        if (!ShowHelpFile(&win, argv[i])) Fail(std::string("no page ") + argv[i]);
+        Shot(*help, ("help-" + std::string(argv[i]) + ".png").c_str());
+      }
+    } else {
+      std::fprintf(stderr, "help-shots: no help window (help-shots.chm beside the program?)\n");
+      status = 1;
+    }
+    win.CurrDoc().SetModifyed(false);
+    fmAbout = nullptr;
+  }
+  g_oAppConfig.reset();
+  UnloadHtmlHelp();
+  return status;
+}
