@@ -1,4 +1,4 @@
-# Sourced by scripts/run and scripts/test: installs the Debian packages the
+# Sourced by scripts/run, scripts/test and scripts/package: installs the Debian packages the
 # build needs, only those that are missing, so a second run is quick.
 PELLOX_PACKAGES=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
@@ -6,6 +6,7 @@ PELLOX_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcurl4-openssl-dev libssl-dev libzip-dev nlohmann-json3-dev libchm-dev fp-utils librsvg2-bin
   xvfb xauth imagemagick socat openssl python3
+  desktop-file-utils appstream shared-mime-info man-db file dpkg-dev lintian inotify-tools xdg-utils
 )
 
 pellox_install_deps() {

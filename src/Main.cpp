@@ -199,9 +199,10 @@ bool TfmMain::event(QEvent* AEvent) {
 }
 
 void TfmMain::WMAppStart() {
-  if (FSaveDesktop && !FSaveFilePath.empty()) {
+  const std::string start = !m_sStartDoc.empty() ? m_sStartDoc : FSaveDesktop ? FSaveFilePath : std::string();
+  if (!start.empty()) {
     try {
-      DoOpenDoc(FSaveFilePath);
+      DoOpenDoc(start);
       return;
     } catch (const Exception& e) {
       ShowException(e);

@@ -75,6 +75,9 @@ public:
   void WMCopyData(uintptr_t ADwData, uint32_t ACbData, const char16_t* ABlock);
   // Restores a minimized window, shows it and brings it to the front.
   void ShowAppForm();
+  // A document to open in place of the start document (the command line's);
+  // set before the event loop runs. Empty: the remembered one or a new one.
+  void SetStartDoc(const std::string& APath) { m_sStartDoc = APath; }
 
   // The document commands give false when the user cancelled (the save
   // question, the file dialog). A file that cannot be read or written, and a
@@ -227,6 +230,7 @@ private:
   std::unique_ptr<TPortLibrary> m_pPortLibrary;
   bool m_fPlaced = false;  // a stored position was applied
 
+  std::string m_sStartDoc;
   bool FOneCopy = false;
   bool FSaveDesktop = false;
   std::string FSaveFilePath;

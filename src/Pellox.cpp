@@ -1,20 +1,24 @@
 // The program entry: the settings, the single-copy rule, the main window and
-// the event loop.
+// the event loop. The one optional argument is a document to open in place of
+// the start document; a second copy hands it to the running one.
 
 #include <QApplication>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "DlgAbout.h"
 #include "HtmlHelp.h"
 #include "Main.h"
+#include "osCodePage.h"
 #include "osSingleCopy.h"
 #include "uAppConfig.h"
 #include "uAppUtils.h"
@@ -35,7 +39,19 @@ void CloseStartMutex() {
   g_hStartMutex = 0;
 }
 
-bool CheckPrevInstance() {
+// The document named on the command line, absolute, so that a running copy
+// with another working folder finds it too: "pellox FILE", or "pellox ... --
+// FILE" after options of Qt's own. Empty when there is none.
+std::string DocArgument(int argc, char** argv) {
+  std::string path;
+  if (argc == 2 && argv[1][0] != '-')
+    path = argv[1];
+  else if (argc >= 3 && std::strcmp(argv[argc - 2], "--") == 0)
+    path = argv[argc - 1];
+  return path.empty() ? path : std::filesystem::absolute(path).string();
+}
+
+bool CheckPrevInstance(const std::string& ADocPath) {
   g_hStartMutex = OsCreateMutex(APP_CLASS_NAME);
   // Opening an existing lock file never fails for "already exists": every
   // failure here is one of the system.
@@ -46,6 +62,10 @@ bool CheckPrevInstance() {
   uintptr_t hCopy = OsFindCopy(APP_CLASS_NAME);
   if (hCopy == 0) return true;
   std::array<char16_t, COPYDATA_PATH_UNITS> aPath{};  // empty: only come to the front
+  // A path cut to the block would open another file; a longer one is not sent.
+  const std::u16string sPath = OsUtf8ToUtf16(ADocPath);
+  const bool fFits = sPath.size() < aPath.size();
+  if (fFits) std::copy(sPath.begin(), sPath.end(), aPath.begin());
   TOsCopyData oData;
   oData.dwData = COPYDATA_OPEN_DOC;
   oData.cbData = sizeof aPath;
@@ -56,15 +76,18 @@ bool CheckPrevInstance() {
   // this one starts instead, still holding the lock.
   if (!fHandled) return true;
   CloseStartMutex();
+  if (!fFits)
+    throw Exception(ADocPath + ": the running copy takes paths of up to " + std::to_string(aPath.size() - 1) +
+                    " characters");
   return false;
 }
 
-bool InitApp() {
+bool InitApp(const std::string& ADocPath) {
   g_oAppConfig = std::make_unique<TAppConfig>();  // lives until the process ends
   g_oAppConfig->SetFileName(GetAppDataDir(false) + "/Pellox.xml");
   g_oAppConfig->BeginUpdate();
   if (!g_oAppConfig->SingleInstance()) return true;
-  return CheckPrevInstance();
+  return CheckPrevInstance(ADocPath);
 }
 
 void EndAppInit() {
@@ -82,17 +105,21 @@ public:
 };
 
 int RunApp(int argc, char** argv) {
-  if (!InitApp()) return 0;
+  const std::string sDocPath = DocArgument(argc, argv);
+  if (!InitApp(sDocPath)) return 0;
   THtmlHelpLibrary oHelpLibrary;
   QApplication oApp(argc, argv);
   QApplication::setApplicationName("Quorvane");
   QApplication::setWindowIcon(MainIcon());  // every window's
+  // The desktop matches the window with its desktop entry (icon, task bar) by it.
+  QGuiApplication::setDesktopFileName(PELLOX_APP_ID);
 
   TfmMain fmMain;
   if (fmMain.InitFailed()) {
     EndAppInit();
     return 1;
   }
+  fmMain.SetStartDoc(sDocPath);
   TfmAbout oAbout(&fmMain);
   fmAbout = &oAbout;
   // What the window class is on Windows: the address a second copy finds.

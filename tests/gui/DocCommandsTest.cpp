@@ -1,5 +1,5 @@
 // New, Open, Save and Save As with the save question, the window title, the
-// start document, the request of a second copy and the window position.
+// start document (remembered or named on the command line), the request of a second copy and the window position.
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -201,6 +201,28 @@ private slots:
     std::filesystem::create_directory(f->Path("bad.rcf"));
     g_oAppConfig->SetSaveDesktop(true, f->Path("bad.rcf"));
     f->NewWindow();
+    QCOMPARE(ShownDialogs().size(), size_t(1));
+    QCOMPARE(ShownDialogs()[0].m_eType, mtError);
+    QVERIFY(Doc().Opened());
+    QCOMPARE(Doc().FileName(), std::string());
+  }
+
+  void commandLineDocumentReplacesTheRemembered() {
+    f->NewWindow();
+    AnswerDialogs({f->Path("desk.rcf"), f->Path("Мой документ.rcf")});
+    f->Trigger("actFileSaveAs");
+    f->Trigger("actFileSaveAs");
+    f->CloseWindow();
+    g_oAppConfig->SetSaveDesktop(true, f->Path("desk.rcf"));
+    f->NewWindow(f->Path("Мой документ.rcf"));
+    QCOMPARE(Doc().FileName(), f->Path("Мой документ.rcf"));
+    QCOMPARE(f->Title(), "Quorvane - Мой документ.rcf");
+    QVERIFY(ShownDialogs().empty());
+  }
+
+  void unreadableCommandLineDocumentGivesANewOne() {
+    std::filesystem::create_directory(f->Path("bad.rcf"));
+    f->NewWindow(f->Path("bad.rcf"));
     QCOMPARE(ShownDialogs().size(), size_t(1));
     QCOMPARE(ShownDialogs()[0].m_eType, mtError);
     QVERIFY(Doc().Opened());

@@ -60,9 +60,10 @@ void TGuiFixture::SetPorts(const std::vector<std::string>& ANames) {
 
 std::string TGuiFixture::SettingsFile() const { return g_oAppConfig->FileName(); }
 
-TfmMain& TGuiFixture::NewWindow() {
+TfmMain& TGuiFixture::NewWindow(const std::string& AStartDoc) {
   CloseWindow();
   m_pWin = std::make_unique<TfmMain>();
+  m_pWin->SetStartDoc(AStartDoc);
   // No real file dialog ever blocks a test: unless a test answers, they cancel.
   m_pWin->SetOpenDialog([](QWidget*, const std::string&) { return std::string(); });
   m_pWin->SetSaveDialog([](QWidget*, const std::string&) { return std::string(); });

@@ -37,7 +37,8 @@ public:
   std::string SettingsFile() const;
 
   // A new window whose start document is open; the old window goes first.
-  TfmMain& NewWindow();
+  // AStartDoc stands for the document named on the command line.
+  TfmMain& NewWindow(const std::string& AStartDoc = std::string());
   void CloseWindow();
   TfmMain& Win() { return *m_pWin; }
 

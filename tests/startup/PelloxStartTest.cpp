@@ -1,5 +1,6 @@
 // The program itself started twice, offscreen, with its own settings and
-// runtime folders: the single-copy option decides whether the second stays.
+// runtime folders: the single-copy option decides whether the second stays,
+// and a document named on the command line opens in the copy that stays.
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,12 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "ChildProcess.h"
+#include "OpenWatch.h"
 #include "TestSupport.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -33,28 +29,6 @@ namespace {
 constexpr auto kDeadline = std::chrono::seconds(60);
 
 bool WaitFor(const std::function<bool()>& ADone) { return WaitUntil(ADone, kDeadline); }
-
-// One started program; killed if a test leaves it running.
-class TProgram : public TChildProcess {
-public:
-  TProgram(const std::string& AExe, const std::vector<std::string>& AEnv, const fs::path& AErrFile) {
-    std::vector<char*> env;
-    for (const auto& e : AEnv) env.push_back(const_cast<char*>(e.c_str()));
-    env.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, AErrFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, AErrFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    char* argv[] = {const_cast<char*>(AExe.c_str()), nullptr};
-    if (posix_spawn(&m_nPid, AExe.c_str(), &actions, nullptr, argv, env.data()) != 0) m_nPid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  bool Started() const { return Pid() > 0; }
-  void Terminate() {
-    if (Running()) kill(Pid(), SIGTERM);
-    WaitFor([this] { return !Running(); });
-  }
-};
 
 class PelloxStartTest : public testing::Test {
 protected:
@@ -69,13 +43,8 @@ protected:
         << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
         << "<Pellox><AppConfig version=\"1.0\" one_app=\"" << (AOneApp ? "True" : "False") << "\">"
         << "<SaveDesktop active=\"False\"/></AppConfig></Pellox>\n";
-    for (char** e = environ; *e != nullptr; ++e) {
-      std::string entry = *e;
-      for (const char* own :
-           {"XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "TMPDIR=", "QT_QPA_PLATFORM=", "PELLOX_EXTRA_PORTS="})
-        if (entry.rfind(own, 0) == 0) entry.clear();
-      if (!entry.empty()) m_aEnv.push_back(entry);
-    }
+    m_aEnv = ChildEnvironment(
+        {"XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "TMPDIR=", "QT_QPA_PLATFORM=", "PELLOX_EXTRA_PORTS="});
     m_aEnv.push_back("XDG_CONFIG_HOME=" + (m_oDir / "config").string());
     m_aEnv.push_back("XDG_RUNTIME_DIR=" + (m_oDir / "runtime").string());
     m_aEnv.push_back("TMPDIR=" + (m_oDir / "tmp").string());
@@ -85,7 +54,16 @@ protected:
     if (HasFailure()) std::cerr << "program output:\n" << ReadFile(ErrFile()) << "\n";
   }
 
-  std::unique_ptr<TProgram> Start() { return std::make_unique<TProgram>(m_sExe, m_aEnv, ErrFile()); }
+  std::unique_ptr<TProgram> Start(const std::vector<std::string>& AArgs = {}, const std::string& ACwd = {}) {
+    return std::make_unique<TProgram>(m_sExe, AArgs, m_aEnv, ErrFile(), ACwd);
+  }
+  // A copy that a second one can find: it listens for requests.
+  void StartListening(std::unique_ptr<TProgram>& VCopy) {
+    VCopy = Start();
+    ASSERT_TRUE(VCopy->Started());
+    ASSERT_TRUE(WaitFor([&] { return SocketInode() != 0 || !VCopy->Running(); }));
+    ASSERT_TRUE(VCopy->Running()) << "exit code " << VCopy->Poll();
+  }
   fs::path ErrFile() const { return m_oDir / "output.txt"; }
   // The inode of the socket that a second copy finds; 0 while there is none.
   ino_t SocketInode() const {
@@ -109,10 +87,8 @@ class PelloxSecondStartTest : public PelloxStartTest, public testing::WithParamI
 
 TEST_P(PelloxSecondStartTest, FollowsTheSingleCopyOption) {
   ASSERT_NO_FATAL_FAILURE(Prepare(GetParam().OneApp));
-  auto first = Start();
-  ASSERT_TRUE(first->Started());
-  ASSERT_TRUE(WaitFor([&] { return SocketInode() != 0 || !first->Running(); }));
-  ASSERT_TRUE(first->Running()) << "exit code " << first->Poll();
+  std::unique_ptr<TProgram> first;
+  ASSERT_NO_FATAL_FAILURE(StartListening(first));
   ino_t firstSocket = SocketInode();
 
   auto second = Start();
@@ -127,8 +103,8 @@ TEST_P(PelloxSecondStartTest, FollowsTheSingleCopyOption) {
     EXPECT_TRUE(second->Running()) << "exit code " << second->Poll();
   }
   EXPECT_TRUE(first->Running()) << "exit code " << first->Poll();
-  first->Terminate();
-  second->Terminate();
+  first->Terminate(kDeadline);
+  second->Terminate(kDeadline);
 }
 
 INSTANTIATE_TEST_SUITE_P(OneApp, PelloxSecondStartTest,
@@ -145,8 +121,67 @@ TEST_F(PelloxStartTest, CopiesStartedTogetherLeaveOne) {
   TProgram& stayed = a->Running() ? *a : *b;
   EXPECT_EQ(ended.Poll(), 0);
   EXPECT_TRUE(stayed.Running()) << "exit code " << stayed.Poll();
-  a->Terminate();
-  b->Terminate();
+  a->Terminate(kDeadline);
+  b->Terminate(kDeadline);
+}
+
+// A document in a folder whose name has a space and Cyrillic letters; no port,
+// so that opening it searches for nothing.
+class PelloxDocArgumentTest : public PelloxStartTest {
+protected:
+  void SetUp() override {
+    fs::create_directories(m_oDocDir);
+    std::ofstream(m_oDocDir / m_sDocName) << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+                                          << "<Pellox><AppDoc version=\"1.0\" port=\"\" model=\"lanyxk1\"/></Pellox>\n";
+  }
+
+  fs::path m_oDocDir{m_oDir / "Мои документы"};
+  std::string m_sDocName = "Считыватель 1.rcf";
+};
+
+TEST_F(PelloxDocArgumentTest, OpensTheDocumentNamedOnTheCommandLine) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(false));
+  TOpenWatch watch(m_oDocDir);
+  auto program = Start({(m_oDocDir / m_sDocName).string()});
+  ASSERT_TRUE(program->Started());
+  EXPECT_TRUE(watch.WaitOpened(m_sDocName, kDeadline)) << "exit code " << program->Poll();
+  EXPECT_TRUE(program->Running()) << "exit code " << program->Poll();
+  program->Terminate(kDeadline);
+}
+
+TEST_F(PelloxDocArgumentTest, SecondCopyHandsItsDocumentToTheFirst) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(true));
+  std::unique_ptr<TProgram> first;
+  ASSERT_NO_FATAL_FAILURE(StartListening(first));
+
+  // Relative to the second copy's folder, which is not the first one's.
+  TOpenWatch watch(m_oDocDir);
+  auto second = Start({"--", m_sDocName}, m_oDocDir.string());
+  ASSERT_TRUE(second->Started());
+  ASSERT_TRUE(WaitFor([&] { return !second->Running(); })) << "the second copy did not end";
+  EXPECT_EQ(second->Poll(), 0);
+  EXPECT_TRUE(watch.WaitOpened(m_sDocName, kDeadline)) << "the first copy did not open the document";
+  EXPECT_TRUE(first->Running()) << "exit code " << first->Poll();
+  first->Terminate(kDeadline);
+}
+
+TEST_F(PelloxDocArgumentTest, PathTooLongForTheRequestIsNotCut) {
+  // 300 characters: the request's block holds 260.
+  fs::path longDir = m_oDocDir;
+  while (longDir.string().size() < 300 - m_sDocName.size()) longDir /= std::string(40, 'd');
+  fs::create_directories(longDir);
+  fs::copy_file(m_oDocDir / m_sDocName, longDir / m_sDocName);
+  ASSERT_NO_FATAL_FAILURE(Prepare(true));
+  std::unique_ptr<TProgram> first;
+  ASSERT_NO_FATAL_FAILURE(StartListening(first));
+
+  auto second = Start({(longDir / m_sDocName).string()});
+  ASSERT_TRUE(second->Started());
+  ASSERT_TRUE(WaitFor([&] { return !second->Running(); })) << "the second copy did not end";
+  EXPECT_EQ(second->Poll(), 1);
+  EXPECT_NE(ReadFile(ErrFile()).find("the running copy takes paths of up to 260 characters"), std::string::npos);
+  EXPECT_TRUE(first->Running()) << "exit code " << first->Poll();
+  first->Terminate(kDeadline);
 }
 
 }  // namespace

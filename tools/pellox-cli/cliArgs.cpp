@@ -99,7 +99,8 @@ std::string CliUsage() {
       "Configures card readers from the command line.\n\nCommands:\n";
   for (const TCommandSyntax& c : kCommands) {
     std::string left = std::string(c.m_sName) + (*c.m_sArgs ? " " : "") + c.m_sArgs;
-    s += "  " + left + std::string(left.size() < 30 ? 30 - left.size() : 1, ' ') + c.m_sHelp + "\n";
+    // At least two spaces part the columns, as readers of the usage (and its manual page) expect.
+    s += "  " + left + std::string(left.size() + 2 <= 30 ? 30 - left.size() : 2, ' ') + c.m_sHelp + "\n";
   }
   s += "\nPORT may be \"auto\": all ports are searched for a reader first; apply without a\n"
        "PORT does the same for every reader found.\n\n"

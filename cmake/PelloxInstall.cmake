@@ -1,0 +1,38 @@
+# Where the installation puts the program's files, and the lists of files that
+# the install rules and the install test share.
+
+include(GNUInstallDirs)
+# The program's private folder: Pellox finds Languages/ and its help file
+# beside its executable; bin/pellox links to it.
+set(PELLOX_INSTALL_PKGDIR "${CMAKE_INSTALL_LIBDIR}/pellox")
+set(PELLOX_INSTALL_FULL_PKGDIR "${CMAKE_INSTALL_FULL_LIBDIR}/pellox")
+# Relative to the prefix; systemd-udevd reads /usr/lib/udev/rules.d and /usr/local/lib/udev/rules.d.
+set(PELLOX_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING "Folder of the readers' adapters' udev rule")
+
+# The desktop entry's and AppStream id, also the icon's name: the maker's domain reversed.
+string(REPLACE "." ";" pellox_domain_parts "${PELLOX_MAKER_DOMAIN}")
+list(REVERSE pellox_domain_parts)
+list(JOIN pellox_domain_parts "." pellox_reverse_domain)
+set(PELLOX_APP_ID "${pellox_reverse_domain}.Pellox")
+set(PELLOX_MIME_TYPE "application/x-pellox-rcf")
+
+# Beside the program: the shipped language files and the help file, which
+# help/ compiles there.
+file(GLOB PELLOX_LANGUAGE_FILES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Languages/*.lng")
+set(PELLOX_HELP_FILE "${PROJECT_BINARY_DIR}/src/Pellox.chm")
+# The program's icon, drawn once large and once on the 16-pixel grid; src/
+# renders it to PNG at these sizes for the window and the About box, and the
+# hicolor theme gets the large drawing and every rendering.
+set(PELLOX_ICON_SVG "${PROJECT_SOURCE_DIR}/src/icons/Pellox.svg")
+set(PELLOX_ICON_SVG_16 "${PROJECT_SOURCE_DIR}/src/icons/Pellox-16.svg")
+set(PELLOX_ICON_SIZES 16 24 32 48 64 96 128 256)
+set(PELLOX_ICON_PNG_DIR "${PROJECT_BINARY_DIR}/src/icons")
+set(PELLOX_ICON_PNGS)
+foreach(size ${PELLOX_ICON_SIZES})
+  list(APPEND PELLOX_ICON_PNGS "${PELLOX_ICON_PNG_DIR}/Pellox-${size}.png")
+endforeach()
+
+set(PELLOX_MAN_PAGES pellox-cli)
+if(PELLOX_GUI)
+  list(APPEND PELLOX_MAN_PAGES pellox)
+endif()

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Bash completion of pellox-cli: commands, options and their values, ports and
+# documents, each taken from the program it completes.
+# usage: CompletionTest.sh COMPLETION_FILE PELLOX_CLI
+set -u
+completion=$1
+cli=$2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+mkdir "site docs"
+touch a.rcf b.txt "site docs/c.rcf" ru.lng port-1
+export PELLOX_EXTRA_PORTS="$work/port-1"
+
+# shellcheck source=/dev/null
+. "$completion" || exit 1
+
+failures=0
+# expect "EXPECTED REPLIES, one per line" WORD... : the words typed after
+# pellox-cli, the last one being completed ("" for a new word).
+expect() {
+  local want=$1
+  shift
+  COMP_WORDS=("$cli" "$@")
+  COMP_CWORD=$#
+  COMPREPLY=()
+  _pellox_cli
+  local got
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort)
+  want=$(printf '%s\n' "$want" | sed '/^$/d' | sort)
+  if [[ $got != "$want" ]]; then
+    printf 'FAIL: pellox-cli %s\n  want: %s\n  got:  %s\n' "$*" "${want//$'\n'/ }" "${got//$'\n'/ }"
+    failures=$((failures + 1))
+  fi
+}
+
+commands=$("$cli" --help | sed -n '/^Commands:/,/^$/{s/^  \([a-z][a-z-]*\).*/\1/p}')
+[[ $(wc -l <<<"$commands") -gt 10 ]] || { echo "FAIL: no commands in the usage"; exit 1; }
+
+options=$("$cli" --help | sed -n '/^Options:/,/^$/{s/^  \(-[-a-z]*\).*/\1/p}')
+grep -qx -- --log <<<"$options" && grep -qx -- --json <<<"$options" || { echo "FAIL: no options in the usage"; exit 1; }
+ports=$'auto\n'$("$cli" ports)
+grep -qxF "$work/port-1" <<<"$ports" || { echo "FAIL: pellox-cli ports does not list PELLOX_EXTRA_PORTS"; exit 1; }
+rcf=$'a.rcf\nsite docs'
+expect "$commands" ""
+expect $'write\nwrite-keys' wr
+expect $'read\nreset\nreset-key' --json re
+expect "$options" --
+expect $'-o\n'"$options" read auto -
+expect "$ports" probe ""
+expect "$ports" --log x.log write ""
+expect "$ports" write --one-stop-bit ""
+expect "$rcf" write auto ""
+expect "site docs" write auto site
+expect "site docs/c.rcf" write auto 'site\ docs/'
+expect "site docs/c.rcf" write auto '"site docs/'
+expect "$rcf" show ""
+expect "$rcf" read auto -o ""
+expect $'ru.lng\nsite docs' --lang ""
+expect $'a.rcf\nb.txt\nport-1\nru.lng\nsite docs' --log ""
+expect "$rcf" apply ""
+expect "$ports" apply a.rcf ""
+expect "$ports" apply a.rcf --keys /dev/ttyUSB0 ""
+expect "" set-key auto ""
+expect "" ports ""
+expect "" nonsense ""
+
+[[ $failures -eq 0 ]] || { echo "$failures failed"; exit 1; }
+echo "completion: all cases passed"
