@@ -122,7 +122,9 @@ TEST_P(RussianCoverageTest, EveryTextIsTranslated) {
 TEST_P(RussianCoverageTest, TranslationsKeepTheFormatFields) {
   for (const auto& [key, russian] : m_aRussian) {
     const auto it = m_aTemplate.find(key);
-    if (it != m_aTemplate.end()) EXPECT_EQ(FormatFields(russian), FormatFields(it->second)) << key << "=" << russian;
+    if (it != m_aTemplate.end()) {
+      EXPECT_EQ(FormatFields(russian), FormatFields(it->second)) << key << "=" << russian;
+    }
   }
 }
 
