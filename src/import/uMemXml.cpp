@@ -53,6 +53,10 @@ std::string_view TrimControls(std::string_view AText) {
 
 const std::string kLineEnd = "\r\n";
 
+// The program's XML files are a few kilobytes; anything far larger is no
+// file of ours and is refused before it is read.
+constexpr size_t kMaxFileBytes = size_t{16} << 20;
+
 // Elements below this depth are taken as empty: real files nest a few levels,
 // and the indentation of a deeper tree would grow the written text
 // quadratically.
@@ -437,7 +441,7 @@ void TMemXml::LoadFile() {
     return;
   }
   std::string bytes;
-  TOsFileResult r = OsReadFile(FFileName, bytes);
+  TOsFileResult r = OsReadFile(FFileName, bytes, kMaxFileBytes);
   if (!r.Ok()) throw EFileError("Cannot open file \"" + FFileName + "\". " + r.m_sText);
   if (bytes.empty()) {
     SetText({});
