@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 #include "LanyxK1.h"
 #include "Vandrel.h"
@@ -116,14 +117,15 @@ bool StartPortLibrary(int32_t& VResult) {
   return (version & 0xFF) == 1 && ((version >> 8) & 0xFF) == 0x12;
 }
 
-void SetPortLibraryLog(const std::string& APath) {
+std::string SetPortLibraryLog(const std::string& APath) {
   constexpr uint32_t LOG_ALL = 0xFFFFFFFF;
   if (APath.empty()) {
     VDL_SetLog(0, nullptr, 0);
-    return;
+    return {};
   }
   const std::u16string path = OsUtf8ToUtf16(APath);
-  VDL_SetLog(0, path.c_str(), LOG_ALL);
+  const int32_t result = VDL_SetLog(0, path.c_str(), LOG_ALL);
+  return result < 0 ? VDL_GetErrorText(result) : std::string();
 }
 
 namespace {
@@ -134,6 +136,24 @@ std::string FilePart(const std::string& APath) {
 }
 
 }  // namespace
+
+std::string ExceptionText(const std::exception& AError) {
+  if (dynamic_cast<const std::bad_alloc*>(&AError)) return LoadResString(rsNotEnoughMemory);
+  return AError.what();
+}
+
+std::string DebugLogCaption(const std::string& ACaption, const std::string& ALogPath, const std::string& AHome) {
+  std::string home = AHome;
+  while (!home.empty() && home.back() == '/') home.pop_back();
+  std::string path = !home.empty() && ALogPath.starts_with(home + "/") ? "~" + ALogPath.substr(home.size()) : ALogPath;
+  // The path is data: an "&" in it is no access key.
+  for (size_t i = path.find('&'); i != std::string::npos; i = path.find('&', i + 2)) path.insert(i, 1, '&');
+  // Already there: a path with brackets of its own must not be taken apart.
+  if (ACaption.ends_with("(" + path + ")")) return ACaption;
+  const size_t open = ACaption.rfind('(');
+  if (open == std::string::npos || ACaption.back() != ')') return ACaption + " (" + path + ")";
+  return ACaption.substr(0, open + 1) + path + ")";
+}
 
 std::string WithDefaultExt(const std::string& APath, const std::string& ADefExt) {
   if (FilePart(APath).find('.') != std::string::npos) return APath;

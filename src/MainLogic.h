@@ -4,6 +4,7 @@
 // window title and what a read or write does with the UID options.
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -42,14 +43,24 @@ std::vector<std::string> ReadPortList();
 // Starts the port library (VDL_Initialize with null and 2) and checks its
 // version (1.0x12); VResult is the start's result, for the error box.
 bool StartPortLibrary(int32_t& VResult);
-// Starts the port library's debug log into APath, or stops it for an empty path.
-void SetPortLibraryLog(const std::string& APath);
+// Starts the port library's debug log into APath, or stops it for an empty
+// path. Empty, or the library's text of why the log could not start.
+std::string SetPortLibraryLog(const std::string& APath);
 
 // APath with ADefExt (".rcf") appended when its file part has no extension.
 std::string WithDefaultExt(const std::string& APath, const std::string& ADefExt);
 
 // A file filter "Description|patterns|..." as a Qt name-filter list "Description (patterns);;...".
 std::string FileFilterToQt(const std::string& AFilter);
+
+// What the user reads for an exception: its message, and the built-in
+// "Not enough memory." for a failed allocation.
+std::string ExceptionText(const std::exception& AError);
+
+// The "Write Log" caption with the log's real path in its last parentheses
+// (appended when it has none); a path in AHome is shown as "~/...", and an
+// "&" of the path is doubled so that it is no access key.
+std::string DebugLogCaption(const std::string& ACaption, const std::string& ALogPath, const std::string& AHome);
 
 // "Quorvane - name[port]*", or the application title alone without a document.
 std::string DocTitle(bool AOpened, const std::string& AFileName, bool APortOpen, const std::string& APort,

@@ -13,8 +13,11 @@
 #include <string>
 
 #include "Main.h"
+#include "MainLogic.h"
 #include "osSingleCopy.h"
+#include "qtDialogs.h"
 #include "uAppConfig.h"
+#include "uAppConst.h"
 #include "uAppUtils.h"
 #include "uErrors.h"
 
@@ -27,6 +30,9 @@ constexpr const char* APP_CLASS_NAME = "Pellox";
 // of the block unless its path is empty.
 constexpr uintptr_t COPYDATA_OPEN_DOC = 1;
 constexpr size_t COPYDATA_PATH_UNITS = 261;
+// How long a running copy may take to come to the front. One that takes
+// longer is stopped or stuck; this copy then starts on its own.
+constexpr uint32_t COPYDATA_ANSWER_MS = 3000;
 
 // Held from the single-copy check until the main window exists, so that a
 // copy started meanwhile cannot miss this one.
@@ -38,14 +44,14 @@ void CloseStartMutex() {
   g_hStartMutex = 0;
 }
 
-bool CheckPrevInstance() {
+// VSilentCopy: a running copy was found but did not answer.
+bool CheckPrevInstance(bool& VSilentCopy) {
   g_hStartMutex = OsCreateMutex(APP_CLASS_NAME);
   // Opening an existing lock file never fails for "already exists": every
   // failure here is one of the system.
-  if (g_hStartMutex == 0)
-    throw EAssertionFailed(std::string("Cannot create the start-up lock: ") + std::strerror(errno));
+  if (g_hStartMutex == 0) throw EOSError(std::string("Cannot create the start-up lock: ") + std::strerror(errno));
   if (!OsWaitMutex(g_hStartMutex))
-    throw EAssertionFailed(std::string("Cannot take the start-up lock: ") + std::strerror(errno));
+    throw EOSError(std::string("Cannot take the start-up lock: ") + std::strerror(errno));
   uintptr_t hCopy = OsFindCopy(APP_CLASS_NAME);
   if (hCopy == 0) return true;
   std::array<char16_t, COPYDATA_PATH_UNITS> aPath{};  // empty: only come to the front
@@ -53,21 +59,22 @@ bool CheckPrevInstance() {
   oData.dwData = COPYDATA_OPEN_DOC;
   oData.cbData = sizeof aPath;
   oData.lpData = aPath.data();
-  bool fHandled = OsSendCopyData(hCopy, oData);
+  bool fHandled = OsSendCopyData(hCopy, oData, COPYDATA_ANSWER_MS);
+  VSilentCopy = !fHandled && errno == ETIMEDOUT;
   OsCloseCopy(hCopy);
-  // A copy that went away before it handled the request cannot come forward:
-  // this one starts instead, still holding the lock.
+  // A copy that went away before it handled the request, or does not answer,
+  // cannot come forward: this one starts instead, still holding the lock.
   if (!fHandled) return true;
   CloseStartMutex();
   return false;
 }
 
-bool InitApp() {
+bool InitApp(bool& VSilentCopy) {
   g_oAppConfig = new TAppConfig;  // lives until the process ends
   g_oAppConfig->SetFileName(GetAppDataDir(false) + "/Pellox.xml");
   g_oAppConfig->BeginUpdate();
   if (!g_oAppConfig->SingleInstance()) return true;
-  return CheckPrevInstance();
+  return CheckPrevInstance(VSilentCopy);
 }
 
 void EndAppInit() {
@@ -75,10 +82,9 @@ void EndAppInit() {
   g_oAppConfig->EndUpdate();
 }
 
-int RunApp(int argc, char** argv) {
-  if (!InitApp()) return 0;
-  QApplication oApp(argc, argv);
-  QApplication::setApplicationName("Quorvane");
+int RunApp() {
+  bool fSilentCopy = false;
+  if (!InitApp(fSilentCopy)) return 0;
 
   TfmMain fmMain;
   if (fmMain.InitFailed()) {
@@ -100,16 +106,27 @@ int RunApp(int argc, char** argv) {
 
   EndAppInit();
   fmMain.show();
+  if (fSilentCopy) {
+    // Said once this copy is the one that later starts find.
+    const std::string sText = LoadResString(rsCopyNoAnswer);
+    std::fprintf(stderr, "Pellox: %s\n", sText.c_str());
+    MessageDlg(&fmMain, sText, mtWarning, mbOK);
+  }
   return QApplication::exec();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First, so that a failure at start is shown, not only written to a terminal.
+  QApplication oApp(argc, argv);
+  QApplication::setApplicationName("Quorvane");
   try {
-    return RunApp(argc, argv);
+    return RunApp();
   } catch (const std::exception& AError) {
-    std::fprintf(stderr, "Pellox: %s\n", AError.what());
+    const std::string sText = ExceptionText(AError);
+    std::fprintf(stderr, "Pellox: %s\n", sText.c_str());
+    MessageDlg(nullptr, sText, mtError, mbOK);
     return 1;
   }
 }

@@ -8,7 +8,7 @@ const std::array<const char*, 4> RdModelNames = {"", "Lanyx-K1", "Parvel 2K", "P
 
 namespace {
 
-const std::array<TResStringEntry, 53> g_aTable = {{
+const std::array<TResStringEntry, 55> g_aTable = {{
     {rsProductName, 1, "Quorvane"},
     {rsSaveChanges, 2, "Save changes?"},
     {rsAuto, 3, "Auto"},
@@ -62,6 +62,8 @@ const std::array<TResStringEntry, 53> g_aTable = {{
     {rsMsgHelp, 59, "&Help"},
     {rsMaskInvalid, 60, "Invalid input value"},
     {rsMaskInvalidEscape, 61, "Invalid input value.  Use escape key to abandon changes"},
+    {rsCopyNoAnswer, 62, "Another copy of the program is running but does not answer. This copy starts on its own."},
+    {rsReplaceFile, 63, "%s already exists.\nDo you want to replace it?"},
 }};
 
 TResStringProvider& Provider() {
@@ -77,7 +79,7 @@ const TResStringEntry* FindEntry(int AId) {
 
 }  // namespace
 
-const std::array<TResStringEntry, 53>& ResStringTable() { return g_aTable; }
+const std::array<TResStringEntry, 55>& ResStringTable() { return g_aTable; }
 
 int ResStringNumber(int AId) {
   const TResStringEntry* e = FindEntry(AId);

@@ -64,6 +64,8 @@ enum TResId : int {
   rsConfigWritten = 65133,
   rsErrorCode = 65134,
   rsPortNotExist = 65135,
+  rsCopyNoAnswer = 65136,
+  rsReplaceFile = 65137,
   // the platform's dialogs and controls
   rsMsgError = 65500,
   rsMsgInformation = 65501,
@@ -79,12 +81,12 @@ enum TResId : int {
 
 struct TResStringEntry {
   int m_nId;
-  int m_nNumber;  // text number of the language files, 1..61
+  int m_nNumber;  // text number of the language files, 1..63
   const char* m_sText;
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 53>& ResStringTable();
+const std::array<TResStringEntry, 55>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);

@@ -149,4 +149,46 @@ TEST_F(PelloxStartTest, CopiesStartedTogetherLeaveOne) {
   b->Terminate();
 }
 
+// A running copy that is stopped never answers: the next start waits for it
+// a few seconds, says so, and starts on its own; the start after that finds
+// the new copy.
+TEST_F(PelloxStartTest, FrozenCopyDoesNotBlockLaterStarts) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(true));
+  auto frozen = Start();
+  ASSERT_TRUE(frozen->Started());
+  ASSERT_TRUE(WaitFor([&] { return SocketInode() != 0 || !frozen->Running(); }));
+  ASSERT_TRUE(frozen->Running()) << "exit code " << frozen->Poll();
+  const ino_t frozenSocket = SocketInode();
+  ASSERT_EQ(kill(frozen->Pid(), SIGSTOP), 0);
+
+  auto second = Start();
+  ASSERT_TRUE(WaitFor([&] { return SocketInode() != frozenSocket || !second->Running(); }))
+      << "the second copy waits for the frozen one";
+  EXPECT_TRUE(second->Running()) << "exit code " << second->Poll();
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(ErrFile()).find("does not answer") != std::string::npos; }));
+
+  auto third = Start();
+  ASSERT_TRUE(WaitFor([&] { return !third->Running(); })) << "the third copy did not end";
+  EXPECT_EQ(third->Poll(), 0);
+  kill(frozen->Pid(), SIGCONT);
+  frozen->Terminate();
+  second->Terminate();
+}
+
+// Settings that cannot be read (here a FIFO) stop the start with a message,
+// never a hang.
+TEST_F(PelloxStartTest, UnreadableSettingsAreReported) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(false));
+  const fs::path settings = m_oDir / "config/Veltrane/Pellox/Pellox.xml";
+  fs::remove(settings);
+  ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+  auto program = Start();
+  ASSERT_TRUE(program->Started());
+  EXPECT_TRUE(WaitFor([&] {
+    return ReadFile(ErrFile()).find("Pellox: Cannot open file \"" + settings.string() + "\". Not a regular file") !=
+           std::string::npos;
+  }));
+  program->Terminate();
+}
+
 }  // namespace

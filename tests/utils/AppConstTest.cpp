@@ -21,10 +21,10 @@ TEST(ResStrings, NumbersAreUniqueAndLeaveTheFreeOnesFree) {
     EXPECT_TRUE(numbers.insert(e.m_nNumber).second) << e.m_nNumber;
     EXPECT_TRUE(ids.insert(e.m_nId).second) << e.m_nId;
     EXPECT_GE(e.m_nNumber, 1);
-    EXPECT_LE(e.m_nNumber, 61);
+    EXPECT_LE(e.m_nNumber, 63);
   }
   for (int free : {10, 44, 46, 47, 48, 49, 50, 51}) EXPECT_EQ(numbers.count(free), 0u) << free;
-  EXPECT_EQ(numbers.size(), 53u);
+  EXPECT_EQ(numbers.size(), 55u);
 }
 
 TEST(ResStrings, ProviderWinsWhileInstalledAndOnlyForNumberedTexts) {
