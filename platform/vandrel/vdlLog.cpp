@@ -1,7 +1,11 @@
 #include "vdlLog.h"
 
+#include "vdlErrors.h"
 #include "vdlText.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -32,15 +36,19 @@ std::string TimeStamp() {
 
 }  // namespace
 
-bool VdlLogStart(const std::string& AFileName, uint32_t AMask) {
-  FILE* pFile = std::fopen(AFileName.c_str(), "ae");
-  if (!pFile) return false;
+TOsFileResult VdlLogStart(const std::string& AFileName, uint32_t AMask) {
+  TOsFd fd;
+  TOsFileResult r = OsOpenRegularFile(AFileName, O_WRONLY | O_APPEND | O_CREAT, fd);
+  if (!r.Ok()) return r;
+  FILE* pFile = ::fdopen(fd.Get(), "a");
+  if (!pFile) return {errno, VdlSysText(errno)};
+  fd.Release();
   TVdlLogState& oLog = LogState();
   std::lock_guard<std::mutex> oLock(oLog.m_oMutex);
   if (oLog.m_pFile) std::fclose(oLog.m_pFile);
   oLog.m_pFile = pFile;
   oLog.m_nMask = AMask;
-  return true;
+  return {};
 }
 
 void VdlLogStop() {
@@ -57,12 +65,12 @@ bool VdlLogWants(uint32_t ACategory) {
   return oLog.m_pFile && (oLog.m_nMask & ACategory);
 }
 
-void VdlLog(uint32_t ACategory, const std::string& AText) {
+int VdlLog(uint32_t ACategory, const std::string& AText) {
   TVdlLogState& oLog = LogState();
   std::lock_guard<std::mutex> oLock(oLog.m_oMutex);
-  if (!oLog.m_pFile || !(oLog.m_nMask & ACategory)) return;
+  if (!oLog.m_pFile || !(oLog.m_nMask & ACategory)) return 0;
   std::fprintf(oLog.m_pFile, "%s %s\n", TimeStamp().c_str(), AText.c_str());
-  std::fflush(oLog.m_pFile);
+  return std::fflush(oLog.m_pFile) == 0 ? 0 : errno;
 }
 
 void VdlLogBytes(const std::string& APrefix, const uint8_t* AData, size_t ACount) {

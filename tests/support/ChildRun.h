@@ -2,7 +2,7 @@
 // A piece of a test run in a forked child, for what must not hang or harm the
 // test process (a read that could block for ever) and for what another user
 // does. The child reports through a pipe; one still running at the deadline
-// is killed.
+// is killed together with the programs it started (its process group).
 
 #include <grp.h>
 #include <poll.h>
@@ -29,16 +29,18 @@ inline TChildRun RunInChild(const std::function<int(int AReport)>& ABody,
   if (::pipe(report) != 0) return r;
   const pid_t pid = ::fork();
   if (pid == 0) {
+    ::setpgid(0, 0);
     ::close(report[0]);
     ::_exit(ABody(report[1]));
   }
+  ::setpgid(pid, pid);  // as the child does, whichever runs first
   ::close(report[1]);
   const auto end = std::chrono::steady_clock::now() + ADeadline;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
     pollfd p{report[0], POLLIN, 0};
     if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0) {
-      ::kill(pid, SIGKILL);
+      ::kill(-pid, SIGKILL);
       break;
     }
     char buf[4096];

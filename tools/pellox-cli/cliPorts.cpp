@@ -20,7 +20,7 @@ TPortLibrary::TPortLibrary(const std::string& ALogFile) {
     RaiseInitError(result);
   }
   SetPortLibraryLog("");
-  SetPortLibraryLog(ALogFile);
+  m_sLogError = SetPortLibraryLog(ALogFile);
 }
 
 TPortLibrary::~TPortLibrary() {

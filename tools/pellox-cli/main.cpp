@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "MainLogic.h"
 #include "cliArgs.h"
 #include "cliCommands.h"
 #include "cliLanguage.h"
@@ -20,6 +21,8 @@ TCliReport RunCommand(TCliContext& C, const TCliArgs& A) {
   const auto& a = A.m_aArgs;
   if (cmd == "show") return CmdShow(a[0]);
   TPortLibrary library(A.m_sLog);
+  if (!library.LogError().empty())
+    std::cerr << "pellox-cli: warning: " << library.LogError() << " The command runs without a debug log.\n";
   if (cmd == "ports") return CmdPorts(C);
   if (cmd == "find") return CmdFind(C);
   if (cmd == "probe") return CmdProbe(C, a[0]);
@@ -33,9 +36,15 @@ TCliReport RunCommand(TCliContext& C, const TCliArgs& A) {
   throw ECliUsage("unknown command " + cmd);
 }
 
+// Text that is not UTF-8 (a path from the command line) is written with
+// replacement characters rather than stopping the writer.
+std::string JsonText(const nlohmann::json& AJson) {
+  return AJson.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 void PrintError(bool AJson, const std::string& AMessage) {
   std::cerr << AMessage << '\n';
-  if (AJson) std::cout << nlohmann::json{{"error", AMessage}}.dump() << '\n';
+  if (AJson) std::cout << JsonText(nlohmann::json{{"error", AMessage}}) << '\n';
 }
 
 }  // namespace
@@ -47,6 +56,9 @@ int main(int AArgc, char** AArgv) {
     args = ParseCliArgs(words);
   } catch (const ECliUsage& e) {
     std::cerr << "pellox-cli: " << e.what() << "\nTry 'pellox-cli --help'.\n";
+    return ce_UsageError;
+  } catch (const std::exception& e) {
+    std::cerr << "pellox-cli: " << e.what() << '\n';
     return ce_UsageError;
   }
   if (args.m_fHelp) {
@@ -65,7 +77,7 @@ int main(int AArgc, char** AArgv) {
     TCliLanguage language(args.m_sLang);
     const TCliReport report = RunCommand(context, args);
     if (args.m_fJson)
-      std::cout << FormatJson(report).dump() << '\n';
+      std::cout << JsonText(FormatJson(report)) << '\n';
     else
       std::cout << FormatText(report);
     std::cout.flush();
@@ -82,5 +94,9 @@ int main(int AArgc, char** AArgv) {
   } catch (const Exception& e) {
     PrintError(args.m_fJson, e.what());
     return ce_ReaderError;
+  } catch (const std::exception& e) {
+    // Not the program's own (no memory, a broken assertion): still a message, never an abort.
+    PrintError(args.m_fJson, ExceptionText(e));
+    return ce_UsageError;
   }
 }
