@@ -15,6 +15,8 @@
 #include "LanyxK1.h"
 #include "MainLogic.h"
 #include "Vandrel.h"
+#include "osAtomicFile.h"
+#include "osFolders.h"
 #include "osLocale.h"
 #include "osMessages.h"
 #include "qtDialogs.h"
@@ -81,11 +83,19 @@ std::string StandardDocDialog(QWidget* AParent, const std::string& AFilter, bool
   dlg.setNameFilters(Q(FileFilterToQt(AFilter)).split(QStringLiteral(";;")));
   if (ASave) {
     dlg.setAcceptMode(QFileDialog::AcceptSave);
+    // The window asks itself, once the default extension is on the name.
     dlg.setOption(QFileDialog::DontConfirmOverwrite);
   }
   dlg.setFileMode(QFileDialog::AnyFile);
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
   return dlg.selectedFiles().first().toStdString();
+}
+
+// The port library's debug log: Pellox.log beside the settings file.
+std::string DebugLogPath() {
+  std::filesystem::path log(g_oAppConfig->FileName());
+  log.replace_extension(".log");
+  return log.string();
 }
 
 // The USB serial adapters of the readers: FTDI's FT232R and the maker's two
@@ -124,6 +134,12 @@ TfmMain::TfmMain(QWidget* AParent) : QMainWindow(AParent), ui(std::make_unique<U
   FormCreate();
 }
 
+void TfmMain::UpdateLogCaption() {
+  const std::string text = ui->actDebugLog->text().toStdString();
+  const std::string caption = DebugLogCaption(text, DebugLogPath(), osHomeDir());
+  if (caption != text) ui->actDebugLog->setText(Q(caption));
+}
+
 TfmMain::~TfmMain() { FormDestroy(); }
 
 void TfmMain::FormCreate() {
@@ -140,6 +156,7 @@ void TfmMain::FormCreate() {
   InitRdModelList();
 
   PELLOX_ASSERT(g_oAppConfig != nullptr);
+  UpdateLogCaption();
   bool started = false;
   WithUpdate(*g_oAppConfig, [&] {
     FSaveDesktop = g_oAppConfig->GetSaveDesktop(&FSaveFilePath);
@@ -200,11 +217,9 @@ bool TfmMain::StartPortLibrary() {
 
 bool TfmMain::event(QEvent* AEvent) {
   if (AEvent->type() == TWindowMessageEvent::Kind()) {
-    switch (static_cast<TWindowMessageEvent*>(AEvent)->m_nMsg) {
-      case WM_APP_START: WMAppStart(); break;
-      case WM_DEV_NOTIFY: WMDevNotify(); break;
-      default: break;
-    }
+    const uint32_t msg = static_cast<TWindowMessageEvent*>(AEvent)->m_nMsg;
+    if (msg == WM_APP_START) WMAppStart();
+    if (msg == WM_DEV_NOTIFY) Guard([&] { WMDevNotify(); });
     return true;
   }
   return QMainWindow::event(AEvent);
@@ -215,7 +230,7 @@ void TfmMain::WMAppStart() {
     try {
       DoOpenDoc(FSaveFilePath);
       return;
-    } catch (const Exception& e) {
+    } catch (const std::exception& e) {
       ShowException(e);
     }
     // Only a document that could not be read gives way to a new one; a failed
@@ -272,7 +287,7 @@ void TfmMain::FormClose() {
       TRect pos{frame.left(), frame.top(), frame.width(), frame.height()};
       if (!(pos == g_oAppConfig->MainWndPos())) g_oAppConfig->SetMainWndPos(pos);
     });
-  } catch (const Exception&) {
+  } catch (const std::exception&) {
     // The window closes whether or not its position could be kept.
   }
 }
@@ -294,15 +309,17 @@ void TfmMain::FormDestroy() {
   delete language;
 }
 
-void TfmMain::ShowException(const std::exception& AError) { MessageDlg(this, AError.what(), mtError, mbOK); }
+void TfmMain::ShowException(const std::exception& AError) { MessageDlg(this, ExceptionText(AError), mtError, mbOK); }
 
-// Every handler of the window runs through here: an exception of the general
-// class ends the handler and is shown; the action states follow the command.
+// Every handler of the window runs through here: any exception ends the
+// handler and is shown (an exception of the general class, and also a failed
+// allocation or a broken assertion), so that none leaves the event loop; the
+// action states follow the command.
 template <typename F>
 void TfmMain::Guard(F&& AHandler) {
   try {
     AHandler();
-  } catch (const Exception& e) {
+  } catch (const std::exception& e) {
     ShowException(e);
   }
   RunActionUpdates();
@@ -328,6 +345,8 @@ void TfmMain::ConnectHandlers() {
   on(ui->actTwoStopBits, &TfmMain::actTwoStopBitsExecute);
   on(ui->actSaveDesktop, &TfmMain::actSaveDesktopExecute);
   on(ui->actDebugLog, &TfmMain::actDebugLogExecute);
+  // Whatever text a language gives the log's caption, it names where the log lies.
+  connect(ui->actDebugLog, &QAction::changed, this, &TfmMain::UpdateLogCaption);
   on(ui->miLanguageAuto, &TfmMain::miLanguageAutoClick);
 
   auto click = [this](QPushButton* AButton, void (TfmMain::*AHandler)()) {
@@ -781,7 +800,14 @@ std::string TfmMain::AskDocPath(bool ASave) {
   const TDocPathDialog& dialog = ASave ? m_oSaveDialog : m_oOpenDialog;
   std::string filter = LoadResString(rsDocFilter);
   std::string path = dialog ? dialog(this, filter) : StandardDocDialog(this, filter, ASave);
-  return path.empty() ? path : WithDefaultExt(path, DOC_DEF_EXT);
+  if (path.empty()) return path;
+  path = WithDefaultExt(path, DOC_DEF_EXT);
+  // A slip of the mouse must not cost an existing file: the file dialog's question, asked here.
+  if (ASave && OsFileExists(path) &&
+      MessageDlg(this, FormatStr(LoadResString(rsReplaceFile), std::filesystem::path(path).filename().string()),
+                 mtConfirmation, mbYes | mbNo, mbNo) != mrYes)
+    return {};
+  return path;
 }
 
 void TfmMain::actFileNewExecute() { DoNewDoc(); }
@@ -998,12 +1024,11 @@ void TfmMain::actDebugLogExecute() {
 
 void TfmMain::UpdateDebugLog() {
   if (m_fDebugLog) {
-    std::filesystem::path log(g_oAppConfig->FileName());
-    log.replace_extension(".log");
+    const std::string log = DebugLogPath();
     // The settings folder may not exist yet; the log goes there at once all the same.
-    std::error_code ec;
-    std::filesystem::create_directories(log.parent_path(), ec);
-    SetPortLibraryLog(log.string());
+    osForceDirectories(std::filesystem::path(log).parent_path().string());
+    const std::string error = SetPortLibraryLog(log);
+    if (!error.empty()) SetStatus(error);
   } else {
     SetPortLibraryLog("");
   }
