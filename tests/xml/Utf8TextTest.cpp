@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "osCodePage.h"
@@ -65,6 +66,20 @@ TEST(Utf8File, BrokenBytesAfterTheMarkAreReadAsReplacements) {
   const std::string written = ReadFile(path);
   EXPECT_TRUE(written.starts_with("\xEF\xBB\xBF"));
   EXPECT_TRUE(IsValidUtf8(written.substr(3)));
+}
+
+// The parser skips one character after an attribute value: a whole UTF-8
+// sequence, never one byte of it (found by the fuzzer).
+TEST(Utf8Text, SkippingACharacterNeverCutsOne) {
+  TMemXml xml("");
+  xml.SetText("<a x=\"1\"ды=\"2\" y=Сж=\"3\"/>");
+  TMXNode* a = xml.RootNode().ChildNodes().GetNodeByName("a");
+  ASSERT_NE(a, nullptr);
+  using TAttrs = std::vector<TMXNode::TAttr>;
+  EXPECT_EQ(a->Attrs(), (TAttrs{{"x", "1"}, {"ы", "2"}, {"ж", "3"}}));
+  std::string text;
+  xml.GetText(text);
+  EXPECT_TRUE(IsValidUtf8(text)) << text;
 }
 
 }  // namespace
