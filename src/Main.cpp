@@ -134,12 +134,6 @@ TfmMain::TfmMain(QWidget* AParent) : QMainWindow(AParent), ui(std::make_unique<U
   FormCreate();
 }
 
-void TfmMain::UpdateLogCaption() {
-  const std::string text = ui->actDebugLog->text().toStdString();
-  const std::string caption = DebugLogCaption(text, DebugLogPath(), osHomeDir());
-  if (caption != text) ui->actDebugLog->setText(Q(caption));
-}
-
 TfmMain::~TfmMain() { FormDestroy(); }
 
 void TfmMain::FormCreate() {
@@ -1032,6 +1026,12 @@ void TfmMain::UpdateDebugLog() {
   } else {
     SetPortLibraryLog("");
   }
+}
+
+void TfmMain::UpdateLogCaption() {
+  const std::string text = ui->actDebugLog->text().toStdString();
+  const std::string caption = DebugLogCaption(text, DebugLogPath(), osHomeDir());
+  if (caption != text) ui->actDebugLog->setText(Q(caption));
 }
 
 std::string TfmMain::LanguageFolder() const { return FormatStr("%s/%s", ExeDir(), "Languages"); }
