@@ -4,6 +4,7 @@
 #include "osSingleCopy.h"
 
 #include "ChildProcess.h"
+#include "ChildRun.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -360,9 +361,6 @@ TEST_F(SingleCopyTest, GarbageNeverStopsTheServer) {
   EXPECT_EQ(received[0].Bytes, BytesOf(block));
   for (int fd : idle) close(fd);
 }
-
-// Drops to the nobody account; false when that is not possible.
-bool BecomeNobody() { return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0; }
 
 TEST_F(SingleCopyTest, RequestOfAnotherUserIsRefused) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";

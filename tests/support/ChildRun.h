@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 struct TChildRun {
@@ -80,3 +81,21 @@ std::string RaisedInChild(const std::function<void()>& AWork) {
 inline bool CanBecomeNobody() { return ::geteuid() == 0; }
 // Drops to the account nobody (uid and gid 65534); false when that fails.
 inline bool BecomeNobody() { return ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0; }
+
+// Tests of refused permissions: root passes every permission check, so AStep
+// runs in a child that became nobody (root only). The text AStep gave there;
+// raises when the child could not become nobody or AStep did not end well.
+inline std::string RunAsNobody(const std::function<std::string()>& AStep) {
+  constexpr int NO_USER = 2, RAISED = 4;
+  const TChildRun run = RunInChild([&](int AReport) {
+    if (!BecomeNobody()) return NO_USER;
+    try {
+      ReportText(AReport, AStep());
+    } catch (const std::exception&) {
+      return RAISED;
+    }
+    return 0;
+  });
+  if (run.m_nCode != 0) throw std::runtime_error("the step as nobody failed, exit code " + std::to_string(run.m_nCode));
+  return run.m_sReport;
+}
