@@ -8,6 +8,7 @@
 
 #include "uAppConst.h"
 #include "uAppUtils.h"
+#include "uFormUtils.h"
 #include "uLangForm.h"
 #include "uUtils.h"
 #include "ui_DlgAbout.h"
@@ -18,13 +19,15 @@ namespace {
 
 constexpr int LOGO_SIZE = 96;
 
-QString Q(const std::string& AText) { return QString::fromStdString(AText); }
-
-// "Internet: " or "E-Mail: " followed by the address as the link part; the
-// link target is unused, the handlers open texts 4 and 5.
-QString LinkCaption(const char* APrefix, const char* AAddress) {
-  return QString::fromUtf8(APrefix) + QStringLiteral("<a href=\"#\">") + QString::fromUtf8(AAddress).toHtmlEscaped() +
-         QStringLiteral("</a>");
+// "Internet: %s" or "E-Mail: %s" (translatable) with the address as the link
+// part; the link target is unused, the handlers open texts 4 and 5.
+QString LinkCaption(int AText, const char* AAddress) {
+  const std::string link = "<a href=\"#\">" + QString::fromUtf8(AAddress).toHtmlEscaped().toStdString() + "</a>";
+  // The rest of the caption is text, not markup, whatever a language file holds.
+  const std::string text = LoadResString(AText);
+  const size_t at = text.find("%s");
+  if (at == std::string::npos) return Q(text).toHtmlEscaped() + Q(" " + link);
+  return Q(text.substr(0, at)).toHtmlEscaped() + Q(link) + Q(text.substr(at + 2)).toHtmlEscaped();
 }
 
 uint32_t ExeVersion() { return GetFileVersion(QCoreApplication::applicationFilePath().toStdString()); }
@@ -51,8 +54,6 @@ void TfmAbout::FormCreate() {
   // The maker's data are settings of the build.
   ui->labCopyright->setText(QString::fromUtf8(PELLOX_RIGHTS_LINE));
   ui->mmCopyRight->setPlainText(QString::fromUtf8(PELLOX_MAKER_MEMO));
-  ui->labSite->setText(LinkCaption("Internet: ", PELLOX_WEB_ADDRESS));
-  ui->labEMail->setText(LinkCaption("E-Mail: ", PELLOX_MAIL_ADDRESS));
   // The version line is rebuilt at every showing: a translation of it would never show.
   AddLangForm(this, {std::string(metaObject()->className()) + "-" + ui->labVersion->objectName().toStdString() + "-*"});
 }
@@ -66,6 +67,8 @@ void TfmAbout::showEvent(QShowEvent* AEvent) {
 
 void TfmAbout::FormShow() {
   ui->labAppName->setText(Q(LoadResString(rsProductName)));
+  ui->labSite->setText(LinkCaption(rsWebLabel, PELLOX_WEB_ADDRESS));
+  ui->labEMail->setText(LinkCaption(rsMailLabel, PELLOX_MAIL_ADDRESS));
   ui->imgAppLogo->setPixmap(MainIcon().pixmap(QSize(LOGO_SIZE, LOGO_SIZE), devicePixelRatio()));
   const QDate released(APP_RELEASE_DATE[2], APP_RELEASE_DATE[1], APP_RELEASE_DATE[0]);
   const std::string date = QLocale().toString(released, QLocale::ShortFormat).toStdString();

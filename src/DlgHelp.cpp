@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "uAppConst.h"
+#include "uFormUtils.h"
 #include "uLangForm.h"
 #include "ui_DlgHelp.h"
 
 namespace {
-
-QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 
 constexpr int ROLE_TOPIC = Qt::UserRole;
 

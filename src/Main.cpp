@@ -22,6 +22,8 @@
 #include "LanyxK1.h"
 #include "MainLogic.h"
 #include "Vandrel.h"
+#include "osAtomicFile.h"
+#include "osFolders.h"
 #include "osLocale.h"
 #include "osMessages.h"
 #include "qtDialogs.h"
@@ -67,6 +69,7 @@ std::string StandardDocDialog(QWidget* AParent, const std::string& AFilter, bool
   dlg.setNameFilters(Q(FileFilterToQt(AFilter)).split(QStringLiteral(";;")));
   if (ASave) {
     dlg.setAcceptMode(QFileDialog::AcceptSave);
+    // The window asks itself, once the default extension is on the name.
     dlg.setOption(QFileDialog::DontConfirmOverwrite);
   }
   dlg.setFileMode(QFileDialog::AnyFile);
@@ -139,6 +142,7 @@ void TfmMain::FormCreate() {
   InitRdModelList();
 
   PELLOX_ASSERT(g_oAppConfig != nullptr);
+  UpdateLogCaption();
   WithUpdate(*g_oAppConfig, [&] {
     FSaveDesktop = g_oAppConfig->GetSaveDesktop(&FSaveFilePath);
     TRect pos = g_oAppConfig->MainWndPos();  // left, top, width, height
@@ -188,11 +192,9 @@ bool TfmMain::StartPortLibrary() {
 
 bool TfmMain::event(QEvent* AEvent) {
   if (AEvent->type() == TWindowMessageEvent::Kind()) {
-    switch (static_cast<TWindowMessageEvent*>(AEvent)->m_nMsg) {
-      case WM_APP_START: WMAppStart(); break;
-      case WM_DEV_NOTIFY: WMDevNotify(); break;
-      default: break;
-    }
+    const uint32_t msg = static_cast<TWindowMessageEvent*>(AEvent)->m_nMsg;
+    if (msg == WM_APP_START) WMAppStart();
+    if (msg == WM_DEV_NOTIFY) Guard([&] { WMDevNotify(); });
     return true;
   }
   return QMainWindow::event(AEvent);
@@ -204,7 +206,7 @@ void TfmMain::WMAppStart() {
     try {
       DoOpenDoc(start);
       return;
-    } catch (const Exception& e) {
+    } catch (const std::exception& e) {
       ShowException(e);
     }
     // Only a document that could not be read gives way to a new one; a failed
@@ -261,7 +263,7 @@ void TfmMain::FormClose() {
       TRect pos{frame.left(), frame.top(), frame.width(), frame.height()};
       if (!(pos == g_oAppConfig->MainWndPos())) g_oAppConfig->SetMainWndPos(pos);
     });
-  } catch (const Exception&) {
+  } catch (const std::exception&) {
     // The window closes whether or not its position could be kept.
   }
 }
@@ -280,15 +282,17 @@ void TfmMain::FormDestroy() {
   g_oLanguage.reset();  // the global is null before the engine goes
 }
 
-void TfmMain::ShowException(const std::exception& AError) { MessageDlg(this, AError.what(), mtError, mbOK); }
+void TfmMain::ShowException(const std::exception& AError) { MessageDlg(this, ExceptionText(AError), mtError, mbOK); }
 
-// Every handler of the window runs through here: an exception of the general
-// class ends the handler and is shown; the action states follow the command.
+// Every handler of the window runs through here: any exception ends the
+// handler and is shown (an exception of the general class, and also a failed
+// allocation or a broken assertion), so that none leaves the event loop; the
+// action states follow the command.
 template <typename F>
 void TfmMain::Guard(F&& AHandler) {
   try {
     AHandler();
-  } catch (const Exception& e) {
+  } catch (const std::exception& e) {
     ShowException(e);
   }
   RunActionUpdates();
@@ -341,6 +345,8 @@ void TfmMain::ConnectHandlers() {
   on(ui->actTwoStopBits, &TfmMain::actTwoStopBitsExecute);
   on(ui->actSaveDesktop, &TfmMain::actSaveDesktopExecute);
   on(ui->actDebugLog, &TfmMain::actDebugLogExecute);
+  // Whatever text a language gives the log's caption, it names where the log lies.
+  connect(ui->actDebugLog, &QAction::changed, this, &TfmMain::UpdateLogCaption);
   on(ui->miLanguageAuto, &TfmMain::miLanguageAutoClick);
   on(ui->actHelpContents, &TfmMain::actHelpContentsExecute);
   on(ui->actHelpAbout, &TfmMain::actHelpAboutExecute);
@@ -775,7 +781,14 @@ std::string TfmMain::AskDocPath(bool ASave) {
   const TDocPathDialog& dialog = ASave ? m_oSaveDialog : m_oOpenDialog;
   std::string filter = LoadResString(rsDocFilter);
   std::string path = dialog ? dialog(this, filter) : StandardDocDialog(this, filter, ASave);
-  return path.empty() ? path : WithDefaultExt(path, DOC_DEF_EXT);
+  if (path.empty()) return path;
+  path = WithDefaultExt(path, DOC_DEF_EXT);
+  // A slip of the mouse must not cost an existing file: the file dialog's question, asked here.
+  if (ASave && OsFileExists(path) &&
+      MessageDlg(this, FormatStr(LoadResString(rsReplaceFile), std::filesystem::path(path).filename().string()),
+                 mtConfirmation, mbYes | mbNo, mbNo) != mrYes)
+    return {};
+  return path;
 }
 
 void TfmMain::actFileNewExecute() { DoNewDoc(); }
@@ -955,7 +968,14 @@ void TfmMain::actDebugLogExecute() {
 }
 
 void TfmMain::UpdateDebugLog() {
-  SetPortLibraryLog(m_fDebugLog ? PrepareDebugLog(g_oAppConfig->FileName()) : std::string());
+  const std::string error = SetPortLibraryLog(m_fDebugLog ? PrepareDebugLog(g_oAppConfig->FileName()) : std::string());
+  if (!error.empty()) SetStatus(error);
+}
+
+void TfmMain::UpdateLogCaption() {
+  const std::string text = ui->actDebugLog->text().toStdString();
+  const std::string caption = DebugLogCaption(text, DebugLogPath(g_oAppConfig->FileName()), osHomeDir());
+  if (caption != text) ui->actDebugLog->setText(Q(caption));
 }
 
 std::string TfmMain::LanguageFolder() const { return FormatStr("%s/%s", ExeDir(), "Languages"); }

@@ -197,6 +197,7 @@ private:
   void actTwoStopBitsExecute();
   void actSaveDesktopExecute();
   void actDebugLogExecute();
+  void UpdateLogCaption();
   void UpdateLangList();
   void UpdateLangMenu();
   void miLanguageClick();

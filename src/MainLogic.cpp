@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <new>
 
 #include "LanyxK1.h"
 #include "Vandrel.h"
 #include "osCodePage.h"
+#include "osFolders.h"
 #include "uAppDoc.h"
 #include "uErrors.h"
 
@@ -146,7 +148,7 @@ TPortLibrary::TPortLibrary(const std::string& ALogFile) {
     throw Exception(FormatStr(LoadResString(rsVandrelInitError), result));
   }
   SetPortLibraryLog("");
-  SetPortLibraryLog(ALogFile);
+  m_sLogError = SetPortLibraryLog(ALogFile);
 }
 
 TPortLibrary::~TPortLibrary() { VDL_Finalyze(); }
@@ -176,22 +178,27 @@ int32_t SubscribeDeviceChanges(uintptr_t AReceiver, uint32_t AMessage, uintptr_t
   return VDL_DD_SetNotification(&VHandle, &notify);
 }
 
-std::string PrepareDebugLog(const std::string& ASettingsFile) {
+std::string DebugLogPath(const std::string& ASettingsFile) {
   std::filesystem::path log(ASettingsFile);
   log.replace_extension(".log");
-  std::error_code ec;
-  std::filesystem::create_directories(log.parent_path(), ec);
   return log.string();
 }
 
-void SetPortLibraryLog(const std::string& APath) {
+std::string PrepareDebugLog(const std::string& ASettingsFile) {
+  const std::string log = DebugLogPath(ASettingsFile);
+  osForceDirectories(std::filesystem::path(log).parent_path().string());
+  return log;
+}
+
+std::string SetPortLibraryLog(const std::string& APath) {
   constexpr uint32_t LOG_ALL = 0xFFFFFFFF;
   if (APath.empty()) {
     VDL_SetLog(0, nullptr, 0);
-    return;
+    return {};
   }
   const std::u16string path = OsUtf8ToUtf16(APath);
-  VDL_SetLog(0, path.c_str(), LOG_ALL);
+  const int32_t result = VDL_SetLog(0, path.c_str(), LOG_ALL);
+  return result < 0 ? VDL_GetErrorText(result) : std::string();
 }
 
 namespace {
@@ -202,6 +209,24 @@ std::string FilePart(const std::string& APath) {
 }
 
 }  // namespace
+
+std::string ExceptionText(const std::exception& AError) {
+  if (dynamic_cast<const std::bad_alloc*>(&AError)) return LoadResString(rsNotEnoughMemory);
+  return AError.what();
+}
+
+std::string DebugLogCaption(const std::string& ACaption, const std::string& ALogPath, const std::string& AHome) {
+  std::string home = AHome;
+  while (!home.empty() && home.back() == '/') home.pop_back();
+  std::string path = !home.empty() && ALogPath.starts_with(home + "/") ? "~" + ALogPath.substr(home.size()) : ALogPath;
+  // The path is data: an "&" in it is no access key.
+  for (size_t i = path.find('&'); i != std::string::npos; i = path.find('&', i + 2)) path.insert(i, 1, '&');
+  // Already there: a path with brackets of its own must not be taken apart.
+  if (ACaption.ends_with("(" + path + ")")) return ACaption;
+  const size_t open = ACaption.rfind('(');
+  if (open == std::string::npos || ACaption.back() != ')') return ACaption + " (" + path + ")";
+  return ACaption.substr(0, open + 1) + path + ")";
+}
 
 std::string WithDefaultExt(const std::string& APath, const std::string& ADefExt) {
   if (FilePart(APath).find('.') != std::string::npos) return APath;

@@ -5,6 +5,7 @@
 // the UID options.
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -95,13 +96,19 @@ std::vector<std::string> ReadPortList();
 // null and 2), its version checked (1.0x12), the log off, then the debug log
 // into ALogFile unless it is empty; finalised when it goes, which must be
 // after the reader sessions and subscriptions that used it. Raises Exception
-// with the text "Initialize Vandrel.dll error %d." when it does not start.
+// with the text "Initialize Vandrel.dll error %d." when it does not start; a
+// log that cannot start leaves the library running without one.
 class TPortLibrary {
 public:
   explicit TPortLibrary(const std::string& ALogFile = std::string());
   ~TPortLibrary();
   TPortLibrary(const TPortLibrary&) = delete;
   TPortLibrary& operator=(const TPortLibrary&) = delete;
+  // Why the debug log could not start; empty when it runs or none was asked for.
+  const std::string& LogError() const { return m_sLogError; }
+
+private:
+  std::string m_sLogError;
 };
 // Tells the port library the USB adapters of the readers, which its port
 // list then shows first.
@@ -109,10 +116,13 @@ void RegisterReaderAdapters();
 // Asks for AMessage at the receiver AReceiver (osMessages.h) when serial
 // devices come or go; VHandle is the subscription, 0 when it failed.
 int32_t SubscribeDeviceChanges(uintptr_t AReceiver, uint32_t AMessage, uintptr_t& VHandle);
-// Starts the port library's debug log into APath, or stops it for an empty path.
-void SetPortLibraryLog(const std::string& APath);
-// The debug log's file beside the settings file ("Pellox.log"); its folder is
-// made when it is missing, so that the log starts at once.
+// Starts the port library's debug log into APath, or stops it for an empty
+// path. Empty, or the library's text of why the log could not start.
+std::string SetPortLibraryLog(const std::string& APath);
+// The debug log's file beside the settings file ("Pellox.log").
+std::string DebugLogPath(const std::string& ASettingsFile);
+// The same, with its folder made (for the user alone) when it is missing, so
+// that the log starts at once.
 std::string PrepareDebugLog(const std::string& ASettingsFile);
 
 // APath with ADefExt (".rcf") appended when its file part has no extension.
@@ -120,6 +130,15 @@ std::string WithDefaultExt(const std::string& APath, const std::string& ADefExt)
 
 // A file filter "Description|patterns|..." as a Qt name-filter list "Description (patterns);;...".
 std::string FileFilterToQt(const std::string& AFilter);
+
+// What the user reads for an exception: its message, and the built-in
+// "Not enough memory." for a failed allocation.
+std::string ExceptionText(const std::exception& AError);
+
+// The "Write Log" caption with the log's real path in its last parentheses
+// (appended when it has none); a path in AHome is shown as "~/...", and an
+// "&" of the path is doubled so that it is no access key.
+std::string DebugLogCaption(const std::string& ACaption, const std::string& ALogPath, const std::string& AHome);
 
 // "Quorvane - name[port]*", or the application title alone without a document.
 std::string DocTitle(bool AOpened, const std::string& AFileName, bool APortOpen, const std::string& APort,

@@ -14,13 +14,17 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DlgAbout.h"
 #include "HtmlHelp.h"
 #include "Main.h"
+#include "MainLogic.h"
 #include "osCodePage.h"
 #include "osSingleCopy.h"
+#include "qtDialogs.h"
 #include "uAppConfig.h"
+#include "uAppConst.h"
 #include "uAppUtils.h"
 #include "uErrors.h"
 
@@ -29,6 +33,10 @@ namespace {
 // The window class name, which the start-up lock shares: copies of the
 // program find each other by it.
 constexpr const char* APP_CLASS_NAME = "Pellox";
+// How long a running copy may take to come to the front. One that takes
+// longer is stopped or stuck; this copy then starts on its own.
+constexpr uint32_t COPYDATA_ANSWER_MS = 3000;
+
 // Held from the single-copy check until the main window exists, so that a
 // copy started meanwhile cannot miss this one.
 uintptr_t g_hStartMutex = 0;
@@ -42,23 +50,24 @@ void CloseStartMutex() {
 // The document named on the command line, absolute, so that a running copy
 // with another working folder finds it too: "pellox FILE", or "pellox ... --
 // FILE" after options of Qt's own. Empty when there is none.
-std::string DocArgument(int argc, char** argv) {
+std::string DocArgument(const std::vector<std::string>& AArgs) {
   std::string path;
-  if (argc == 2 && argv[1][0] != '-')
-    path = argv[1];
-  else if (argc >= 3 && std::strcmp(argv[argc - 2], "--") == 0)
-    path = argv[argc - 1];
+  const size_t n = AArgs.size();
+  if (n == 2 && !AArgs[1].starts_with('-'))
+    path = AArgs[1];
+  else if (n >= 3 && AArgs[n - 2] == "--")
+    path = AArgs[n - 1];
   return path.empty() ? path : std::filesystem::absolute(path).string();
 }
 
-bool CheckPrevInstance(const std::string& ADocPath) {
+// VSilentCopy: a running copy was found but did not answer.
+bool CheckPrevInstance(const std::string& ADocPath, bool& VSilentCopy) {
   g_hStartMutex = OsCreateMutex(APP_CLASS_NAME);
   // Opening an existing lock file never fails for "already exists": every
   // failure here is one of the system.
-  if (g_hStartMutex == 0)
-    throw EAssertionFailed(std::string("Cannot create the start-up lock: ") + std::strerror(errno));
+  if (g_hStartMutex == 0) throw EOSError(std::string("Cannot create the start-up lock: ") + std::strerror(errno));
   if (!OsWaitMutex(g_hStartMutex))
-    throw EAssertionFailed(std::string("Cannot take the start-up lock: ") + std::strerror(errno));
+    throw EOSError(std::string("Cannot take the start-up lock: ") + std::strerror(errno));
   uintptr_t hCopy = OsFindCopy(APP_CLASS_NAME);
   if (hCopy == 0) return true;
   std::array<char16_t, COPYDATA_PATH_UNITS> aPath{};  // empty: only come to the front
@@ -70,10 +79,11 @@ bool CheckPrevInstance(const std::string& ADocPath) {
   oData.dwData = COPYDATA_OPEN_DOC;
   oData.cbData = sizeof aPath;
   oData.lpData = aPath.data();
-  bool fHandled = OsSendCopyData(hCopy, oData);
+  bool fHandled = OsSendCopyData(hCopy, oData, COPYDATA_ANSWER_MS);
+  VSilentCopy = !fHandled && errno == ETIMEDOUT;
   OsCloseCopy(hCopy);
-  // A copy that went away before it handled the request cannot come forward:
-  // this one starts instead, still holding the lock.
+  // A copy that went away before it handled the request, or does not answer,
+  // cannot come forward: this one starts instead, still holding the lock.
   if (!fHandled) return true;
   CloseStartMutex();
   if (!fFits)
@@ -82,12 +92,12 @@ bool CheckPrevInstance(const std::string& ADocPath) {
   return false;
 }
 
-bool InitApp(const std::string& ADocPath) {
+bool InitApp(const std::string& ADocPath, bool& VSilentCopy) {
   g_oAppConfig = std::make_unique<TAppConfig>();  // lives until the process ends
   g_oAppConfig->SetFileName(GetAppDataDir(false) + "/Pellox.xml");
   g_oAppConfig->BeginUpdate();
   if (!g_oAppConfig->SingleInstance()) return true;
-  return CheckPrevInstance(ADocPath);
+  return CheckPrevInstance(ADocPath, VSilentCopy);
 }
 
 void EndAppInit() {
@@ -104,22 +114,17 @@ public:
   THtmlHelpLibrary& operator=(const THtmlHelpLibrary&) = delete;
 };
 
-int RunApp(int argc, char** argv) {
-  const std::string sDocPath = DocArgument(argc, argv);
-  if (!InitApp(sDocPath)) return 0;
+int RunApp(const std::string& ADocPath) {
+  bool fSilentCopy = false;
+  if (!InitApp(ADocPath, fSilentCopy)) return 0;
   THtmlHelpLibrary oHelpLibrary;
-  QApplication oApp(argc, argv);
-  QApplication::setApplicationName("Quorvane");
-  QApplication::setWindowIcon(MainIcon());  // every window's
-  // The desktop matches the window with its desktop entry (icon, task bar) by it.
-  QGuiApplication::setDesktopFileName(PELLOX_APP_ID);
 
   TfmMain fmMain;
   if (fmMain.InitFailed()) {
     EndAppInit();
     return 1;
   }
-  fmMain.SetStartDoc(sDocPath);
+  fmMain.SetStartDoc(ADocPath);
   TfmAbout oAbout(&fmMain);
   fmAbout = &oAbout;
   // What the window class is on Windows: the address a second copy finds.
@@ -137,16 +142,32 @@ int RunApp(int argc, char** argv) {
 
   EndAppInit();
   fmMain.show();
+  if (fSilentCopy) {
+    // Said once this copy is the one that later starts find.
+    const std::string sText = LoadResString(rsCopyNoAnswer);
+    std::fprintf(stderr, "Pellox: %s\n", sText.c_str());
+    MessageDlg(&fmMain, sText, mtWarning, mbOK);
+  }
   return QApplication::exec();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The arguments as given, before the toolkit takes its own options out.
+  const std::vector<std::string> aArgs(argv, argv + argc);
+  // First, so that a failure at start is shown, not only written to a terminal.
+  QApplication oApp(argc, argv);
+  QApplication::setApplicationName("Quorvane");
+  QApplication::setWindowIcon(MainIcon());  // every window's
+  // The desktop matches the window with its desktop entry (icon, task bar) by it.
+  QGuiApplication::setDesktopFileName(PELLOX_APP_ID);
   try {
-    return RunApp(argc, argv);
+    return RunApp(DocArgument(aArgs));
   } catch (const std::exception& AError) {
-    std::fprintf(stderr, "Pellox: %s\n", AError.what());
+    const std::string sText = ExceptionText(AError);
+    std::fprintf(stderr, "Pellox: %s\n", sText.c_str());
+    MessageDlg(nullptr, sText, mtError, mbOK);
     return 1;
   }
 }

@@ -1,9 +1,11 @@
 #include "uAppConfig.h"
 
+#include <cerrno>
 #include <filesystem>
-#include <system_error>
 
 #include "osAtomicFile.h"
+#include "osFolders.h"
+#include "osShell.h"
 #include "uErrors.h"
 #include "uMemXml.h"
 #include "uUtils.h"
@@ -57,10 +59,10 @@ void TAppConfig::EndUpdate() {
   if (!m_fModifyed) return;
   m_fModifyed = false;
   if (!OsFileExists(FFileName)) {
-    const std::filesystem::path folder = std::filesystem::path(FFileName).parent_path();
-    std::error_code ec;
-    if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-    if (ec) throw EOSError("Cannot create folder \"" + folder.string() + "\". " + ec.message());
+    // For the user alone, as configuration folders are.
+    const std::string folder = std::filesystem::path(FFileName).parent_path().string();
+    if (!folder.empty() && !osForceDirectories(folder))
+      throw EOSError("Cannot create folder \"" + folder + "\". " + osErrorText(errno));
   }
   xml->UpdateFile();
 }

@@ -87,6 +87,12 @@ enum TResId : int {
   // the result texts that the program adds
   rsNoPortOpened = 65160,
   rsUnknownStatus = 65161,
+  // the About box's link labels
+  rsWebLabel = 65162,
+  rsMailLabel = 65163,
+  // the files and the single copy
+  rsCopyNoAnswer = 65136,
+  rsReplaceFile = 65137,
   // the platform's dialogs and controls
   rsMsgError = 65500,
   rsMsgInformation = 65501,
@@ -107,7 +113,7 @@ struct TResStringEntry {
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 70>& ResStringTable();
+const std::array<TResStringEntry, 74>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);

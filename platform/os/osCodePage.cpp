@@ -60,6 +60,59 @@ size_t AnsiBadByte(std::string_view ARest, std::string& VOut) {
   return 1;
 }
 
+// Decodes the UTF-8 sequence at AText[VPos] into VCode and moves VPos past
+// it. A broken one gives false and U+FFFD and moves past its longest valid
+// beginning (at least one byte), as the Unicode standard recommends: overlong
+// forms, surrogates and values above U+10FFFF are broken too.
+bool NextUtf8(std::string_view AText, size_t& VPos, char32_t& VCode) {
+  VCode = 0xFFFD;
+  const auto b = static_cast<unsigned char>(AText[VPos++]);
+  int nMore;
+  unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (b < 0x80) {
+    nMore = 0;
+  } else if (b >= 0xC2 && b <= 0xDF) {
+    nMore = 1;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    nMore = 2;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    nMore = 3;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    return false;
+  }
+  char32_t c = nMore == 0 ? b : b & (0x3F >> nMore);
+  for (int k = 0; k < nMore; ++k, lo = 0x80, hi = 0xBF) {
+    if (VPos >= AText.size()) return false;
+    const auto d = static_cast<unsigned char>(AText[VPos]);
+    if (d < lo || d > hi) return false;
+    c = (c << 6) | (d & 0x3F);
+    ++VPos;
+  }
+  VCode = c;
+  return true;
+}
+
+// Valid UTF-8 as it is; each broken sequence replaced by U+FFFD.
+std::string ValidUtf8(std::string_view ABytes) {
+  std::string out;
+  size_t done = 0;  // the bytes before this are in out
+  char32_t c;
+  for (size_t pos = 0; pos < ABytes.size();) {
+    const size_t from = pos;
+    if (NextUtf8(ABytes, pos, c)) continue;
+    out.append(ABytes.substr(done, from - done));
+    out += kReplacement;
+    done = pos;
+  }
+  if (done == 0) return std::string(ABytes);
+  out.append(ABytes.substr(done));
+  return out;
+}
+
 const char* Utf16Name(TTextEncoding AEncoding) { return AEncoding == TTextEncoding::Utf16BE ? "UTF-16BE" : "UTF-16LE"; }
 
 }  // namespace
@@ -82,7 +135,7 @@ TTextEncoding OsDetectPreamble(std::string_view ABytes) {
 std::string OsDecodeText(TTextEncoding AEncoding, std::string_view ABytes) {
   std::string out;
   switch (AEncoding) {
-    case TTextEncoding::Utf8: return std::string(ABytes);
+    case TTextEncoding::Utf8: return ValidUtf8(ABytes);
     case TTextEncoding::Utf16LE:
     case TTextEncoding::Utf16BE:
       Convert(Utf16Name(AEncoding), "UTF-8", ABytes, out, [](std::string_view ARest, std::string& VOut) {
@@ -154,29 +207,13 @@ void AppendUtf8(std::string& VText, char32_t ACode) {
   }
 }
 
-// Decodes one UTF-8 sequence at AText[i]; a broken one gives U+FFFD and one byte.
-char32_t NextUtf8(const std::string& AText, size_t& i) {
-  auto b = static_cast<unsigned char>(AText[i++]);
-  if (b < 0x80) return b;
-  int nMore = b >= 0xF0 && b < 0xF8 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-  if (nMore < 0) return 0xFFFD;
-  char32_t c = b & (0x3F >> nMore);
-  size_t j = i;
-  for (int k = 0; k < nMore; ++k, ++j) {
-    if (j >= AText.size() || (static_cast<unsigned char>(AText[j]) & 0xC0) != 0x80) return 0xFFFD;
-    c = (c << 6) | (static_cast<unsigned char>(AText[j]) & 0x3F);
-  }
-  i = j;
-  return c > 0x10FFFF || (c >= 0xD800 && c < 0xE000) ? 0xFFFD : c;
-}
-
 }  // namespace
 
 std::u16string OsUtf8ToUtf16(std::string_view AText) {
-  const std::string sText(AText);
   std::u16string s;
-  for (size_t i = 0; i < sText.size();) {
-    char32_t c = NextUtf8(sText, i);
+  for (size_t i = 0; i < AText.size();) {
+    char32_t c;
+    NextUtf8(AText, i, c);
     if (c >= 0x10000) {
       s += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
       s += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));

@@ -2,7 +2,7 @@
 // Text encodings of the program's files. Text in memory is UTF-8; the 8-bit
 // "ANSI" code page is windows-1251, which the program's own files declare.
 // Decoding never fails: bytes that cannot be decoded become a replacement
-// character (or, for the one byte that windows-1251 leaves undefined, the
+// character, one for each broken sequence (or, for the one byte that windows-1251 leaves undefined, the
 // C1 control of the same number, so that such a file survives a round trip).
 
 #include <string>

@@ -22,22 +22,20 @@ std::string WithoutTrailingSlash(std::string APath) {
   return APath;
 }
 
-std::string HomeDir() {
-  std::string home = AbsoluteEnv("HOME");
-  if (!home.empty()) return home;
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
-  struct passwd pw;
-  struct passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
-      found->pw_dir[0] == '/')
-    return found->pw_dir;
-  return {};
-}
-
 bool IsDir(const std::string& APath) {
   struct stat st;
   return ::stat(APath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The XDG base folder AVariable names, else AFallback in the home folder.
+std::string BaseDir(const char* AVariable, const char* AFallback) {
+  std::string dir = AbsoluteEnv(AVariable);
+  if (dir.empty()) {
+    const std::string home = osHomeDir();
+    if (home.empty()) return {};
+    dir = home + AFallback;
+  }
+  return WithoutTrailingSlash(dir);
 }
 
 }  // namespace
@@ -47,15 +45,23 @@ std::string osTempDir() {
   return WithoutTrailingSlash(dir.empty() ? "/tmp" : dir);
 }
 
-std::string osConfigHome() {
-  std::string dir = AbsoluteEnv("XDG_CONFIG_HOME");
-  if (dir.empty()) {
-    std::string home = HomeDir();
-    if (home.empty()) return {};
-    dir = WithoutTrailingSlash(home) + "/.config";
+std::string osHomeDir() {
+  std::string home = AbsoluteEnv("HOME");
+  if (home.empty()) {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buf(size > 0 ? static_cast<size_t>(size) : 16384);
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir &&
+        found->pw_dir[0] == '/')
+      home = found->pw_dir;
   }
-  return WithoutTrailingSlash(dir);
+  return home.empty() ? home : WithoutTrailingSlash(home);
 }
+
+std::string osConfigHome() { return BaseDir("XDG_CONFIG_HOME", "/.config"); }
+
+std::string osCacheHome() { return BaseDir("XDG_CACHE_HOME", "/.cache"); }
 
 bool osForceDirectories(const std::string& APath) {
   if (APath.empty()) return false;

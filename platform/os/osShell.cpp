@@ -6,8 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 extern char** environ;
 
@@ -43,10 +48,7 @@ public:
   TSpawnSetup(const TSpawnSetup&) = delete;
   TSpawnSetup& operator=(const TSpawnSetup&) = delete;
 
-  int Spawn() {
-    pid_t pid;
-    return ::posix_spawnp(&pid, m_aArgv[0], &m_oActions, &m_oAttr, m_aArgv.data(), environ);
-  }
+  int Spawn(pid_t& VPid) { return ::posix_spawnp(&VPid, m_aArgv[0], &m_oActions, &m_oAttr, m_aArgv.data(), environ); }
 
 private:
   std::vector<char*> m_aArgv;
@@ -64,12 +66,59 @@ int osSpawnDetached(const std::vector<std::string>& AArgs) {
   // adopted by init and reaped there.
   const pid_t mid = ::fork();
   if (mid < 0) return errno;
-  if (mid == 0) _exit(setup.Spawn() & 0xFF);
+  if (mid == 0) {
+    pid_t pid;
+    _exit(setup.Spawn(pid) & 0xFF);
+  }
   int status = 0;
   while (::waitpid(mid, &status, 0) < 0) {
     if (errno != EINTR) return errno;
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : ECHILD;
+}
+
+namespace {
+
+// The end of one started program, told by the thread that reaps it.
+struct TChildEnd {
+  std::mutex m_oMutex;
+  std::condition_variable m_oEnded;
+  bool m_fEnded = false;
+  int m_nStatus = 0;
+};
+
+int ExitCodeOf(int AStatus) { return WIFEXITED(AStatus) ? WEXITSTATUS(AStatus) : 128 + WTERMSIG(AStatus); }
+
+}  // namespace
+
+TOsSpawnResult osSpawnAndWait(const std::vector<std::string>& AArgs, uint32_t AWaitMs) {
+  TOsSpawnResult result;
+  if (AArgs.empty() || AArgs[0].empty()) {
+    result.m_nError = ENOENT;
+    return result;
+  }
+  pid_t pid = 0;
+  if ((result.m_nError = TSpawnSetup(AArgs).Spawn(pid)) != 0) return result;
+  // The reaper blocks in waitpid until the program ends, however long that is.
+  auto end = std::make_shared<TChildEnd>();
+  std::thread reaper([pid, end] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    std::lock_guard<std::mutex> lock(end->m_oMutex);
+    end->m_fEnded = true;
+    end->m_nStatus = status;
+    end->m_oEnded.notify_all();
+  });
+  std::unique_lock<std::mutex> lock(end->m_oMutex);
+  if (end->m_oEnded.wait_for(lock, std::chrono::milliseconds(AWaitMs), [&] { return end->m_fEnded; })) {
+    result.m_nExitCode = ExitCodeOf(end->m_nStatus);
+    lock.unlock();
+    reaper.join();
+  } else {
+    lock.unlock();
+    reaper.detach();
+  }
+  return result;
 }
 
 std::string osErrorText(int AErrno) {

@@ -1,6 +1,7 @@
 #pragma once
 // Starting programs on Linux: always with an argument vector, never through a shell.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,18 @@ bool osIsExecutableFile(const std::string& APath);
 // and no descriptors beyond stdin, stdout and stderr. Returns 0, or the errno
 // of the failed start (a missing program gives ENOENT).
 int osSpawnDetached(const std::vector<std::string>& AArgs);
+
+// What a program started with osSpawnAndWait did within the wait.
+struct TOsSpawnResult {
+  int m_nError = 0;      // the errno of a failed start; 0 when it started
+  int m_nExitCode = -1;  // its exit status (128 + signal when killed); -1 while it still runs
+};
+
+// Starts AArgs as osSpawnDetached does, but waits up to AWaitMs for the
+// program to end, for its exit status. One that still runs then goes on by
+// itself; it is reaped in the background when it ends, so it never stays a
+// zombie.
+TOsSpawnResult osSpawnAndWait(const std::vector<std::string>& AArgs, uint32_t AWaitMs);
 
 // The system's text for an errno value.
 std::string osErrorText(int AErrno);

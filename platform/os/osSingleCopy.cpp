@@ -1,6 +1,8 @@
 #include "osSingleCopy.h"
 
+#include "osEvents.h"
 #include "osFd.h"
+#include "osFolders.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -91,8 +94,14 @@ std::string OsRuntimeDir() {
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     if (IsPrivateDir(dir)) return dir;
   }
-  std::string dir = "/tmp/pellox-" + std::to_string(getuid());
-  return OsMakePrivateDir(dir) ? dir : std::string();
+  // In the user's own folders, where no other user can make it first.
+  const std::string cache = osCacheHome();
+  if (cache.empty()) {
+    errno = ENOENT;
+    return {};
+  }
+  const std::string dir = cache + "/Veltrane/Pellox";
+  return osForceDirectories(dir) && OsMakePrivateDir(dir) ? dir : std::string();
 }
 
 bool OsMakePrivateDir(const std::string& APath) {
@@ -145,7 +154,7 @@ uintptr_t OsFindCopy(const std::string& AName) {
   return FdToHandle(fd.Release());
 }
 
-bool OsSendCopyData(uintptr_t ACopy, const TOsCopyData& AData) {
+bool OsSendCopyData(uintptr_t ACopy, const TOsCopyData& AData, uint32_t ATimeoutMs) {
   if (AData.cbData > OS_COPYDATA_MAX || (AData.cbData > 0 && AData.lpData == nullptr)) {
     errno = EINVAL;
     return false;
@@ -153,6 +162,19 @@ bool OsSendCopyData(uintptr_t ACopy, const TOsCopyData& AData) {
   int fd = HandleToFd(ACopy);
   TWireHeader header{WIRE_MAGIC, AData.cbData, AData.dwData};
   if (!SendAll(fd, &header, sizeof header) || !SendAll(fd, AData.lpData, AData.cbData)) return false;
+  // A copy that is stopped or stuck never answers: wait for it a while only.
+  const uint32_t start = OsGetTickCount();
+  for (;;) {
+    const uint32_t waited = OsGetTickCount() - start;
+    pollfd p{fd, POLLIN, 0};
+    const int n = waited >= ATimeoutMs ? 0 : poll(&p, 1, static_cast<int>(ATimeoutMs - waited));
+    if (n > 0) break;
+    if (n == 0) {
+      errno = ETIMEDOUT;
+      return false;
+    }
+    if (errno != EINTR) return false;
+  }
   uint8_t ack = 0;
   ssize_t r;
   do {

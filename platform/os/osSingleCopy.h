@@ -5,8 +5,10 @@
 // connecting to it, the copy-data request travels over the connection).
 //
 // The runtime folder is $XDG_RUNTIME_DIR when it is a folder of this user that
-// nobody else may enter, else /tmp/pellox-<uid>, created 0700 and checked the
-// same way. Peers of another user are refused on both ends (SO_PEERCRED).
+// nobody else may enter, else Veltrane/Pellox in the user's cache folder
+// ($XDG_CACHE_HOME, ~/.cache), created 0700 and checked the same way: no other
+// user can make that folder first. Peers of another user are refused on both
+// ends (SO_PEERCRED).
 //
 // Failures are result values with errno set; nothing here throws. All
 // descriptors are close-on-exec, so programs started later inherit nothing.
@@ -42,9 +44,10 @@ void OsCloseMutex(uintptr_t AMutex);  // also releases it
 // Connects to the copy that listens under AName; 0 when none does (no socket,
 // the socket of a dead copy, or a peer of another user).
 uintptr_t OsFindCopy(const std::string& AName);
-// Sends the request and waits without limit until the copy has handled it.
-// False when the copy went away or refused the request.
-bool OsSendCopyData(uintptr_t ACopy, const TOsCopyData& AData);
+// Sends the request and waits up to ATimeoutMs until the copy has handled it.
+// False when the copy went away or refused the request, and with errno
+// ETIMEDOUT when it did not answer in time (it is stopped or stuck).
+bool OsSendCopyData(uintptr_t ACopy, const TOsCopyData& AData, uint32_t ATimeoutMs);
 void OsCloseCopy(uintptr_t ACopy);
 
 // The listening end. The owner watches Fd() for input (poll, QSocketNotifier)

@@ -57,6 +57,12 @@ TMsgDlgBtn EscapeButton(TMsgDlgButtons AButtons) {
   return (AButtons & mbCancel) ? mbCancel : (AButtons & mbNo) ? mbNo : mbOK;
 }
 
+TMsgDlgBtn DefaultButton(TMsgDlgButtons AButtons, TMsgDlgButtons ADefault) {
+  for (const TButtonInfo& b : kButtons)
+    if (ADefault == b.m_eButton && (AButtons & b.m_eButton)) return b.m_eButton;
+  return (AButtons & mbOK) ? mbOK : mbYes;
+}
+
 TModalResult ResultOf(TMsgDlgBtn AButton) {
   for (const TButtonInfo& b : kButtons)
     if (b.m_eButton == AButton) return b.m_eResult;
@@ -78,11 +84,16 @@ std::string StripMnemonic(const std::string& AText) {
   return out;
 }
 
-int MessageDlg(QWidget* AParent, const std::string& AText, TMsgDlgType AType, TMsgDlgButtons AButtons) {
+int MessageDlg(QWidget* AParent, const std::string& AText, TMsgDlgType AType, TMsgDlgButtons AButtons,
+               TMsgDlgButtons ADefault) {
   if (!(AButtons & (mbYes | mbNo | mbOK | mbCancel | mbHelp))) AButtons = mbOK;
-  TShownDialog shown{AType, Caption(AType), AText, {}};
-  for (const TButtonInfo& b : kButtons)
-    if (AButtons & b.m_eButton) shown.m_aButtons.push_back(StripMnemonic(LoadResString(b.m_nResId)));
+  const TMsgDlgBtn defaultButton = DefaultButton(AButtons, ADefault);
+  TShownDialog shown{AType, Caption(AType), AText, {}, {}};
+  for (const TButtonInfo& b : kButtons) {
+    if (!(AButtons & b.m_eButton)) continue;
+    shown.m_aButtons.push_back(StripMnemonic(LoadResString(b.m_nResId)));
+    if (b.m_eButton == defaultButton) shown.m_sDefault = shown.m_aButtons.back();
+  }
 
   if (Script()) {
     Shown().push_back(shown);
@@ -103,7 +114,7 @@ int MessageDlg(QWidget* AParent, const std::string& AText, TMsgDlgType AType, TM
     QPushButton* p = box.addButton(QString::fromStdString(LoadResString(b.m_nResId)), b.m_eRole);
     buttons.emplace_back(p, b.m_eResult);
     if (b.m_eButton == EscapeButton(AButtons)) box.setEscapeButton(p);
-    if (b.m_eButton == ((AButtons & mbOK) ? mbOK : mbYes)) box.setDefaultButton(p);
+    if (b.m_eButton == defaultButton) box.setDefaultButton(p);
   }
   box.exec();
   for (const auto& [p, r] : buttons)

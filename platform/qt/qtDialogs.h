@@ -17,8 +17,10 @@ using TMsgDlgButtons = unsigned;  // an OR of TMsgDlgBtn
 enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7, mrHelp = 9 };
 
 // Shows a modal box and gives the answer. Escape gives Cancel, else No, else OK
-// (whichever the box has); the default button is OK, else Yes.
-int MessageDlg(QWidget* AParent, const std::string& AText, TMsgDlgType AType, TMsgDlgButtons AButtons);
+// (whichever the box has); the default button is ADefault when the box has
+// it, else OK, else Yes.
+int MessageDlg(QWidget* AParent, const std::string& AText, TMsgDlgType AType, TMsgDlgButtons AButtons,
+               TMsgDlgButtons ADefault = 0);
 
 // A box as it was (or would have been) shown; button texts without mnemonic marks.
 struct TShownDialog {
@@ -26,6 +28,7 @@ struct TShownDialog {
   std::string m_sCaption;
   std::string m_sText;
   std::vector<std::string> m_aButtons;
+  std::string m_sDefault;  // the default button's text
 };
 
 // From now on no box is shown: each takes the next answer (the escape answer

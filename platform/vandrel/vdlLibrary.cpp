@@ -56,11 +56,16 @@ int32_t VDL_SetLog(uint32_t, const char16_t* AFileName, uint32_t AMask) {
     return 0;
   }
   const std::string sFile = VdlUtf16ToUtf8(AFileName);
-  if (!VdlLogStart(sFile, AMask))
-    return VdlFail(errno == ENOMEM ? VDL_E_OUT_OF_MEMORY : VDL_E_FAIL,
-                   "Cannot open the log file " + sFile + ": " + VdlSysText(errno) + ".");
-  VdlLog(VDL_LOG_PORT, "log started, library version " + std::to_string(VDL_VERSION & 0xFF) + "." +
-                           std::to_string((VDL_VERSION >> 8) & 0xFF));
+  const TOsFileResult r = VdlLogStart(sFile, AMask);
+  if (!r.Ok())
+    return VdlFail(r.m_nCode == ENOMEM ? VDL_E_OUT_OF_MEMORY : VDL_E_FAIL,
+                   "Cannot open the log file " + sFile + ": " + r.m_sText + ".");
+  // The first line tells a disk that takes nothing more.
+  if (int nErr = VdlLog(VDL_LOG_PORT, "log started, library version " + std::to_string(VDL_VERSION & 0xFF) + "." +
+                                          std::to_string((VDL_VERSION >> 8) & 0xFF))) {
+    VdlLogStop();
+    return VdlFail(VDL_E_FAIL, "Cannot write the log file " + sFile + ": " + VdlSysText(nErr) + ".");
+  }
   return 0;
 }
 

@@ -1,7 +1,11 @@
 #include "vdlLog.h"
 
+#include "vdlErrors.h"
 #include "vdlText.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -38,14 +42,18 @@ std::string TimeStamp() {
 
 }  // namespace
 
-bool VdlLogStart(const std::string& AFileName, uint32_t AMask) {
-  TFilePtr pFile(std::fopen(AFileName.c_str(), "ae"));
-  if (!pFile) return false;
+TOsFileResult VdlLogStart(const std::string& AFileName, uint32_t AMask) {
+  TOsFd fd;
+  TOsFileResult r = OsOpenRegularFile(AFileName, O_WRONLY | O_APPEND | O_CREAT, fd);
+  if (!r.Ok()) return r;
+  TFilePtr pFile(::fdopen(fd.Get(), "a"));
+  if (!pFile) return {errno, VdlSysText(errno)};
+  fd.Release();  // the stream owns it now
   TVdlLogState& oLog = LogState();
   std::lock_guard<std::mutex> oLock(oLog.m_oMutex);
   oLog.m_pFile = std::move(pFile);
   oLog.m_nMask = AMask;
-  return true;
+  return {};
 }
 
 void VdlLogStop() {
@@ -61,12 +69,12 @@ bool VdlLogWants(uint32_t ACategory) {
   return oLog.m_pFile && (oLog.m_nMask & ACategory);
 }
 
-void VdlLog(uint32_t ACategory, const std::string& AText) {
+int VdlLog(uint32_t ACategory, const std::string& AText) {
   TVdlLogState& oLog = LogState();
   std::lock_guard<std::mutex> oLock(oLog.m_oMutex);
-  if (!oLog.m_pFile || !(oLog.m_nMask & ACategory)) return;
+  if (!oLog.m_pFile || !(oLog.m_nMask & ACategory)) return 0;
   std::fprintf(oLog.m_pFile.get(), "%s %s\n", TimeStamp().c_str(), AText.c_str());
-  std::fflush(oLog.m_pFile.get());
+  return std::fflush(oLog.m_pFile.get()) == 0 ? 0 : errno;
 }
 
 void VdlLogBytes(const std::string& APrefix, const uint8_t* AData, size_t ACount) {

@@ -19,6 +19,8 @@ TALangs g_aLangs;
 namespace {
 
 const char* const kGlobalSect = "Global";
+// Language files are some ten kilobytes; anything far larger is refused before it is read.
+constexpr size_t kMaxFileBytes = size_t{4} << 20;
 
 // Blanks and control characters around a text, as the class library trims.
 std::string Trim(std::string_view AText) {
@@ -48,6 +50,14 @@ std::vector<std::string> SplitLines(std::string_view AText) {
   }
   if (start < AText.size()) lines.emplace_back(AText.substr(start));
   return lines;
+}
+
+// Names as SameText compares them: ASCII letters without case.
+std::string SectionKey(std::string_view AName) {
+  std::string key(AName);
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return key;
 }
 
 // "[name]" gives true and the trimmed name.
@@ -120,7 +130,7 @@ public:
   explicit TLangIniWriter(const std::string& AFileName) : m_sFileName(AFileName) {
     if (!OsFileExists(AFileName)) return;
     std::string bytes;
-    TOsFileResult r = OsReadFile(AFileName, bytes);
+    TOsFileResult r = OsReadFile(AFileName, bytes, kMaxFileBytes);
     if (!r.Ok()) throw EFileError("Cannot open file \"" + AFileName + "\". " + r.m_sText);
     m_eEncoding = OsDetectPreamble(bytes);
     std::string_view body(bytes);
@@ -252,14 +262,9 @@ std::unique_ptr<TLangIniFile> TLangIniFile::FromBytes(std::string_view ABytes) {
     std::string name;
     if (IsSectionLine(s, &name)) {
       // A section named twice continues the first one, so no line is lost.
-      auto it = std::find_if(ini->m_aSections.begin(), ini->m_aSections.end(),
-                             [&](const TSection& x) { return SameText(x.m_sName, name); });
-      if (it == ini->m_aSections.end()) {
-        ini->m_aSections.push_back({name, {}});
-        cur = &ini->m_aSections.back();
-      } else {
-        cur = &*it;
-      }
+      auto [it, added] = ini->m_aSectionIndex.try_emplace(SectionKey(name), ini->m_aSections.size());
+      if (added) ini->m_aSections.push_back({name, {}});
+      cur = &ini->m_aSections[it->second];
       continue;
     }
     if (!cur) continue;
@@ -275,16 +280,15 @@ std::unique_ptr<TLangIniFile> TLangIniFile::FromBytes(std::string_view ABytes) {
 std::unique_ptr<TLangIniFile> TLangIniFile::FromFile(const std::string& AFileName) {
   std::string bytes;
   if (OsFileExists(AFileName)) {
-    TOsFileResult r = OsReadFile(AFileName, bytes);
+    TOsFileResult r = OsReadFile(AFileName, bytes, kMaxFileBytes);
     if (!r.Ok()) throw EFileError("Cannot open file \"" + AFileName + "\". " + r.m_sText);
   }
   return FromBytes(bytes);
 }
 
 const TLangIniFile::TSection* TLangIniFile::FindSection(const std::string& AName) const {
-  for (const TSection& s : m_aSections)
-    if (SameText(s.m_sName, AName)) return &s;
-  return nullptr;
+  auto it = m_aSectionIndex.find(SectionKey(AName));
+  return it == m_aSectionIndex.end() ? nullptr : &m_aSections[it->second];
 }
 
 std::string TLangIniFile::ReadString(const std::string& ASection, const std::string& AName,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "uLangObject.h"
@@ -40,6 +41,9 @@ private:
   };
   const TSection* FindSection(const std::string& AName) const;
   std::vector<TSection> m_aSections;
+  // Section names in ASCII lower case to their place in m_aSections, so that
+  // a file of many sections reads in linear time.
+  std::unordered_map<std::string, size_t> m_aSectionIndex;
 };
 
 class TIniLanguage {

@@ -44,6 +44,15 @@ size_t FindIn(std::string_view AText, char AChar, size_t AFrom, size_t ATo) {
   return p == std::string_view::npos ? p : AFrom + p;
 }
 
+// The position after the character at APos: a whole UTF-8 sequence, so that
+// skipping a character never cuts one.
+size_t NextChar(std::string_view AText, size_t APos) {
+  if (APos >= AText.size()) return APos + 1;
+  size_t next = APos + 1;
+  while (next < AText.size() && (static_cast<unsigned char>(AText[next]) & 0xC0) == 0x80) ++next;
+  return next;
+}
+
 std::string_view TrimControls(std::string_view AText) {
   auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
   while (!AText.empty() && blank(AText.front())) AText.remove_prefix(1);
@@ -52,6 +61,10 @@ std::string_view TrimControls(std::string_view AText) {
 }
 
 const std::string kLineEnd = "\r\n";
+
+// The program's XML files are a few kilobytes; anything far larger is no
+// file of ours and is refused before it is read.
+constexpr size_t kMaxFileBytes = size_t{16} << 20;
 
 // Elements below this depth are taken as empty: real files nest a few levels,
 // and the indentation of a deeper tree would grow the written text
@@ -289,13 +302,13 @@ void TMemXml::ParseAttrs(std::string_view AText, size_t AFrom, size_t ATo, TMXNo
       if (close != std::string_view::npos) {
         VNode.AppendAttr(name, DecodeXmlValue(AText.substr(value + 1, close - value - 1), true));
         scan = close + 1;
-        nameStart = close + 2;  // one separating character
+        nameStart = NextChar(AText, close + 1);  // one separating character
         continue;
       }
     }
     // Not in double quotes: not stored.
     scan = value;
-    nameStart = value + 1;
+    nameStart = NextChar(AText, value);
   }
 }
 
@@ -437,35 +450,43 @@ void TMemXml::LoadFile() {
     return;
   }
   std::string bytes;
-  TOsFileResult r = OsReadFile(FFileName, bytes);
+  TOsFileResult r = OsReadFile(FFileName, bytes, kMaxFileBytes);
   if (!r.Ok()) throw EFileError("Cannot open file \"" + FFileName + "\". " + r.m_sText);
-  if (bytes.empty()) {
+  SetBytes(bytes);
+}
+
+void TMemXml::SetBytes(std::string_view ABytes) {
+  if (ABytes.empty()) {
     SetText({});
     return;
   }
-  std::string_view data(bytes);
   TTextEncoding encoding = FEncoding;
   if (encoding == TTextEncoding::None) {
-    encoding = OsDetectPreamble(data);
+    encoding = OsDetectPreamble(ABytes);
     if (encoding == TTextEncoding::None) encoding = TTextEncoding::Ansi;
     FEncoding = encoding;
-  } else if (OsEncodingPreamble(encoding).empty() && OsDetectPreamble(data) == TTextEncoding::Utf8) {
+  } else if (OsEncodingPreamble(encoding).empty() && OsDetectPreamble(ABytes) == TTextEncoding::Utf8) {
     // Written as UTF-8 because the 8-bit code page could not hold it.
     encoding = TTextEncoding::Utf8;
   }
-  if (data.starts_with(OsEncodingPreamble(encoding))) data.remove_prefix(OsEncodingPreamble(encoding).size());
-  SetText(OsDecodeText(encoding, data));
+  if (ABytes.starts_with(OsEncodingPreamble(encoding))) ABytes.remove_prefix(OsEncodingPreamble(encoding).size());
+  SetText(OsDecodeText(encoding, ABytes));
+}
+
+void TMemXml::GetBytes(std::string& VBytes) const {
+  TTextEncoding encoding = FEncoding == TTextEncoding::None ? TTextEncoding::Ansi : FEncoding;
+  std::string text;
+  GetText(text);
+  if (!OsEncodeText(encoding, text, VBytes)) {
+    encoding = TTextEncoding::Utf8;  // never lose what the code page cannot hold
+    OsEncodeText(encoding, text, VBytes);
+  }
+  VBytes.insert(0, OsEncodingPreamble(encoding));
 }
 
 void TMemXml::UpdateFile() {
-  TTextEncoding encoding = FEncoding == TTextEncoding::None ? TTextEncoding::Ansi : FEncoding;
-  std::string text, bytes;
-  GetText(text);
-  if (!OsEncodeText(encoding, text, bytes)) {
-    encoding = TTextEncoding::Utf8;  // never lose what the code page cannot hold
-    OsEncodeText(encoding, text, bytes);
-  }
-  bytes.insert(0, OsEncodingPreamble(encoding));
+  std::string bytes;
+  GetBytes(bytes);
   TOsFileResult r = OsReplaceFile(FFileName, bytes);
   if (!r.Ok()) throw EFileError("Cannot create file \"" + FFileName + "\". " + r.m_sText);
 }

@@ -120,6 +120,12 @@ public:
   void Clear();  // top-level elements and the doctype; the prolog stays
   void SetText(const std::string& AText);
   void GetText(std::string& VText) const;
+  // The bytes of a file: its mark chooses the encoding (unless one was given
+  // at construction; without a mark the 8-bit code page), then the text.
+  void SetBytes(std::string_view ABytes);
+  // What UpdateFile writes: the encoding's mark and the text in it, or in
+  // UTF-8 with its mark when the 8-bit code page cannot hold the text.
+  void GetBytes(std::string& VBytes) const;
   void UpdateFile();
   void Rename(const std::string& AFileName, bool AReload);
 

@@ -33,8 +33,10 @@ void CrackUrl(const std::string& AUrl, std::string* VScheme, std::string* VHost,
 
 // Opens a program, a file or a link; never through a shell. An executable file
 // is started with AParams split at blanks into its arguments; anything else is
-// handed to xdg-open (AParams unused). AParent is a window receiver handle or
-// 0; nothing is tied to it. Raises EOSError when the program cannot start.
+// handed to xdg-open (AParams unused), which is waited for up to 2 s. AParent
+// is a window receiver handle or 0; nothing is tied to it. Raises EOSError
+// when the program cannot start, and when xdg-open ends with a failure status
+// (no handler for the file or link).
 void ShellOpen(const std::string& APath, const std::string& AParams, uintptr_t AParent);
 
 std::string GetTempDir();

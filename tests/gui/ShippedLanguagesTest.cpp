@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <filesystem>
 #include <map>
 
 #include "DlgAbout.h"
@@ -13,8 +14,11 @@
 #include "DlgProgress.h"
 #include "DlgRdKeys.h"
 #include "GuiFixture.h"
+#include "MainLogic.h"
 #include "TestSupport.h"
 #include "osCodePage.h"
+#include "osFolders.h"
+#include "uAppConfig.h"
 #include "uAppConst.h"
 #include "uIniLanguage.h"
 
@@ -46,6 +50,11 @@ std::map<std::string, std::string> FormsEntries(const std::string& APath) {
     if (inForms && eq != std::string::npos) entries[line.substr(0, eq)] = line.substr(eq + 1);
   }
   return entries;
+}
+
+std::string LogPath() {
+  std::filesystem::path log(g_oAppConfig->FileName());
+  return log.replace_extension(".log").string();
 }
 
 }  // namespace
@@ -101,8 +110,10 @@ private slots:
       if (key.find("Items.Strings") != std::string::npos) continue;  // checked below
       const auto it = shown.find(key);
       QVERIFY2(it != shown.end(), key.c_str());
-      QCOMPARE(QString::fromStdString(it->second),
-               QString::fromStdString(TIniLanguage::EncodeStr(TIniLanguage::DecodeStr(value))));
+      std::string expected = TIniLanguage::EncodeStr(TIniLanguage::DecodeStr(value));
+      // The window puts where the log really lies into the log's caption.
+      if (key == "TfmMain-actDebugLog-Caption") expected = DebugLogCaption(expected, LogPath(), osHomeDir());
+      QCOMPARE(QString::fromStdString(it->second), QString::fromStdString(expected));
       ++checked;
     }
     QVERIFY(checked > 40);

@@ -79,6 +79,7 @@ private slots:
     QCOMPARE(Text(&about, "labCopyright"), QString::fromUtf8(PELLOX_RIGHTS_LINE));
     QCOMPARE(about.findChild<QPlainTextEdit*>(QStringLiteral("mmCopyRight"))->toPlainText(),
              QString::fromUtf8(PELLOX_MAKER_MEMO));
+    about.show();  // the link labels are built at every showing
     QVERIFY(Text(&about, "labSite").startsWith(QStringLiteral("Internet: <a")));
     QVERIFY(Text(&about, "labSite").contains(QString::fromUtf8(PELLOX_WEB_ADDRESS)));
     QVERIFY(Text(&about, "labEMail").contains(QString::fromUtf8(PELLOX_MAIL_ADDRESS)));
@@ -201,6 +202,10 @@ private slots:
     TfmHelp help;
     Load(Shipped("Russian"));
     QCOMPARE(about.windowTitle(), QStringLiteral("О программе Quorvane"));
+    about.show();  // the link labels are built at every showing
+    QVERIFY(Text(&about, "labSite").startsWith(QStringLiteral("Интернет: <a")));
+    QVERIFY(Text(&about, "labEMail").startsWith(QStringLiteral("Эл. почта: <a")));
+    about.hide();
     QCOMPARE(Text(&help, "btnBack"), QStringLiteral("Назад"));
     QCOMPARE(Text(&help, "btnForward"), QStringLiteral("Вперёд"));
     QCOMPARE(Text(&help, "btnHome"), QStringLiteral("Начало"));

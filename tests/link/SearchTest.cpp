@@ -4,8 +4,8 @@
 
 #include <unistd.h>
 
+#include "ChildRun.h"
 #include "LanyxK1.h"
-#include "RunAsNobody.h"
 #include "SimFixture.h"
 #include "Vandrel.h"
 #include "uErrors.h"

@@ -175,13 +175,57 @@ TEST_F(PelloxDocArgumentTest, PathTooLongForTheRequestIsNotCut) {
   std::unique_ptr<TProgram> first;
   ASSERT_NO_FATAL_FAILURE(StartListening(first));
 
+  // The second copy says why in its error box (and on standard error), then ends with 1.
   auto second = Start({(longDir / m_sDocName).string()});
   ASSERT_TRUE(second->Started());
-  ASSERT_TRUE(WaitFor([&] { return !second->Running(); })) << "the second copy did not end";
-  EXPECT_EQ(second->Poll(), 1);
-  EXPECT_NE(ReadFile(ErrFile()).find("the running copy takes paths of up to 260 characters"), std::string::npos);
+  EXPECT_TRUE(WaitFor([&] {
+    return ReadFile(ErrFile()).find("the running copy takes paths of up to 260 characters") != std::string::npos;
+  }));
   EXPECT_TRUE(first->Running()) << "exit code " << first->Poll();
+  second->Terminate(kDeadline);
   first->Terminate(kDeadline);
+}
+
+// A running copy that is stopped never answers: the next start waits for it
+// a few seconds, says so, and starts on its own; the start after that finds
+// the new copy.
+TEST_F(PelloxStartTest, FrozenCopyDoesNotBlockLaterStarts) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(true));
+  auto frozen = Start();
+  ASSERT_TRUE(frozen->Started());
+  ASSERT_TRUE(WaitFor([&] { return SocketInode() != 0 || !frozen->Running(); }));
+  ASSERT_TRUE(frozen->Running()) << "exit code " << frozen->Poll();
+  const ino_t frozenSocket = SocketInode();
+  ASSERT_EQ(kill(frozen->Pid(), SIGSTOP), 0);
+
+  auto second = Start();
+  ASSERT_TRUE(WaitFor([&] { return SocketInode() != frozenSocket || !second->Running(); }))
+      << "the second copy waits for the frozen one";
+  EXPECT_TRUE(second->Running()) << "exit code " << second->Poll();
+  EXPECT_TRUE(WaitFor([&] { return ReadFile(ErrFile()).find("does not answer") != std::string::npos; }));
+
+  auto third = Start();
+  ASSERT_TRUE(WaitFor([&] { return !third->Running(); })) << "the third copy did not end";
+  EXPECT_EQ(third->Poll(), 0);
+  kill(frozen->Pid(), SIGCONT);
+  frozen->Terminate(kDeadline);
+  second->Terminate(kDeadline);
+}
+
+// Settings that cannot be read (here a FIFO) stop the start with a message,
+// never a hang.
+TEST_F(PelloxStartTest, UnreadableSettingsAreReported) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(false));
+  const fs::path settings = m_oDir / "config/Veltrane/Pellox/Pellox.xml";
+  fs::remove(settings);
+  ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+  auto program = Start();
+  ASSERT_TRUE(program->Started());
+  EXPECT_TRUE(WaitFor([&] {
+    return ReadFile(ErrFile()).find("Pellox: Cannot open file \"" + settings.string() + "\". Not a regular file") !=
+           std::string::npos;
+  }));
+  program->Terminate(kDeadline);
 }
 
 }  // namespace

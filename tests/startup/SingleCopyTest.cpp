@@ -4,6 +4,7 @@
 #include "osSingleCopy.h"
 
 #include "ChildProcess.h"
+#include "ChildRun.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@ namespace {
 constexpr const char* kName = "Pellox";
 constexpr uint32_t kBlockUnits = 261;
 constexpr auto kDeadline = std::chrono::seconds(20);
+constexpr uint32_t kAnswerMs = 20000;  // a copy that serves answers long before
 
 std::vector<char16_t> MakeBlock(const std::u16string& APath) {
   std::vector<char16_t> block(kBlockUnits, u'\0');
@@ -118,7 +120,7 @@ bool ReadReports(int AFd, std::string& VReports, const std::function<bool(const 
 int SendFromNewCopy(const std::vector<char16_t>& ABlock) {
   uintptr_t copy = OsFindCopy(kName);
   if (copy == 0) return 2;
-  bool ok = OsSendCopyData(copy, RequestFor(ABlock));
+  bool ok = OsSendCopyData(copy, RequestFor(ABlock), kAnswerMs);
   OsCloseCopy(copy);
   return ok ? 0 : 3;
 }
@@ -167,7 +169,7 @@ int RunCopy(int AGo, int AReport) {
   if (mutex == 0 || !OsWaitMutex(mutex)) return 11;
   if (uintptr_t copy = OsFindCopy(kName)) {
     auto block = MakeBlock(u"/srv/doc.rcf");
-    bool ok = OsSendCopyData(copy, RequestFor(block));
+    bool ok = OsSendCopyData(copy, RequestFor(block), kAnswerMs);
     OsCloseCopy(copy);
     OsReleaseMutex(mutex);
     OsCloseMutex(mutex);
@@ -240,7 +242,7 @@ TEST_F(SingleCopyTest, EmptyRequestStillGetsABlock) {
     uintptr_t c = OsFindCopy(kName);
     TOsCopyData data;
     data.dwData = 7;
-    return c != 0 && OsSendCopyData(c, data) ? 0 : 1;
+    return c != 0 && OsSendCopyData(c, data, kAnswerMs) ? 0 : 1;
   });
   ASSERT_TRUE(ServeUntil(server, [&] { return copy.Poll() >= 0; }));
   EXPECT_EQ(copy.Poll(), 0);
@@ -359,9 +361,6 @@ TEST_F(SingleCopyTest, GarbageNeverStopsTheServer) {
   EXPECT_EQ(received[0].Bytes, BytesOf(block));
   for (int fd : idle) close(fd);
 }
-
-// Drops to the nobody account; false when that is not possible.
-bool BecomeNobody() { return setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0; }
 
 TEST_F(SingleCopyTest, RequestOfAnotherUserIsRefused) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";

@@ -1,6 +1,6 @@
 // Serial ports of the port library over pseudo-terminals.
 
-#include "RunAsNobody.h"
+#include "ChildRun.h"
 #include "Vandrel.h"
 #include "VdlTestPty.h"
 #include "osEvents.h"

@@ -94,12 +94,12 @@ TEST(AtomicFile, ReadWholeFile) {
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
   WriteFile(dir.File("a"), big);
   std::string got;
-  ASSERT_TRUE(OsReadFile(dir.File("a"), got).Ok());
+  ASSERT_TRUE(OsReadFile(dir.File("a"), got, 1 << 20).Ok());
   EXPECT_EQ(got, big);
-  TOsFileResult r = OsReadFile(dir.File("missing"), got);
+  TOsFileResult r = OsReadFile(dir.File("missing"), got, 1 << 20);
   EXPECT_EQ(r.m_nCode, ENOENT);
   EXPECT_TRUE(got.empty());
-  EXPECT_EQ(OsReadFile(dir.Path(), got).m_nCode, EISDIR);
+  EXPECT_EQ(OsReadFile(dir.Path(), got, 1 << 20).m_nCode, EISDIR);
 }
 
 TEST(AtomicFile, Exists) {

@@ -57,7 +57,7 @@ TEST(CodePage, BrokenInputNeverFails) {
   std::string le;
   ASSERT_TRUE(OsEncodeText(TTextEncoding::Utf16LE, "a\xFFz", le));
   EXPECT_EQ(le, std::string("a\0\xFD\xFFz\0", 6));
-  EXPECT_EQ(OsDecodeText(TTextEncoding::Utf8, "\xFF\xFE"), "\xFF\xFE");
+  EXPECT_EQ(OsDecodeText(TTextEncoding::Utf8, "\xFF\xFE"), "\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST(CodePage, Preambles) {

@@ -27,6 +27,8 @@ TCliReport RunCommand(const TCliArgs& A) {
   C.m_oStatus = [](const std::string& AText) { std::cerr << AText << std::endl; };
   // Standard output holds only the JSON object when there is one.
   C.m_oProgress = [&A](const std::string& AText) { (A.m_fJson ? std::cerr : std::cout) << AText << std::endl; };
+  if (!library.LogError().empty())
+    std::cerr << "pellox-cli: warning: " << library.LogError() << " The command runs without a debug log.\n";
   if (cmd == "ports") return CmdPorts(C);
   if (cmd == "find") return CmdFind(C);
   if (cmd == "probe") return CmdProbe(C, a[0]);
@@ -41,9 +43,15 @@ TCliReport RunCommand(const TCliArgs& A) {
   throw ECliUsage("unknown command " + cmd);
 }
 
+// Text that is not UTF-8 (a path from the command line) is written with
+// replacement characters rather than stopping the writer.
+std::string JsonText(const nlohmann::json& AJson) {
+  return AJson.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 void PrintError(bool AJson, const std::string& AMessage) {
   std::cerr << AMessage << '\n';
-  if (AJson) std::cout << nlohmann::json{{"error", AMessage}}.dump() << '\n';
+  if (AJson) std::cout << JsonText(nlohmann::json{{"error", AMessage}}) << '\n';
 }
 
 }  // namespace
@@ -55,6 +63,9 @@ int main(int AArgc, char** AArgv) {
     args = ParseCliArgs(words);
   } catch (const ECliUsage& e) {
     std::cerr << "pellox-cli: " << e.what() << "\nTry 'pellox-cli --help'.\n";
+    return ce_UsageError;
+  } catch (const std::exception& e) {
+    std::cerr << "pellox-cli: " << e.what() << '\n';
     return ce_UsageError;
   }
   if (args.m_fHelp) {
@@ -72,7 +83,7 @@ int main(int AArgc, char** AArgv) {
       return CliCheckUpdate(BuildUpdateSettings(), args.m_fJson, std::cout, std::cerr);
     const TCliReport report = RunCommand(args);
     if (args.m_fJson)
-      std::cout << FormatJson(report).dump() << '\n';
+      std::cout << JsonText(FormatJson(report)) << '\n';
     else
       std::cout << FormatText(report);
     std::cout.flush();
@@ -90,5 +101,9 @@ int main(int AArgc, char** AArgv) {
   } catch (const Exception& e) {
     PrintError(args.m_fJson, e.what());
     return ce_ReaderError;
+  } catch (const std::exception& e) {
+    // Not the program's own (no memory, a broken assertion): still a message, never an abort.
+    PrintError(args.m_fJson, ExceptionText(e));
+    return ce_UsageError;
   }
 }
