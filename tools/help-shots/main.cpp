@@ -201,7 +201,9 @@ int main(int argc, char** argv) {
   readersim::TReaderSim reader(sim);
   reader.Start();
   ::setenv("PELLOX_EXTRA_PORTS", sim.m_sLink.c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (work + "/config").c_str(), 1);
+  // A home of its own, so that the Options menu names the log as a user's "~/.config/...".
+  ::setenv("HOME", (work + "/home").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (work + "/home/.config").c_str(), 1);
 
   g_oAppConfig = std::make_unique<TAppConfig>();
   g_oAppConfig->SetFileName(GetAppDataDir(false) + "/Pellox.xml");
