@@ -1,6 +1,6 @@
 // Takes the screenshots of the user guide: the program's real windows with a
 // virtual reader, in the states that the guide describes, and the open menus
-// drawn over the window where they appear.
+// and message boxes drawn over the window where they appear.
 //
 //   help-shots WORKDIR OUTDIR [PAGE...]
 //
@@ -15,12 +15,16 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +35,8 @@
 
 #include "DlgAbout.h"
 #include "DlgHelp.h"
+#include "DlgProgress.h"
+#include "DlgRdKeys.h"
 #include "HtmlHelp.h"
 #include "Main.h"
 #include "ReaderSim.h"
@@ -83,6 +89,21 @@ T* Part(QWidget& AWindow, const char* AName) {
   return p;
 }
 
+// The window with the windows over it (menus, message boxes) drawn where
+// they are on the screen, on a canvas large enough for all of them.
+QPixmap Composed(QWidget& AWindow, const std::vector<QWidget*>& AOver) {
+  const QPoint origin = AWindow.mapToGlobal(QPoint(0, 0));
+  QRect area(QPoint(0, 0), AWindow.size());
+  for (QWidget* w : AOver) area |= QRect(w->pos() - origin, w->size());
+  QPixmap canvas(area.size() * AWindow.devicePixelRatio());
+  canvas.setDevicePixelRatio(AWindow.devicePixelRatio());
+  canvas.fill(Qt::transparent);
+  QPainter painter(&canvas);
+  painter.drawPixmap(-area.topLeft(), AWindow.grab());
+  for (QWidget* w : AOver) painter.drawPixmap(w->pos() - origin - area.topLeft(), w->grab());
+  return canvas;
+}
+
 // The window with a menu of its menu bar open, and a submenu of it if given.
 void MenuShot(QMainWindow& AWindow, const char* AMenu, const char* ASubmenu, const char* AName) {
   auto* menu = Part<QMenu>(AWindow, AMenu);
@@ -100,19 +121,63 @@ void MenuShot(QMainWindow& AWindow, const char* AMenu, const char* ASubmenu, con
     open.push_back(sub);
   }
   Settle();
-  const QPoint origin = AWindow.mapToGlobal(QPoint(0, 0));
-  QRect area(QPoint(0, 0), AWindow.size());
-  for (QMenu* m : open) area |= QRect(m->pos() - origin, m->size());
-  QPixmap canvas(area.size() * AWindow.devicePixelRatio());
-  canvas.setDevicePixelRatio(AWindow.devicePixelRatio());
-  canvas.fill(Qt::transparent);
-  QPainter painter(&canvas);
-  painter.drawPixmap(-area.topLeft(), AWindow.grab());
-  for (QMenu* m : open) painter.drawPixmap(m->pos() - origin - area.topLeft(), m->grab());
-  painter.end();
-  Save(canvas, AName);
+  Save(Composed(AWindow, {open.begin(), open.end()}), AName);
   for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->hide();
   Settle();
+}
+
+// Types the text into the widget key by key, as the keyboard would.
+void Type(QWidget& AWidget, const QString& AText) {
+  for (QChar c : AText) {
+    const int key = c.toUpper().unicode();  // Qt's key codes of letters and digits
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(&AWidget, &press);
+    QApplication::sendEvent(&AWidget, &release);
+  }
+}
+
+void PressKey(QWidget& AWidget, Qt::Key AKey) {
+  QKeyEvent press(QEvent::KeyPress, AKey, Qt::NoModifier);
+  QApplication::sendEvent(&AWidget, &press);
+}
+
+// The reader keys dialog with the first key A typed in and the cell after it
+// open, then the box that "Write All to reader" ends with, over the dialog.
+void ReaderKeysShots(TfmMain& AWindow) {
+  QTimer::singleShot(0, &AWindow, [&] {
+    auto* dialog = AWindow.findChild<TfmRdKeys*>();
+    if (!dialog) Fail("no reader keys dialog");
+    Settle();
+    auto* grid = Part<QTableWidget>(*dialog, "StringGrid1");
+    QWidget* editor = grid->indexWidget(grid->currentIndex());
+    if (!editor) Fail("no cell editor in the reader keys dialog");
+    Type(*editor, QStringLiteral("a0a1a2a3a4a5"));
+    PressKey(*editor, Qt::Key_Tab);
+    Shot(*dialog, "reader-keys.png");
+
+    QTimer::singleShot(0, dialog, [dialog] {
+      if (!WaitFor([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, 10000))
+        Fail("no box after Write All to reader");
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      Settle();
+      Save(Composed(*dialog, {box}), "reader-keys-written.png");
+      box->accept();
+    });
+    Part<QAbstractButton>(*dialog, "btnWriteAll")->click();
+    Part<QAbstractButton>(*dialog, "btnCancel")->click();
+  });
+  AWindow.DoMifareKeys();
+}
+
+// The progress window of an update download, halfway through.
+void ProgressShot(QWidget& AWindow) {
+  TfmProgress progress(&AWindow);
+  const TDownloadProgress step = progress.Progress();
+  // It shows itself only once a download takes longer than a moment.
+  if (!WaitFor([&] { return step(1501184, 3002368) && progress.isVisible(); }, 5000))
+    Fail("the progress window did not show");
+  Shot(progress, "update-progress.png");
 }
 
 }  // namespace
@@ -136,7 +201,9 @@ int main(int argc, char** argv) {
   readersim::TReaderSim reader(sim);
   reader.Start();
   ::setenv("PELLOX_EXTRA_PORTS", sim.m_sLink.c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (work + "/config").c_str(), 1);
+  // A home of its own, so that the Options menu names the log as a user's "~/.config/...".
+  ::setenv("HOME", (work + "/home").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (work + "/home/.config").c_str(), 1);
 
   g_oAppConfig = std::make_unique<TAppConfig>();
   g_oAppConfig->SetFileName(GetAppDataDir(false) + "/Pellox.xml");
@@ -171,6 +238,9 @@ int main(int argc, char** argv) {
     about.show();
     Shot(about, "about.png");
     about.hide();
+
+    ReaderKeysShots(win);
+    ProgressShot(win);
 
     // A page of text, with the contents open beside it.
     if (ShowHelpFile(&win, "read-write.html")) {
