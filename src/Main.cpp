@@ -201,6 +201,9 @@ bool TfmMain::event(QEvent* AEvent) {
 }
 
 void TfmMain::WMAppStart() {
+  // The status line is cleared while the window starts: a debug log that the
+  // settings ask for and that could not start is said in a box instead.
+  if (!m_sDebugLogError.empty()) MessageDlg(this, m_sDebugLogError, mtWarning, mbOK);
   const std::string start = !m_sStartDoc.empty() ? m_sStartDoc : FSaveDesktop ? FSaveFilePath : std::string();
   if (!start.empty()) {
     try {
@@ -968,8 +971,8 @@ void TfmMain::actDebugLogExecute() {
 }
 
 void TfmMain::UpdateDebugLog() {
-  const std::string error = SetPortLibraryLog(m_fDebugLog ? PrepareDebugLog(g_oAppConfig->FileName()) : std::string());
-  if (!error.empty()) SetStatus(error);
+  m_sDebugLogError = SetPortLibraryLog(m_fDebugLog ? PrepareDebugLog(g_oAppConfig->FileName()) : std::string());
+  if (!m_sDebugLogError.empty()) SetStatus(m_sDebugLogError);
 }
 
 void TfmMain::UpdateLogCaption() {

@@ -236,6 +236,7 @@ private:
   bool FSaveDesktop = false;
   std::string FSaveFilePath;
   bool m_fDebugLog = false;
+  std::string m_sDebugLogError;  // why the debug log could not start; empty when it runs or is off
   std::string m_sLanguage;
   bool m_fInitLangMenu = false;
 

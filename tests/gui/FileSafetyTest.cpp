@@ -119,6 +119,16 @@ private slots:
     QCOMPARE(f->Status(), "Cannot open the log file " + LogPath() + ": Not a regular file.");
     f->Trigger("actDebugLog");
   }
+
+  // At start the status line is cleared, so the stored switch's failure comes in a box.
+  void logThatCannotStartAtStartIsSaidInABox() {
+    std::filesystem::create_directories(f->Path("config/Veltrane/Pellox"));
+    QCOMPARE(mkfifo(LogPath().c_str(), 0600), 0);
+    g_oAppConfig->SetDebugLog(true);
+    f->NewWindow();
+    QCOMPARE(ShownTexts(), std::vector<std::string>{"Cannot open the log file " + LogPath() + ": Not a regular file."});
+    QCOMPARE(ShownDialogs()[0].m_eType, mtWarning);
+  }
 };
 
 QTEST_MAIN(TFileSafetyTest)
