@@ -12,7 +12,9 @@
 // the window and ends the program without entering the event loop.
 //
 // Everything here runs on the GUI thread. Reader exchanges block it for their
-// own timeouts (at most about 4.5 s).
+// own timeouts (at most about 4.5 s). Main.cpp holds the window's creation,
+// editor and menus; MainReader.cpp its reader work (ports, search, reader
+// operations).
 //
 // Device changes mark the port list stale. When they have settled
 // (tmrDevSettle), a device that came starts the search by itself while the
@@ -30,6 +32,7 @@
 
 #include "uAppConst.h"
 #include "uAppUpdater.h"
+#include "uErrors.h"
 
 class QAction;
 class QActionGroup;
@@ -244,3 +247,32 @@ private:
   TDocPathDialog m_oSaveDialog;
   TUpdateSettings m_oUpdateSettings = BuildUpdateSettings();
 };
+
+// Every handler of the window runs through here: any exception ends the
+// handler and is shown (an exception of the general class, and also a failed
+// allocation or a broken assertion), so that none leaves the event loop; the
+// action states follow the command.
+template <typename F>
+void TfmMain::Guard(F&& AHandler) {
+  try {
+    AHandler();
+  } catch (const std::exception& e) {
+    ShowException(e);
+  }
+  RunActionUpdates();
+}
+
+// The guarded steps of a reader operation: an exception of the general class
+// ends them and its message goes to the status line. A lost line has closed
+// the connection by then, which the title shows at once.
+template <typename F>
+bool TfmMain::Guarded(F&& ASteps) {
+  try {
+    ASteps();
+    return true;
+  } catch (const Exception& e) {
+    SetStatus(e.what());
+    UpdateTitle();
+    return false;
+  }
+}
