@@ -4,10 +4,9 @@
 #include <cstdint>
 
 #include "osCodePage.h"
+#include "uUtils.h"
 
 namespace {
-
-char LowerAscii(char C) { return C >= 'A' && C <= 'Z' ? static_cast<char>(C - 'A' + 'a') : C; }
 
 bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n' || C == '\f'; }
 

@@ -3,7 +3,6 @@
 
 #include <curl/curl.h>
 
-#include <cctype>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -166,8 +165,7 @@ void RequireHttpsUrl(const std::string& AUrl) {
   } catch (const EOSError&) {
     scheme.clear();
   }
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (scheme != "https") throw Exception(FormatStr(LoadResString(rsUpdateNotHttps), AUrl));
+  if (LowerAscii(scheme) != "https") throw Exception(FormatStr(LoadResString(rsUpdateNotHttps), AUrl));
 }
 
 void DownloadToStream(const std::string& AUrl, std::ostream& AStream, uint16_t APort,

@@ -9,6 +9,7 @@
 
 #include "uAppConst.h"
 #include "uErrors.h"
+#include "uUtils.h"
 
 namespace {
 
@@ -29,12 +30,6 @@ constexpr size_t PUBLIC_KEY_SIZE = 32;
   Damaged(text);
 }
 
-std::string Lower(std::string AText) {
-  for (char& c : AText)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return AText;
-}
-
 // The name without its folders; empty for a name that could leave the target
 // folder or names a folder. Archives from Windows tools may use "\".
 std::string SafeFileName(const std::string& AEntry) {
@@ -51,7 +46,7 @@ std::string SafeFileName(const std::string& AEntry) {
 
 bool HasExtension(const std::string& AFileName, const std::string& AExt) {
   const size_t dot = AFileName.rfind('.');
-  return dot != std::string::npos && Lower(AFileName.substr(dot)) == Lower(AExt);
+  return dot != std::string::npos && LowerAscii(AFileName.substr(dot)) == LowerAscii(AExt);
 }
 
 class TArchive {

@@ -53,12 +53,7 @@ std::vector<std::string> SplitLines(std::string_view AText) {
 }
 
 // Names as SameText compares them: ASCII letters without case.
-std::string SectionKey(std::string_view AName) {
-  std::string key(AName);
-  for (char& c : key)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return key;
-}
+std::string SectionKey(std::string_view AName) { return LowerAscii(AName); }
 
 // "[name]" gives true and the trimmed name.
 bool IsSectionLine(const std::string& ATrimmed, std::string* VName) {

@@ -67,8 +67,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 [[noreturn]] void RaiseInvalidInteger(const std::string& AToken) {
   throw EConvertError("'" + AToken + "' is not a valid integer value");
 }
@@ -279,6 +277,14 @@ namespace {
 bool SameMaskChar(char A, char B) { return LowerAscii(A) == LowerAscii(B); }
 
 }  // namespace
+
+char LowerAscii(char AChar) { return (AChar >= 'A' && AChar <= 'Z') ? static_cast<char>(AChar - 'A' + 'a') : AChar; }
+
+std::string LowerAscii(std::string_view AText) {
+  std::string lower(AText);
+  for (char& c : lower) c = LowerAscii(c);
+  return lower;
+}
 
 bool MatchMask(const std::string& AMask, const std::string& AText) {
   if (AText.empty()) return true;

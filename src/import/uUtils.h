@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
@@ -25,6 +26,9 @@ int ScanStr(const std::string& AInput, const std::string& AFormat, std::initiali
 // VPos is 1-based; it becomes 0 when nothing is left.
 std::string NextToken(const std::string& AText, char ASep, int& VPos);
 bool MatchMask(const std::string& AMask, const std::string& AText);
+// ASCII letters in lower case, every other byte (UTF-8 included) as it is.
+char LowerAscii(char AChar);
+std::string LowerAscii(std::string_view AText);
 
 // Any output may be null. Raises EOSError when the URL does not parse.
 // Built in pellox_url, the one target that links libcurl.
