@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
+#include <QWindow>
 
 #include "DlgAbout.h"
 #include "DlgProgress.h"
@@ -43,6 +44,9 @@ constexpr uint32_t LANG_ID_MASK = 0xFFFF;  // the language id within the locale 
 // A new adapter shows up as several changes (the node, then its permissions);
 // a hub of them as a burst. This much quiet ends the burst.
 constexpr int DEV_SETTLE_MS = 500;
+// A window that is shown but never exposed (started minimised) opens its
+// start document after this long all the same.
+constexpr int APP_START_UNEXPOSED_MS = 1000;
 
 // Window messages posted through the receiver arrive as this event.
 class TWindowMessageEvent : public QEvent {
@@ -53,6 +57,33 @@ public:
   }
   explicit TWindowMessageEvent(uint32_t AMsg) : QEvent(Kind()), m_nMsg(AMsg) {}
   uint32_t m_nMsg;
+};
+
+// Calls AThen once after AWindow's first frame, or after APP_START_UNEXPOSED_MS.
+class TAfterFirstFrame : public QObject {
+public:
+  TAfterFirstFrame(QWindow* AWindow, std::function<void()> AThen) : QObject(AWindow), m_oThen(std::move(AThen)) {
+    AWindow->installEventFilter(this);
+    QTimer::singleShot(APP_START_UNEXPOSED_MS, this, [this] { Fire(); });
+  }
+
+protected:
+  bool eventFilter(QObject* AObject, QEvent* AEvent) override {
+    // The expose paints the frame; what is posted here runs after it.
+    if (AEvent->type() == QEvent::Expose && static_cast<QWindow*>(AObject)->isExposed()) Fire();
+    return false;
+  }
+
+private:
+  void Fire() {
+    if (!m_oThen) return;
+    const std::function<void()> then = std::move(m_oThen);
+    m_oThen = nullptr;
+    then();
+    deleteLater();
+  }
+
+  std::function<void()> m_oThen;
 };
 
 // The executable's folder and file title, for the language files.
@@ -172,7 +203,12 @@ void TfmMain::FormCreate() {
     if (QScreen* screen = QGuiApplication::primaryScreen())
       move(screen->availableGeometry().center() - frameGeometry().center() + pos());
   }
-  OsPostMessage(m_hReceiver, WM_APP_START, 0, 0);
+  m_fAppStartWaits = true;
+}
+
+void TfmMain::PostAppStartAfterFirstFrame() {
+  // The start document, and a new one's port search, never hold up the first frame.
+  new TAfterFirstFrame(windowHandle(), [this] { OsPostMessage(m_hReceiver, WM_APP_START, 0, 0); });
 }
 
 bool TfmMain::StartPortLibrary() {
@@ -191,6 +227,11 @@ bool TfmMain::event(QEvent* AEvent) {
     if (msg == WM_APP_START) WMAppStart();
     if (msg == WM_DEV_NOTIFY) Guard([&] { WMDevNotify(); });
     return true;
+  }
+  // Shown, the window has its platform window, whose expose is the first frame.
+  if (AEvent->type() == QEvent::Show && m_fAppStartWaits && windowHandle()) {
+    m_fAppStartWaits = false;
+    PostAppStartAfterFirstFrame();
   }
   return QMainWindow::event(AEvent);
 }
@@ -715,7 +756,7 @@ void TfmMain::DoCheckUpdates() {
     bool found = false;
     {
       TfmProgress progress(this);
-      found = CheckUpdate(info, m_oUpdateSettings, progress.Progress());
+      found = ModuleCheckUpdate(info, m_oUpdateSettings, progress.Progress());
     }
     if (!found) {
       MessageDlg(this, LoadResString(rsNoUpdates), mtInformation, mbOK);
@@ -726,7 +767,7 @@ void TfmMain::DoCheckUpdates() {
     if (m_oUpdateSettings.m_sPublicKey.empty()) {
       if (MessageDlg(this, FormatStr(LoadResString(rsUpdateOpenPage), version), mtConfirmation, mbOK | mbCancel) ==
           mrOk)
-        OpenUpdatePage(info.m_sFileUrl, m_oUpdateSettings);
+        ModuleOpenUpdatePage(info.m_sFileUrl, m_oUpdateSettings);
       return;
     }
     if (MessageDlg(this, FormatStr(LoadResString(rsUpdateAvailable), version), mtConfirmation, mbOK | mbCancel) != mrOk)
@@ -734,7 +775,7 @@ void TfmMain::DoCheckUpdates() {
     bool started = false;
     {
       TfmProgress progress(this);
-      started = InstallUpdate(info.m_sFileUrl, info.m_nVersion, m_oUpdateSettings, progress.Progress());
+      started = ModuleInstallUpdate(info.m_sFileUrl, info.m_nVersion, m_oUpdateSettings, progress.Progress());
     }
     if (!started) throw Exception(FormatStr(LoadResString(rsPackageNoInstaller), m_oUpdateSettings.m_sInstallerExt));
     close();

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "uAppConst.h"
-#include "uAppUpdater.h"
+#include "uUpdateModule.h"
 #include "uErrors.h"
 
 class QAction;
@@ -120,6 +120,7 @@ private:
   // creation and shutdown
   void FormCreate();
   bool StartPortLibrary();
+  void PostAppStartAfterFirstFrame();
   void WMAppStart();
   bool FormCloseQuery();
   void FormClose();
@@ -231,6 +232,7 @@ private:
   TRdModel m_nCtrlRdModel = rd_Undef;
   int m_nCtrlUpdate = 0;
   bool m_fInitFailed = false;
+  bool m_fAppStartWaits = false;  // the start message waits for the window's first frame
   std::unique_ptr<TPortLibrary> m_pPortLibrary;
   bool m_fPlaced = false;  // a stored position was applied
 
@@ -245,7 +247,7 @@ private:
 
   TDocPathDialog m_oOpenDialog;
   TDocPathDialog m_oSaveDialog;
-  TUpdateSettings m_oUpdateSettings = BuildUpdateSettings();
+  TUpdateSettings m_oUpdateSettings = BuildUpdateSettings({"."});  // the module beside the program
 };
 
 // Every handler of the window runs through here: any exception ends the
