@@ -1,7 +1,9 @@
 // Preloaded into a Qt program by bench_startup: writes one byte to the file
 // descriptor PELLOX_BENCH_MARK_FD once the first window has been exposed and
 // painted, which is when its first frame is on the screen. The same for the
-// floor and for Pellox, so neither needs a hook of its own.
+// floor and for Pellox, so neither needs a hook of its own. With
+// PELLOX_BENCH_MARK_EXIT=1 the program ends right there, so that a profile
+// (perf record) covers the start-up and nothing after it.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWindow>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -30,6 +33,7 @@ private:
   void Mark() {
     if (::write(m_hFd, "f", 1) != 1) std::abort();
     ::close(m_hFd);
+    if (const char* end = std::getenv("PELLOX_BENCH_MARK_EXIT"); end && std::strcmp(end, "1") == 0) ::_exit(0);
   }
 
   int m_hFd;

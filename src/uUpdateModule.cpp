@@ -27,6 +27,8 @@ const TUpdateModuleTable& Open(const std::string& APath) {
   if (APath.empty() || !std::filesystem::exists(APath, ec)) Unable(rsUpdateModuleMissing, {APath});
   if (::access(APath.c_str(), R_OK) != 0) Unable(rsUpdateModuleUnreadable, {APath, osErrorText(errno)});
   const uint32_t version = GetFileVersion(APath), own = GetFileVersion("/proc/self/exe");
+  // Every module of ours carries the version; a file without one is something else.
+  if (version == 0) Unable(rsUpdateModuleUnreadable, {APath, std::string("It is not a module of this program.")});
   if (version != own) Unable(rsUpdateModuleVersion, {APath, VersionText(version), VersionText(own)});
   // Local: the module's copies of the program's units stay its own.
   void* lib = ::dlopen(APath.c_str(), RTLD_NOW | RTLD_LOCAL);
