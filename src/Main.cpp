@@ -44,7 +44,7 @@ constexpr uint32_t LANG_ID_MASK = 0xFFFF;  // the language id within the locale 
 // A new adapter shows up as several changes (the node, then its permissions);
 // a hub of them as a burst. This much quiet ends the burst.
 constexpr int DEV_SETTLE_MS = 500;
-// A window that is shown but never exposed (started minimised) opens its
+// A window that is not shown, or never exposed (started minimised), opens its
 // start document after this long all the same.
 constexpr int APP_START_UNEXPOSED_MS = 1000;
 
@@ -59,18 +59,26 @@ public:
   uint32_t m_nMsg;
 };
 
-// Calls AThen once after AWindow's first frame, or after APP_START_UNEXPOSED_MS.
+// Calls AThen once, from the event loop, after AWidget's first frame. A
+// widget that is not shown, or shown but never exposed (started minimised),
+// gets it after APP_START_UNEXPOSED_MS all the same.
 class TAfterFirstFrame : public QObject {
 public:
-  TAfterFirstFrame(QWindow* AWindow, std::function<void()> AThen) : QObject(AWindow), m_oThen(std::move(AThen)) {
-    AWindow->installEventFilter(this);
+  TAfterFirstFrame(QWidget* AWidget, std::function<void()> AThen) : QObject(AWidget), m_oThen(std::move(AThen)) {
+    AWidget->installEventFilter(this);
     QTimer::singleShot(APP_START_UNEXPOSED_MS, this, [this] { Fire(); });
   }
 
 protected:
   bool eventFilter(QObject* AObject, QEvent* AEvent) override {
-    // The expose paints the frame; what is posted here runs after it.
-    if (AEvent->type() == QEvent::Expose && static_cast<QWindow*>(AObject)->isExposed()) Fire();
+    // Shown, the widget has its platform window, whose expose paints the first
+    // frame; what is posted from there runs after it.
+    if (AEvent->type() == QEvent::Show && AObject->isWidgetType()) {
+      if (QWindow* window = static_cast<QWidget*>(AObject)->windowHandle()) window->installEventFilter(this);
+    } else if (AEvent->type() == QEvent::Expose && AObject->isWindowType() &&
+               static_cast<QWindow*>(AObject)->isExposed()) {
+      Fire();
+    }
     return false;
   }
 
@@ -203,12 +211,8 @@ void TfmMain::FormCreate() {
     if (QScreen* screen = QGuiApplication::primaryScreen())
       move(screen->availableGeometry().center() - frameGeometry().center() + pos());
   }
-  m_fAppStartWaits = true;
-}
-
-void TfmMain::PostAppStartAfterFirstFrame() {
   // The start document, and a new one's port search, never hold up the first frame.
-  new TAfterFirstFrame(windowHandle(), [this] { OsPostMessage(m_hReceiver, WM_APP_START, 0, 0); });
+  new TAfterFirstFrame(this, [this] { OsPostMessage(m_hReceiver, WM_APP_START, 0, 0); });
 }
 
 bool TfmMain::StartPortLibrary() {
@@ -227,11 +231,6 @@ bool TfmMain::event(QEvent* AEvent) {
     if (msg == WM_APP_START) WMAppStart();
     if (msg == WM_DEV_NOTIFY) Guard([&] { WMDevNotify(); });
     return true;
-  }
-  // Shown, the window has its platform window, whose expose is the first frame.
-  if (AEvent->type() == QEvent::Show && m_fAppStartWaits && windowHandle()) {
-    m_fAppStartWaits = false;
-    PostAppStartAfterFirstFrame();
   }
   return QMainWindow::event(AEvent);
 }

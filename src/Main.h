@@ -120,7 +120,6 @@ private:
   // creation and shutdown
   void FormCreate();
   bool StartPortLibrary();
-  void PostAppStartAfterFirstFrame();
   void WMAppStart();
   bool FormCloseQuery();
   void FormClose();
@@ -232,7 +231,6 @@ private:
   TRdModel m_nCtrlRdModel = rd_Undef;
   int m_nCtrlUpdate = 0;
   bool m_fInitFailed = false;
-  bool m_fAppStartWaits = false;  // the start message waits for the window's first frame
   std::unique_ptr<TPortLibrary> m_pPortLibrary;
   bool m_fPlaced = false;  // a stored position was applied
 

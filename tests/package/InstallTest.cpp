@@ -109,6 +109,17 @@ TEST_F(InstallTest, CliReportsItsVersion) {
   EXPECT_EQ(installed, built);
 }
 
+// The installed pellox-cli finds the installed update module: its check fails
+// at the network (a proxy on loopback that refuses), not for a missing part.
+TEST_F(InstallTest, CliFindsTheUpdateModule) {
+  std::vector<std::string> env =
+      ChildEnvironment({"https_proxy=", "HTTPS_PROXY=", "all_proxy=", "ALL_PROXY=", "no_proxy=", "NO_PROXY="});
+  env.push_back("https_proxy=http://127.0.0.1:9");
+  std::string out;
+  EXPECT_EQ(RunToEnd(Bin("pellox-cli"), {"check-update"}, env, out), 1) << out;
+  EXPECT_EQ(out.rfind("Download of ", 0), 0u) << out;
+}
+
 TEST_F(InstallTest, ProgramStartedThroughItsLinkFindsItsFilesAndOpensTheDocument) {
   for (const char* sub : {"config", "runtime", "tmp", "Мои документы"})
     ASSERT_EQ(mkdir((m_oDir / sub).c_str(), 0700), 0);
