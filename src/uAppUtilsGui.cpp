@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
-#include <QPixmap>
 #include <QUrl>
 
 #include <filesystem>
@@ -69,8 +68,6 @@ void OpenWebLink(QWidget* AParent, const std::string& AUrl) {
 QIcon MainIcon() {
   QIcon icon;
   const QDir dir(QStringLiteral(":/_MainIcon"));
-  // Read as PNG by name: QIcon::addFile first asks every image plugin what a
-  // file is, which loads them all before the first frame.
-  for (const QString& name : dir.entryList(QDir::Files)) icon.addPixmap(QPixmap(dir.filePath(name), "PNG"));
+  for (const QString& name : dir.entryList(QDir::Files)) icon.addFile(dir.filePath(name));
   return icon;
 }
