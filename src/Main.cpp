@@ -12,7 +12,6 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
-#include <QWindow>
 
 #include "DlgAbout.h"
 #include "DlgProgress.h"
@@ -44,9 +43,6 @@ constexpr uint32_t LANG_ID_MASK = 0xFFFF;  // the language id within the locale 
 // A new adapter shows up as several changes (the node, then its permissions);
 // a hub of them as a burst. This much quiet ends the burst.
 constexpr int DEV_SETTLE_MS = 500;
-// A window that is not shown, or never exposed (started minimised), opens its
-// start document after this long all the same.
-constexpr int APP_START_UNEXPOSED_MS = 1000;
 
 // Window messages posted through the receiver arrive as this event.
 class TWindowMessageEvent : public QEvent {
@@ -57,41 +53,6 @@ public:
   }
   explicit TWindowMessageEvent(uint32_t AMsg) : QEvent(Kind()), m_nMsg(AMsg) {}
   uint32_t m_nMsg;
-};
-
-// Calls AThen once, from the event loop, after AWidget's first frame. A
-// widget that is not shown, or shown but never exposed (started minimised),
-// gets it after APP_START_UNEXPOSED_MS all the same.
-class TAfterFirstFrame : public QObject {
-public:
-  TAfterFirstFrame(QWidget* AWidget, std::function<void()> AThen) : QObject(AWidget), m_oThen(std::move(AThen)) {
-    AWidget->installEventFilter(this);
-    QTimer::singleShot(APP_START_UNEXPOSED_MS, this, [this] { Fire(); });
-  }
-
-protected:
-  bool eventFilter(QObject* AObject, QEvent* AEvent) override {
-    // Shown, the widget has its platform window, whose expose paints the first
-    // frame; what is posted from there runs after it.
-    if (AEvent->type() == QEvent::Show && AObject->isWidgetType()) {
-      if (QWindow* window = static_cast<QWidget*>(AObject)->windowHandle()) window->installEventFilter(this);
-    } else if (AEvent->type() == QEvent::Expose && AObject->isWindowType() &&
-               static_cast<QWindow*>(AObject)->isExposed()) {
-      Fire();
-    }
-    return false;
-  }
-
-private:
-  void Fire() {
-    if (!m_oThen) return;
-    const std::function<void()> then = std::move(m_oThen);
-    m_oThen = nullptr;
-    then();
-    deleteLater();
-  }
-
-  std::function<void()> m_oThen;
 };
 
 // The executable's folder and file title, for the language files.
@@ -212,7 +173,7 @@ void TfmMain::FormCreate() {
       move(screen->availableGeometry().center() - frameGeometry().center() + pos());
   }
   // The start document, and a new one's port search, never hold up the first frame.
-  new TAfterFirstFrame(this, [this] { OsPostMessage(m_hReceiver, WM_APP_START, 0, 0); });
+  AfterFirstFrame(this, [this] { OsPostMessage(m_hReceiver, WM_APP_START, 0, 0); });
 }
 
 bool TfmMain::StartPortLibrary() {

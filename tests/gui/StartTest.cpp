@@ -3,11 +3,13 @@
 
 #include <QWindow>
 
+#include <algorithm>
 #include <functional>
 
 #include "GuiFixture.h"
 #include "VandrelFake.h"
 #include "qtDialogs.h"
+#include "uAppUtils.h"
 
 namespace {
 
@@ -75,6 +77,23 @@ private slots:
     }
     VdlFakeForceInitResult(0);
     VdlFakeForceVersion(0);
+  }
+
+  // Before the first frame the window icon holds only the small sizes.
+  void mainIconUpToASize_data() {
+    QTest::addColumn<int>("maxSize");
+    QTest::addColumn<QList<int>>("sizes");
+    QTest::newRow("all") << 0 << QList<int>{16, 24, 32, 48, 64, 96, 128, 256};
+    QTest::newRow("up to 48") << 48 << QList<int>{16, 24, 32, 48};
+    QTest::newRow("up to 20") << 20 << QList<int>{16};
+  }
+  void mainIconUpToASize() {
+    QFETCH(int, maxSize);
+    QFETCH(QList<int>, sizes);
+    QList<int> found;
+    for (const QSize& s : MainIcon(maxSize).availableSizes()) found.append(s.width());
+    std::sort(found.begin(), found.end());
+    QCOMPARE(found, sizes);
   }
 
   // The window's first frame comes before the start document and its port search.
