@@ -25,7 +25,7 @@
 #include "qtDialogs.h"
 #include "uAppConfig.h"
 #include "uAppConst.h"
-#include "uAppUtils.h"
+#include "uAppUtilsGui.h"
 #include "uErrors.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include "osCodePage.h"
 #include "osEvents.h"
 #include "uErrors.h"
-#include "uReaderSession.h"
 
 namespace {
 
@@ -446,48 +445,6 @@ int32_t TReaderConnection::RdWriteKey(int AEntry, bool AKeyB, const TMifKey& AKe
   return WriteCommand(CMD_WRITE_KEY, data);
 }
 
-// ---- The design's free functions: the default session's connection
-
-namespace {
-TReaderConnection& DefaultConnection() { return DefaultReaderSession().Connection(); }
-}  // namespace
-
-bool IsReaderPortOpen() { return DefaultConnection().IsOpen(); }
-
-int32_t OpenReaderPort(const std::string& APortName, uint32_t APortKind, bool ATwoStopBits) {
-  return DefaultConnection().Open(APortName, APortKind, ATwoStopBits);
-}
-
-void CloseReaderPort() { DefaultConnection().Close(); }
-
-int32_t Exchange(uint8_t ACmd, const TBytes& AData, int ATries, uint32_t ATimeoutMs, TBytes& VAnswer) {
-  return DefaultConnection().Exchange(ACmd, AData, ATries, ATimeoutMs, VAnswer);
-}
-
-int32_t RdGetVersion(uint32_t& VInfo) { return DefaultConnection().RdGetVersion(VInfo); }
-
-int32_t RdReadConfig(int& VState, int& VMode, bool& VNoParity, uint32_t& VUid1K, uint32_t& VUidUL) {
-  TReaderConfig c;
-  const int32_t r = DefaultConnection().RdReadConfig(c);
-  if (r < 0) return r;
-  VState = c.m_nState;
-  VMode = c.m_oFormat.m_nMode;
-  VNoParity = c.m_oFormat.m_fNoParity;
-  VUid1K = c.m_oFormat.m_nUid1K;
-  VUidUL = c.m_oFormat.m_nUidUL;
-  return 0;
-}
-
-int32_t RdWriteConfig(int AMode, bool ANoParity, uint32_t AUid1K, uint32_t AUidUL) {
-  return DefaultConnection().RdWriteConfig({AMode, ANoParity, AUid1K, AUidUL});
-}
-
-int32_t RdWriteCodeKey(const TMifKey& AKey, int ABlock) { return DefaultConnection().RdWriteCodeKey(AKey, ABlock); }
-
-int32_t RdWriteKey(int AEntry, bool AKeyB, const TMifKey& AKey) {
-  return DefaultConnection().RdWriteKey(AEntry, AKeyB, AKey);
-}
-
 void DecodeRdInfo(uint32_t AInfo, TRdModel& VModel, bool& VOldFirmware, uint32_t& VVersion) {
   VOldFirmware = AInfo == 0;
   switch (AInfo >> 24) {
@@ -521,3 +478,5 @@ std::string ResultText(int32_t ACode) {
 void CheckResult(int32_t ACode) {
   if (ACode < 0) throw Exception(ResultText(ACode));
 }
+
+bool IsNoReader(int32_t ACode) { return ACode == RD_NO_ANSWER || ACode == VDL_E_PORT_NOT_EXIST; }

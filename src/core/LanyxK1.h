@@ -95,7 +95,7 @@ private:
   int32_t m_nLineFailure = 0;
 };
 
-// The reader connection of the default session
+// The reader connection of the default session (LanyxK1Default.cpp)
 bool IsReaderPortOpen();
 int32_t OpenReaderPort(const std::string& APortName, uint32_t APortKind, bool ATwoStopBits);
 void CloseReaderPort();
@@ -120,6 +120,8 @@ int32_t RdWriteKey(int AEntry, bool AKeyB, const TMifKey& AKey);
 void DecodeRdInfo(uint32_t AInfo, TRdModel& VModel, bool& VOldFirmware, uint32_t& VVersion);
 std::string ResultText(int32_t ACode);
 void CheckResult(int32_t ACode);  // raises Exception(ResultText) when negative
+// Whether a result says that no reader is there: silence, or no such port.
+bool IsNoReader(int32_t ACode);
 
 // Keys
 std::string KeyToHex(const TMifKey& AKey);

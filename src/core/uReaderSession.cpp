@@ -91,3 +91,5 @@ TReaderSession& DefaultReaderSession() {
   static TReaderSession s_oSession;
   return s_oSession;
 }
+
+TReaderConnection& DefaultConnection() { return DefaultReaderSession().m_oConnection; }

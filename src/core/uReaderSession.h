@@ -54,7 +54,8 @@ public:
 
   bool IsOpen() const { return m_oConnection.IsOpen(); }
   void Close() { m_oConnection.Close(); }
-  TReaderConnection& Connection() { return m_oConnection; }
+  // Whether the open connection's line failed (an adapter pulled).
+  bool LineFailed() const { return m_oConnection.LineFailed(); }
 
   // Opens the connection on Port() unless it is open.
   void Open();
@@ -73,6 +74,9 @@ public:
   TReaderInfo Probe(const std::string& APort);
 
   // The commands, on the open connection.
+  // The version query's own result code, for a caller that tells silence
+  // from a refusal.
+  int32_t RdGetVersion(uint32_t& VInfo) { return m_oConnection.RdGetVersion(VInfo); }
   // The version query; none when the reader does not answer it.
   std::optional<TReaderInfo> QueryVersion();
   TReaderConfig ReadConfig();
@@ -87,6 +91,7 @@ public:
   void WriteKeyTable(const TRdMfKeys& AKeys);
 
 private:
+  friend TReaderConnection& DefaultConnection();
   // Whether a best-effort command succeeded; raises instead when the port
   // itself failed.
   bool BestEffort(int32_t AResult) const;
@@ -99,3 +104,6 @@ private:
 // The session of the program's one reader connection (the main window's),
 // on which the free functions of LanyxK1.h work.
 TReaderSession& DefaultReaderSession();
+// Its connection, on which the design's free functions of LanyxK1.h work
+// (LanyxK1Default.cpp).
+TReaderConnection& DefaultConnection();

@@ -7,7 +7,7 @@
 #include <QShowEvent>
 
 #include "uAppConst.h"
-#include "uAppUtils.h"
+#include "uAppUtilsGui.h"
 #include "uFormUtils.h"
 #include "uLangForm.h"
 #include "uUtils.h"

@@ -267,7 +267,7 @@ void TfmRdKeys::showEvent(QShowEvent* AEvent) {
 
 void TfmRdKeys::FormShow() {
   LoadKeys();
-  ui->btnWriteAll->setEnabled(IsReaderPortOpen());
+  ui->btnWriteAll->setEnabled(SessionOpen());
   UpdateGrid();
   m_oGrid->setFocus();
   m_oGrid->ShowEditor();
@@ -283,12 +283,12 @@ void TfmRdKeys::Guard(F&& AHandler) {
     MessageDlg(this, e.what(), mtError, mbOK);
   }
   // A failure of the line itself closes the connection: no write can start without one.
-  ui->btnWriteAll->setEnabled(IsReaderPortOpen());
+  ui->btnWriteAll->setEnabled(SessionOpen());
 }
 
 void TfmRdKeys::btnOKClick() {
   m_oGrid->CommitEditor();
-  if (!m_fRdKeyWritten && IsReaderPortOpen()) DoWriteAll(false);
+  if (!m_fRdKeyWritten && SessionOpen()) DoWriteAll(false);
   StoreKeys(m_aRdKeys, m_fRdKeyWritten);
   accept();
 }
@@ -305,11 +305,13 @@ void TfmRdKeys::DoReset() {
   UpdateGrid();
 }
 
+bool TfmRdKeys::SessionOpen() const { return FSession != nullptr && FSession->IsOpen(); }
+
 void TfmRdKeys::DoWriteAll(bool AReport) {
   {
     TWaitCursor wait;
     repaint();  // the window shows its last state while the writes block it
-    DefaultReaderSession().WriteKeyTable(m_aRdKeys);
+    FSession->WriteKeyTable(m_aRdKeys);
   }
   m_fRdKeyWritten = true;
   StoreKeys(m_aRdKeys, true);

@@ -19,6 +19,7 @@
 
 class QPainter;
 class TAppDoc;
+class TReaderSession;
 
 namespace Ui {
 class TfmRdKeys;
@@ -74,6 +75,8 @@ public:
 
   // The document whose record is edited; set before the dialog is shown.
   void SetDoc(TAppDoc* ADoc) { FDoc = ADoc; }
+  // The session whose reader the keys are written to; none: nothing is written.
+  void SetSession(TReaderSession* ASession) { FSession = ASession; }
 
   // "Default": every key FF FF FF FF FF FF; the written flag stays.
   void DoReset();
@@ -107,6 +110,8 @@ private:
   std::unique_ptr<Ui::TfmRdKeys> ui;
   TMyGrid* m_oGrid = nullptr;
   TAppDoc* FDoc = nullptr;
+  TReaderSession* FSession = nullptr;
+  bool SessionOpen() const;
   TRdMfKeys m_aRdKeys{};
   bool m_fRdKeyWritten = false;
 };

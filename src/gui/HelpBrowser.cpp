@@ -1,6 +1,6 @@
 #include "HelpBrowser.h"
 
-#include "uAppUtils.h"
+#include "uAppUtilsGui.h"
 
 namespace {
 

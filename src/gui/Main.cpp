@@ -16,7 +16,6 @@
 #include "DlgAbout.h"
 #include "DlgProgress.h"
 #include "MainLogic.h"
-#include "Vandrel.h"
 #include "osAtomicFile.h"
 #include "osFolders.h"
 #include "osLocale.h"
@@ -25,10 +24,11 @@
 #include "qtLangBridge.h"
 #include "uAppConfig.h"
 #include "uAppDoc.h"
-#include "uAppUtils.h"
+#include "uAppUtilsGui.h"
 #include "uErrors.h"
 #include "uFormUtils.h"
 #include "uIniLanguage.h"
+#include "uPortLibrary.h"
 #include "uReaderSession.h"
 #include "uUtils.h"
 #include "ui_Main.h"
@@ -38,7 +38,7 @@ namespace {
 constexpr const char* DOC_DEF_EXT = ".rcf";
 constexpr const char* LANG_INTERNAL = "<internal>";
 constexpr uint32_t WM_APP_START = OS_WM_USER;
-constexpr uint32_t WM_DEV_NOTIFY = VDL_WM_DEVICE_CHANGE;
+constexpr uint32_t WM_DEV_NOTIFY = OS_WM_USER + 1;
 constexpr uint32_t LANG_ID_MASK = 0xFFFF;  // the language id within the locale id
 // A new adapter shows up as several changes (the node, then its permissions);
 // a hub of them as a burst. This much quiet ends the burst.
@@ -92,6 +92,7 @@ TfmMain::TfmMain(QWidget* AParent)
     : QMainWindow(AParent), ui(std::make_unique<Ui::TfmMain>()), m_oSession(DefaultReaderSession()) {
   ui->setupUi(this);
   ui->N7->setSeparator(true);
+  for (const TWorkMode& mode : WorkModes) ui->cbWorkMode->addItem(Q(mode.m_sCaption));
   // Hiding the UID pages must not make the fixed-size window jump.
   QSizePolicy policy = ui->pcOutFormat->sizePolicy();
   policy.setRetainSizeWhenHidden(true);
@@ -131,7 +132,6 @@ void TfmMain::FormCreate() {
   m_oSession.SetPort(std::string());
   m_pCurrDoc = std::make_unique<TAppDoc>();
   m_pCurrDoc->SetOnChange([this](TAppDoc&) { DocChange(); });
-  m_hVdlNf = 0;
   m_nCtrlRdModel = rd_Undef;
   m_nCtrlUpdate = 0;
   InitRdModelList();
@@ -163,7 +163,7 @@ void TfmMain::FormCreate() {
   // handed to the window thread as a posted event.
   m_hReceiver = OsRegisterReceiver(
       [this](uint32_t AMsg, uintptr_t, intptr_t) { QCoreApplication::postEvent(this, new TWindowMessageEvent(AMsg)); });
-  SubscribeDeviceChanges(m_hReceiver, WM_DEV_NOTIFY, m_hVdlNf);
+  m_pDevWatch = std::make_unique<TDeviceWatch>(m_hReceiver, WM_DEV_NOTIFY);
 
   Guard([&] { UpdatePorts(); });
   SetStatus(std::string());
@@ -272,8 +272,7 @@ void TfmMain::FormDestroy() {
   m_hReceiver = 0;
   if (m_pPortLibrary) {
     m_oSession.Close();
-    if (m_hVdlNf != 0) VDL_CloseHandle(m_hVdlNf);
-    m_hVdlNf = 0;
+    m_pDevWatch.reset();
     m_pPortLibrary.reset();
   }
   m_oPorts.clear();

@@ -42,6 +42,7 @@ class QMenu;
 class QTimer;
 class TAppDoc;
 class TPortLibrary;
+class TDeviceWatch;
 class TReaderSession;
 struct TFoundReader;
 struct TOutFormat;
@@ -226,12 +227,13 @@ private:
   // Quiet time after the last device change of a burst, before the window acts on it.
   QTimer* m_pDevSettle = nullptr;
   bool m_fPlugSearch = false;  // a device came during the burst
-  uintptr_t m_hVdlNf = 0;
-  uintptr_t m_hReceiver = 0;  // stands for the window handle of the port library
+  uintptr_t m_hReceiver = 0;   // stands for the window handle of the port library
   TRdModel m_nCtrlRdModel = rd_Undef;
   int m_nCtrlUpdate = 0;
   bool m_fInitFailed = false;
   std::unique_ptr<TPortLibrary> m_pPortLibrary;
+  // Goes before the library.
+  std::unique_ptr<TDeviceWatch> m_pDevWatch;
   bool m_fPlaced = false;  // a stored position was applied
 
   std::string m_sStartDoc;

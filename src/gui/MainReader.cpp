@@ -9,10 +9,10 @@
 #include "DlgRdKeys.h"
 #include "Main.h"
 #include "MainLogic.h"
-#include "Vandrel.h"
 #include "qtDialogs.h"
 #include "uAppDoc.h"
 #include "uFormUtils.h"
+#include "uPortLibrary.h"
 #include "uReaderSession.h"
 #include "uUtils.h"
 #include "ui_Main.h"
@@ -28,20 +28,12 @@ void TfmMain::UpdatePorts() {
 }
 
 void TfmMain::WMDevNotify() {
-  uint32_t kind = 0;
-  uintptr_t param = 0;
-  bool changed = false, removed = false;
-  while (m_hVdlNf != 0 && VDL_DD_GetNextMessage(m_hVdlNf, &kind, &param) == 0) {
-    if (kind < VDL_DD_ARRIVED || kind > VDL_DD_CHANGED) continue;
-    m_fInitPortMenu = false;
-    changed = true;
-    if (kind == VDL_DD_REMOVED)
-      removed = true;
-    else
-      m_fPlugSearch = true;
-  }
-  if (!changed) return;
-  CheckReaderDevice(removed);
+  if (!m_pDevWatch) return;
+  const TDeviceWatch::TChanges changes = m_pDevWatch->Take();
+  if (!changes.m_fChanged) return;
+  m_fInitPortMenu = false;
+  if (changes.m_fCame) m_fPlugSearch = true;
+  CheckReaderDevice(changes.m_fWent);
   m_pDevSettle->start();
 }
 
@@ -71,7 +63,7 @@ void TfmMain::tmrDevSettleTimer() {
 void TfmMain::CheckReaderDevice(bool ARemoval) {
   if (!m_oSession.IsOpen()) return;
   const std::string port = m_oSession.Port();
-  bool gone = m_oSession.Connection().LineFailed();
+  bool gone = m_oSession.LineFailed();
   if (!gone && ARemoval && std::find(m_oPorts.begin(), m_oPorts.end(), port) != m_oPorts.end()) {
     try {
       UpdatePorts();
@@ -252,6 +244,7 @@ void TfmMain::DoMifareKeys() {
   PELLOX_ASSERT(findChild<TfmRdKeys*>(QString(), Qt::FindDirectChildrenOnly) == nullptr);
   TfmRdKeys dialog(this);
   dialog.SetDoc(m_pCurrDoc.get());
+  dialog.SetSession(&m_oSession);
   dialog.exec();
   UpdateTitle();  // a line failure during the writes closed the connection
 }

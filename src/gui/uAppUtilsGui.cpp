@@ -11,7 +11,7 @@
 #include "DlgHelp.h"
 #include "HtmlHelp.h"
 #include "qtDialogs.h"
-#include "uAppUtils.h"
+#include "uAppUtilsGui.h"
 #include "uErrors.h"
 #include "uUtils.h"
 

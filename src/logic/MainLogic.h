@@ -1,8 +1,7 @@
 #pragma once
 // The main window's rules that need no widget: list positions of the work
-// modes and models, the UID option bits, the key field, the port order, the
-// port library's start, the window title and what a read or write does with
-// the UID options.
+// modes and models, the UID option bits, the key field, the window title and
+// what a read or write does with the UID options.
 
 #include <cstdint>
 #include <exception>
@@ -16,7 +15,21 @@
 class TAppDoc;
 
 
-// Work-mode list position <-> FMode code; -1 means no selection.
+// The work modes in the work-mode list's order: the code of FMode and the
+// item's built-in text. The window's list, its positions and pellox-cli's
+// names all come from it.
+struct TWorkMode {
+  int m_nCode;
+  const char* m_sCaption;
+};
+inline constexpr TWorkMode WorkModes[] = {
+    {0, "Factory settings"}, {1, "Wiegand 26"},        {2, "Wiegand 34"},
+    {3, "Wiegand 42"},       {7, "Wiegand (full)"},    {8, "iButton(emulation)"},
+    {9, "iButton(single)"},  {16, "Lanyx-U(similar)"}, {17, "Lanyx-U(passive)"},
+};
+
+// Work-mode list position <-> FMode code; -1 means no selection (a negative
+// code keeps its value, which selects nothing either).
 int WorkModeToIndex(int ACode);
 int IndexToWorkMode(int AIndex);
 // Model list position <-> model; -1 means no selection.
@@ -84,46 +97,6 @@ bool KeyFromEditText(const std::string& AText, TMifKey& VKey);
 
 // The state label's text.
 std::string RdStateText(int AState);
-
-// Case-insensitive, character by character: COM1, COM10, COM2.
-void SortPortNames(std::vector<std::string>& VPorts);
-
-// Every present serial port from the port library, sorted; raises the
-// library's error as an Exception.
-std::vector<std::string> ReadPortList();
-
-// The port library for one run of the program: started (VDL_Initialize with
-// null and 2), its version checked (1.0x12), the log off, then the debug log
-// into ALogFile unless it is empty; finalised when it goes, which must be
-// after the reader sessions and subscriptions that used it. Raises Exception
-// with the text "Initialize Vandrel.dll error %d." when it does not start; a
-// log that cannot start leaves the library running without one.
-class TPortLibrary {
-public:
-  explicit TPortLibrary(const std::string& ALogFile = std::string());
-  ~TPortLibrary();
-  TPortLibrary(const TPortLibrary&) = delete;
-  TPortLibrary& operator=(const TPortLibrary&) = delete;
-  // Why the debug log could not start; empty when it runs or none was asked for.
-  const std::string& LogError() const { return m_sLogError; }
-
-private:
-  std::string m_sLogError;
-};
-// Tells the port library the USB adapters of the readers, which its port
-// list then shows first.
-void RegisterReaderAdapters();
-// Asks for AMessage at the receiver AReceiver (osMessages.h) when serial
-// devices come or go; VHandle is the subscription, 0 when it failed.
-int32_t SubscribeDeviceChanges(uintptr_t AReceiver, uint32_t AMessage, uintptr_t& VHandle);
-// Starts the port library's debug log into APath, or stops it for an empty
-// path. Empty, or the library's text of why the log could not start.
-std::string SetPortLibraryLog(const std::string& APath);
-// The debug log's file beside the settings file ("Pellox.log").
-std::string DebugLogPath(const std::string& ASettingsFile);
-// The same, with its folder made (for the user alone) when it is missing, so
-// that the log starts at once.
-std::string PrepareDebugLog(const std::string& ASettingsFile);
 
 // APath with ADefExt (".rcf") appended when its file part has no extension.
 std::string WithDefaultExt(const std::string& APath, const std::string& ADefExt);

@@ -2,6 +2,7 @@
 
 #include "MainLogic.h"
 #include "TestSupport.h"
+#include "uPortLibrary.h"
 
 namespace {
 
