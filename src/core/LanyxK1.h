@@ -130,3 +130,8 @@ std::string KeyToHex(const TMifKey& AKey);
 // the bytes not reached keep their value. True only when all 6 were read.
 bool HexToKey(const std::string& AText, TMifKey& VKey);
 bool SameKey(const TMifKey& A, const TMifKey& B);
+// The key as the window, the keys dialog and pellox-cli show it
+// ("A1.B2.C3.D4.E5.F6"), and back: the dots optional, true with the key only
+// for exactly twelve hexadecimal digits (either case).
+std::string KeyToDottedHex(const TMifKey& AKey);
+bool DottedHexToKey(const std::string& AText, TMifKey& VKey);

@@ -1,15 +1,7 @@
 #include <cctype>
 
 #include "LanyxK1.h"
-
-namespace {
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-}  // namespace
+#include "uUtils.h"
 
 std::string KeyToHex(const TMifKey& AKey) {
   static const char kDigits[] = "0123456789ABCDEF";
@@ -24,7 +16,7 @@ std::string KeyToHex(const TMifKey& AKey) {
 bool HexToKey(const std::string& AText, TMifKey& VKey) {
   size_t n = 0;
   while (n < VKey.size() && 2 * n + 1 < AText.size()) {
-    int hi = HexDigit(AText[2 * n]), lo = HexDigit(AText[2 * n + 1]);
+    int hi = HexDigitValue(AText[2 * n]), lo = HexDigitValue(AText[2 * n + 1]);
     if (hi < 0 || lo < 0) break;
     VKey[n++] = static_cast<uint8_t>(hi * 16 + lo);
   }
@@ -32,3 +24,23 @@ bool HexToKey(const std::string& AText, TMifKey& VKey) {
 }
 
 bool SameKey(const TMifKey& A, const TMifKey& B) { return A == B; }
+
+std::string KeyToDottedHex(const TMifKey& AKey) {
+  const std::string hex = KeyToHex(AKey);
+  std::string s;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    if (i > 0) s += '.';
+    s.append(hex, i, 2);
+  }
+  return s;
+}
+
+bool DottedHexToKey(const std::string& AText, TMifKey& VKey) {
+  std::string digits;
+  for (char c : AText)
+    if (c != '.') digits += c;
+  TMifKey key{};
+  if (digits.size() != 2 * key.size() || !HexToKey(digits, key)) return false;
+  VKey = key;
+  return true;
+}

@@ -3,9 +3,8 @@
 #include <QApplication>
 #include <QPushButton>
 
-#include "qtLangBridge.h"
 #include "uAppConst.h"
-#include "uIniLanguage.h"
+#include "uLangForm.h"
 #include "ui_DlgProgress.h"
 
 namespace {
@@ -18,18 +17,14 @@ constexpr int BAR_STEPS = 1000;
 TfmProgress::TfmProgress(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<Ui::TfmProgress>()) {
   ui->setupUi(this);
   connect(ui->btnCancel, &QPushButton::clicked, this, &TfmProgress::reject);
-  if (g_oLanguage) {
-    TLangComponent* form = QtLangForm(this);
-    g_oLanguage->TranslateComponents().Add(form);
-    if (g_oLanguage->Loaded()) g_oLanguage->Translate(form);
-  }
+  AddLangForm(this);
   QApplication::setOverrideCursor(Qt::BusyCursor);
   m_oClock.start();
 }
 
 TfmProgress::~TfmProgress() {
   QApplication::restoreOverrideCursor();
-  if (g_oLanguage) g_oLanguage->ClearExcludesForComponent(metaObject()->className());
+  RemoveLangForm(this);
 }
 
 TDownloadProgress TfmProgress::Progress() {

@@ -14,11 +14,10 @@
 #include "LanyxK1.h"
 #include "qtDialogs.h"
 #include "qtEditMask.h"
-#include "qtLangBridge.h"
 #include "uAppDoc.h"
 #include "uErrors.h"
 #include "uFormUtils.h"
-#include "uIniLanguage.h"
+#include "uLangForm.h"
 #include "uReaderSession.h"
 #include "uUtils.h"
 #include "ui_DlgRdKeys.h"
@@ -26,8 +25,6 @@
 namespace {
 
 constexpr const char* KEY_EDIT_MASK = ">AA\\.AA\\.AA\\.AA\\.AA\\.AA;1;_";
-constexpr const char* KEY_SCAN_PATTERN = "%x.%x.%x.%x.%x.%x";
-constexpr const char* KEY_TEXT_FORMAT = "%.2X.%.2X.%.2X.%.2X.%.2X.%.2X";
 constexpr int GRID_COLS = 3;   // with the fixed column
 constexpr int GRID_ROWS = 17;  // with the fixed row
 constexpr int FIXED_COL_WIDTH = 64;
@@ -36,7 +33,7 @@ constexpr int ROW_HEIGHT = 24;
 constexpr TMifKey kDefaultKey = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 bool IsHexDigit(QChar AChar) {
-  return (AChar >= u'0' && AChar <= u'9') || (AChar >= u'A' && AChar <= u'F') || (AChar >= u'a' && AChar <= u'f');
+  return AChar.unicode() < 0x80 && HexDigitValue(static_cast<char>(AChar.unicode())) >= 0;
 }
 
 // Among the letters and digits only the hexadecimal ones, typed or pasted;
@@ -221,16 +218,12 @@ TfmRdKeys::TfmRdKeys(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<U
 TfmRdKeys::~TfmRdKeys() { FormDestroy(); }
 
 void TfmRdKeys::FormCreate() {
-  if (g_oLanguage) {
-    TLangComponent* form = QtLangForm(this);
-    g_oLanguage->TranslateComponents().Add(form);
-    if (g_oLanguage->Loaded()) g_oLanguage->Translate(form);
-  }
+  AddLangForm(this);
 
   m_oGrid->SetGridSize(GRID_COLS, GRID_ROWS);
   // Room for a whole key and a line of the font, whatever the font and scale.
   const QFontMetrics metrics = m_oGrid->fontMetrics();
-  const int keyWidth = std::max(KEY_COL_WIDTH, metrics.horizontalAdvance(Q(KeyToText(kDefaultKey))) + 16);
+  const int keyWidth = std::max(KEY_COL_WIDTH, metrics.horizontalAdvance(Q(KeyToDottedHex(kDefaultKey))) + 16);
   m_oGrid->SetColWidth(0, FIXED_COL_WIDTH);
   m_oGrid->SetColWidth(1, keyWidth);
   m_oGrid->SetColWidth(2, keyWidth);
@@ -255,9 +248,7 @@ void TfmRdKeys::FormDestroy() {
   m_oGrid->OnDrawCell = nullptr;
   m_oGrid->OnGetEditMask = nullptr;
   m_oGrid->OnSetEditText = nullptr;
-  if (!g_oLanguage) return;
-  g_oLanguage->TranslateComponents().Remove(QtLangForm(this));
-  g_oLanguage->ClearExcludesForComponent(metaObject()->className());
+  RemoveLangForm(this);
 }
 
 void TfmRdKeys::showEvent(QShowEvent* AEvent) {
@@ -331,36 +322,17 @@ void TfmRdKeys::StringGrid1GetEditMask(int, int, std::string& VValue) { VValue =
 void TfmRdKeys::StringGrid1SetEditText(int ACol, int ARow, const std::string& AValue) {
   PELLOX_ASSERT(ACol >= 1 && ACol <= 2 && ARow >= 1 && ARow <= 16);
   TMifKey key{};
-  if (!TextToKey(AValue, key)) return;
+  if (!DottedHexToKey(AValue, key)) return;
   TMifKey& current = m_aRdKeys[ACol - 1][ARow - 1];
   if (SameKey(key, current)) return;
   current = key;
   m_fRdKeyWritten = false;
 }
 
-std::string TfmRdKeys::KeyToText(const TMifKey& AKey) {
-  return FormatStr(KEY_TEXT_FORMAT, AKey[0], AKey[1], AKey[2], AKey[3], AKey[4], AKey[5]);
-}
-
-bool TfmRdKeys::TextToKey(const std::string& AText, TMifKey& VKey) {
-  int32_t n[6] = {};
-  try {
-    if (ScanStr(AText, KEY_SCAN_PATTERN, {&n[0], &n[1], &n[2], &n[3], &n[4], &n[5]}) != 6) return false;
-  } catch (const EConvertError&) {
-    return false;
-  }
-  TMifKey key{};
-  for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(n[i] & 0xFF);
-  // A half-typed byte ("5_") scans as a number too: only a text that shows
-  // all six bytes in full counts.
-  if (Q(AText).toUpper().toStdString() != KeyToText(key)) return false;
-  VKey = key;
-  return true;
-}
-
 void TfmRdKeys::UpdateGrid() {
   for (int row = 0; row < 2; ++row)
-    for (int entry = 0; entry < 16; ++entry) m_oGrid->SetCells(row + 1, entry + 1, KeyToText(m_aRdKeys[row][entry]));
+    for (int entry = 0; entry < 16; ++entry)
+      m_oGrid->SetCells(row + 1, entry + 1, KeyToDottedHex(m_aRdKeys[row][entry]));
 }
 
 // Every model's record carries a key table; a document without a model has none.

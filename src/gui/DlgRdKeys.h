@@ -100,9 +100,6 @@ private:
   template <typename F>
   void Guard(F&& AHandler);
 
-  static std::string KeyToText(const TMifKey& AKey);
-  // The key of a cell text: six numbers, each of two digits.
-  static bool TextToKey(const std::string& AText, TMifKey& VKey);
   void UpdateGrid();
   void LoadKeys();
   void StoreKeys(const TRdMfKeys& AKeys, bool AWritten);

@@ -500,7 +500,7 @@ void TfmMain::edtKeyChange() {
   TMifKey key{};
   int block = 0;
   GetRdKey(key, block);
-  if (KeyFromEditText(ui->edtKey->text().toStdString(), key)) SetRdKey(key, block);
+  if (DottedHexToKey(ui->edtKey->text().toStdString(), key)) SetRdKey(key, block);
 }
 
 void TfmMain::edtBlockNChange() {

@@ -61,16 +61,6 @@ TOutFormat WithUidOption(const TUidOption& AOption, TOutFormat AFormat, int AVal
   return AFormat;
 }
 
-bool KeyFromEditText(const std::string& AText, TMifKey& VKey) {
-  std::string digits;
-  for (char c : AText)
-    if (c != '.') digits += c;
-  TMifKey key{};
-  if (!HexToKey(digits, key)) return false;
-  VKey = key;
-  return true;
-}
-
 std::string RdStateText(int AState) {
   switch (AState) {
     case 0: return LoadResString(rsStateUid);

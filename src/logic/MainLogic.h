@@ -91,10 +91,6 @@ int UidOptionValue(const TUidOption& AOption, const TOutFormat& AFormat);
 // AFormat with the option set to AValue (a bit: on when not 0).
 TOutFormat WithUidOption(const TUidOption& AOption, TOutFormat AFormat, int AValue);
 
-// The key field's text (dots of the mask optional): true with the key only
-// when it holds six complete bytes.
-bool KeyFromEditText(const std::string& AText, TMifKey& VKey);
-
 // The state label's text.
 std::string RdStateText(int AState);
 
