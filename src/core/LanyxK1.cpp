@@ -103,32 +103,22 @@ public:
     }
     return r;
   }
-  // Reads what waits (as far as m_aBuf has room) and looks for a complete answer.
+  // Reads what waits into the answer's assembler; true when a frame is
+  // complete and holds the version answer (a broken frame is dropped).
   bool Poll(uint32_t& VValue);
 
   uintptr_t m_hPort = 0;
   uintptr_t m_hEvent = 0;
-  uint8_t m_aBuf[16] = {};
-  int32_t m_nCount = 0;
+  TAnswerAssembler m_oAnswer;
 };
 
 bool _TFindPortInfo::Poll(uint32_t& VValue) {
-  const uint32_t room = sizeof m_aBuf - static_cast<uint32_t>(m_nCount);
+  const uint32_t room = static_cast<uint32_t>(m_oAnswer.FreeCount());
   uint32_t waiting = 0, got = 0;
-  if (VDL_Port_GetInCount(m_hPort, &waiting) < 0 || waiting == 0 || room == 0) return false;
-  if (VDL_Port_Read(m_hPort, m_aBuf + m_nCount, std::min(waiting, room), &got) < 0) return false;
-  m_nCount += static_cast<int32_t>(std::min(got, room));
-  for (int i = 0; i + 2 < m_nCount; ++i) {
-    if (m_aBuf[i] != FRAME_START || m_aBuf[i + 2] > m_nCount - i) continue;
-    TBytes payload;
-    uint8_t seq = 0, cmd = 0;
-    ParseFrame(m_aBuf + i, m_nCount - i, payload, seq, cmd);
-    if (JudgeInfoAnswer(payload, VValue) == 0) {
-      m_nCount = 0;
-      return true;
-    }
-  }
-  return false;
+  if (VDL_Port_GetInCount(m_hPort, &waiting) < 0 || waiting == 0) return false;
+  if (VDL_Port_Read(m_hPort, m_oAnswer.FreeSpace(), std::min(waiting, room), &got) < 0) return false;
+  TBytes payload;
+  return m_oAnswer.Commit(static_cast<int>(std::min(got, room)), payload) && JudgeInfoAnswer(payload, VValue) == 0;
 }
 
 TBytes ProbeFrame() { return BuildFrame(CMD_GET_VERSION, PROBE_SEQ, {RD_PROBE_DATA}); }
