@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,10 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "LanyxK1.h"
 #include "TestSupport.h"
-
-extern char** environ;
 
 namespace {
 
@@ -29,19 +27,14 @@ struct TChild {
 TChild Spawn(std::vector<std::string> AArgs, const std::string& AErrFile = {}) {
   int fds[2];
   TChild c;
-  if (pipe(fds) != 0) return c;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  if (!AErrFile.empty())
-    posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, AErrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (pipe2(fds, O_CLOEXEC) != 0) return c;
+  TChildStart start;
   AArgs.insert(AArgs.begin(), READER_SIM_PROGRAM);
-  std::vector<char*> argv;
-  for (std::string& a : AArgs) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  if (posix_spawn(&c.m_nPid, READER_SIM_PROGRAM, &fa, nullptr, argv.data(), environ) != 0) c.m_nPid = -1;
-  posix_spawn_file_actions_destroy(&fa);
+  start.m_aArgv = AArgs;
+  start.m_oIn = {};
+  start.m_oOut = {fds[1]};
+  if (!AErrFile.empty()) start.m_oErr = {-1, AErrFile, O_WRONLY | O_CREAT | O_TRUNC};
+  c.m_nPid = SpawnChild(start);
   close(fds[1]);
   c.m_pOut = fdopen(fds[0], "r");
   return c;

@@ -15,7 +15,7 @@
 #include "TestSupport.h"
 #include "uAppUpdater.h"
 
-// The server of tests/update/https_server.py with three ports: "good" (a
+// The server of tests/updater/https_server.py with three ports: "good" (a
 // certificate for localhost from the test CA), "otherhost" (one for
 // other.example from the same CA) and "untrusted" (one for localhost from a
 // CA that nothing trusts). One per test program; it ends with the program.

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -15,32 +14,22 @@
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
+#include "ChildProcess.h"
 
 namespace {
 
 // Starts AArgs with stdin and stdout on the given descriptors (-1: /dev/null),
 // stderr kept or dropped; the child's pid.
 pid_t Spawn(const std::vector<std::string>& AArgs, int AStdin, int AStdout, bool AQuiet) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (AStdin >= 0)
-    posix_spawn_file_actions_adddup2(&fa, AStdin, 0);
-  else
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  if (AStdout >= 0)
-    posix_spawn_file_actions_adddup2(&fa, AStdout, 1);
-  else
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  if (AQuiet) posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> words = AArgs;
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  if (rc != 0) throw std::runtime_error("cannot start " + AArgs[0] + ": " + std::strerror(rc));
+  TChildStart start;
+  start.m_aArgv = AArgs;
+  if (AStdin >= 0) start.m_oIn = {AStdin};
+  start.m_oOut = AStdout >= 0 ? TChildStream{AStdout} : ChildNull();
+  if (AQuiet) start.m_oErr = ChildNull();
+  start.m_fSearchPath = true;
+  int rc = 0;
+  const pid_t pid = SpawnChild(start, &rc);
+  if (pid < 0) throw std::runtime_error("cannot start " + AArgs[0] + ": " + std::strerror(rc));
   return pid;
 }
 
