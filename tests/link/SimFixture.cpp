@@ -4,14 +4,12 @@
 
 void SimFixture::TearDown() {
   CloseReaderPort();
-  m_aSims.clear();
+  m_oReaders.Stop();
 }
 
 readersim::TReaderSim& SimFixture::StartSim(readersim::TReaderSimOptions AOptions) {
   if (AOptions.m_sLink.empty()) AOptions.m_sLink = NextLink();
-  m_aSims.push_back(std::make_unique<readersim::TReaderSim>(AOptions));
-  m_aSims.back()->Start();
-  return *m_aSims.back();
+  return m_oReaders.Start(std::move(AOptions), std::string());
 }
 
 void SimFixture::Connect() { ASSERT_EQ(OpenReaderPort(Sim().Path(), 1, false), 0); }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ReaderSim.h"
-#include "TestSupport.h"
+#include "VirtualReaders.h"
 
 class SimFixture : public ::testing::Test {
 protected:
@@ -17,13 +17,13 @@ protected:
   // Starts a reader linked to a fresh path in the private folder.
   readersim::TReaderSim& StartSim(readersim::TReaderSimOptions AOptions = {});
   // A path in the private folder where no port exists.
-  std::string MissingPort() const { return m_oDir.File("missing"); }
+  std::string MissingPort() const { return m_oReaders.File("missing"); }
   // Opens the reader connection to the first reader.
   void Connect();
   // The path of the next link; it stays valid for a replacement reader.
-  std::string NextLink() { return m_oDir.File("rd" + std::to_string(m_nLinks++)); }
-  readersim::TReaderSim& Sim(size_t AIndex = 0) { return *m_aSims.at(AIndex); }
-  void StopSims() { m_aSims.clear(); }
+  std::string NextLink() { return m_oReaders.File("rd" + std::to_string(m_nLinks++)); }
+  readersim::TReaderSim& Sim(size_t AIndex = 0) { return m_oReaders.At(AIndex); }
+  void StopSims() { m_oReaders.Stop(); }
 
   static readersim::TReaderSimOptions Fast() {
     readersim::TReaderSimOptions o;
@@ -41,7 +41,6 @@ protected:
   }
 
 private:
-  TTempDir m_oDir{"pellox-link-"};
+  TVirtualReaders m_oReaders{"pellox-link-"};
   int m_nLinks = 0;
-  std::vector<std::unique_ptr<readersim::TReaderSim>> m_aSims;
 };
