@@ -17,10 +17,7 @@
 
 class TReaders {
 public:
-  TReaders() = default;
   ~TReaders() { CloseReaderPort(); }
-  TReaders(const TReaders&) = delete;
-  TReaders& operator=(const TReaders&) = delete;
 
   const std::string& Add(readersim::TReaderSimOptions AOptions) {
     AOptions.m_sLink.clear();
