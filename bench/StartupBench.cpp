@@ -18,8 +18,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,16 +26,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "ReaderSim.h"
-
-extern char** environ;
+#include "TestSupport.h"
+#include "VirtualReaders.h"
 
 namespace {
 
@@ -61,42 +59,26 @@ double Median(std::vector<double> A) {
   return n % 2 ? A[n / 2] : (A[n / 2 - 1] + A[n / 2]) / 2;
 }
 
-// The environment of this process with AExtra set over it.
-class TEnv {
-public:
-  explicit TEnv(const std::vector<std::string>& AExtra) {
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      const std::string name = entry.substr(0, entry.find('='));
-      if (std::none_of(AExtra.begin(), AExtra.end(), [&](const std::string& x) { return x.starts_with(name + "="); }))
-        m_aEntries.push_back(entry);
-    }
-    m_aEntries.insert(m_aEntries.end(), AExtra.begin(), AExtra.end());
-    for (std::string& e : m_aEntries) m_aPointers.push_back(e.data());
-    m_aPointers.push_back(nullptr);
-  }
-  char** Get() { return m_aPointers.data(); }
+// This process's environment with AOwn set over it.
+std::vector<std::string> Environment(const std::vector<std::string>& AOwn) {
+  std::vector<std::string> names;
+  for (const std::string& e : AOwn) names.push_back(e.substr(0, e.find('=') + 1));
+  std::vector<std::string> env = ChildEnvironment(names);
+  env.insert(env.end(), AOwn.begin(), AOwn.end());
+  return env;
+}
 
-private:
-  std::vector<std::string> m_aEntries;
-  std::vector<char*> m_aPointers;
-};
-
-pid_t Spawn(const std::vector<std::string>& AArgs, const std::vector<std::string>& AEnv, bool AQuiet) {
-  std::vector<std::string> args = AArgs;
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  TEnv env(AEnv);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (AQuiet)
-    for (int fd : {STDOUT_FILENO, STDERR_FILENO})
-      posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.Get());
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) Fail(AArgs[0] + ": " + std::strerror(rc));
+// AArgs with AOwn over this environment, its output thrown away.
+pid_t Spawn(const std::vector<std::string>& AArgs, const std::vector<std::string>& AOwn) {
+  const std::vector<std::string> env = Environment(AOwn);
+  TChildStart start;
+  start.m_aArgv = AArgs;
+  start.m_pEnv = &env;
+  start.m_oOut = ChildNull();
+  start.m_oErr = ChildNull();
+  int error = 0;
+  const pid_t pid = SpawnChild(start, &error);
+  if (pid < 0) Fail(AArgs[0] + ": " + std::strerror(error));
   return pid;
 }
 
@@ -141,7 +123,7 @@ TSample RunWindow(const std::string& AExe, const std::vector<std::string>& AEnv)
   env.push_back("LD_PRELOAD=" PELLOX_BENCH_MARK_LIB);
   env.push_back("PELLOX_BENCH_MARK_FD=" + std::to_string(child));
   const auto start = Clock::now();
-  const pid_t pid = Spawn({AExe}, env, true);
+  const pid_t pid = Spawn({AExe}, env);
   close(child);
   close(fds[1]);
   pollfd p{fds[0], POLLIN, 0};
@@ -162,7 +144,7 @@ TSample RunWindow(const std::string& AExe, const std::vector<std::string>& AEnv)
 // A program run to its end; its exit status must be 0.
 double RunToExit(const std::vector<std::string>& AArgs, const std::vector<std::string>& AEnv) {
   const auto start = Clock::now();
-  const int status = Reap(Spawn(AArgs, AEnv, true));
+  const int status = Reap(Spawn(AArgs, AEnv));
   const auto end = Clock::now();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(AArgs[0] + " failed");
   return Ms(end - start);
@@ -204,18 +186,15 @@ size_t FrameBytes(const readersim::TReaderSim& ASim) {
   return n;
 }
 
-void BenchRead(const std::string& ADir, const std::vector<std::string>& AEnv, int ARuns) {
-  readersim::TReaderSimOptions options;
-  options.m_sLink = ADir + "/reader";
-  readersim::TReaderSim sim(options);
-  sim.Start();
+void BenchRead(const std::vector<std::string>& AEnv, int ARuns) {
+  TVirtualReaders readers("pellox-startup-rd-");
+  readersim::TReaderSim& sim = readers.Start({}, "reader");
   std::vector<double> wire, cli;
   for (int i = 0; i < ARuns; ++i) {
     const size_t before = FrameBytes(sim) + sim.AnswerBytes();
     cli.push_back(RunToExit({PELLOX_BENCH_CLI_EXE, "read", sim.Path()}, AEnv));
     wire.push_back(static_cast<double>(FrameBytes(sim) + sim.AnswerBytes() - before) * readersim::BYTE_TIME_US / 1000);
   }
-  sim.Stop();
   Report("pellox-cli read", "exit", wire, cli, "ms");
 }
 
@@ -228,8 +207,7 @@ public:
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     const int child = fcntl(fds[1], F_DUPFD, 100);
     m_hPid = Spawn(
-        {"/usr/bin/Xvfb", "-displayfd", std::to_string(child), "-nolisten", "tcp", "-screen", "0", "1280x1024x24"}, {},
-        true);
+        {"/usr/bin/Xvfb", "-displayfd", std::to_string(child), "-nolisten", "tcp", "-screen", "0", "1280x1024x24"}, {});
     close(child);
     close(fds[1]);
     std::string number;
@@ -263,11 +241,9 @@ int main(int argc, char** argv) {
     else
       Fail("usage: bench_startup [--runs N]");
   }
-  // Settings, the single-copy lock and the virtual reader in a folder of their own.
-  char dirTemplate[] = "/tmp/pellox-startup-XXXXXX";
-  const char* dirName = mkdtemp(dirTemplate);
-  if (!dirName) Fail(std::string("mkdtemp: ") + std::strerror(errno));
-  const std::string dir = dirName;
+  // Settings and the single-copy lock in a folder of their own.
+  const TTempDir home("pellox-startup-");
+  const std::string& dir = home.Path();
   const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + dir + "/config", "XDG_RUNTIME_DIR=" + dir,
                                         "PELLOX_EXTRA_PORTS="};
   std::vector<std::string> offscreen = env;
@@ -290,7 +266,6 @@ int main(int argc, char** argv) {
   }
   xvfb.reset();
   BenchVersion(env, runs);
-  BenchRead(dir, env, runs);
-  std::filesystem::remove_all(dir);
+  BenchRead(env, runs);
   return 0;
 }

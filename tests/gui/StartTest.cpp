@@ -9,7 +9,7 @@
 #include "GuiFixture.h"
 #include "VandrelFake.h"
 #include "qtDialogs.h"
-#include "uAppUtils.h"
+#include "uAppUtilsGui.h"
 
 namespace {
 

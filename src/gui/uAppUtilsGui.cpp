@@ -1,0 +1,119 @@
+// The routines of uAppUtils that need the GUI.
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+
+#include <filesystem>
+#include <memory>
+
+#include "DlgHelp.h"
+#include "HtmlHelp.h"
+#include "qtDialogs.h"
+#include "uAppUtilsGui.h"
+#include "uErrors.h"
+#include "uUtils.h"
+
+namespace {
+
+bool IsWebLink(const std::string& AUrl) {
+  const QString scheme = QUrl(QString::fromStdString(AUrl)).scheme().toLower();
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+}
+
+// The help window of AParent, if it has one already.
+TfmHelp* FindHelpForm(QWidget* AParent) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* form = qobject_cast<TfmHelp*>(w); form && form->parentWidget() == AParent) return form;
+  return nullptr;
+}
+
+}  // namespace
+
+std::string HelpFileName() {
+  std::filesystem::path exe(QCoreApplication::applicationFilePath().toStdString());
+  return exe.replace_extension(".chm").string();
+}
+
+bool ShowHelpFile(QWidget* AParent, const std::string& ATopic) {
+  if (!HtmlHelpAvailable()) return false;
+  auto file = std::make_shared<THelpObjects>();
+  if (!ReadHelpFile(HelpFileName(), *file)) return false;
+  TfmHelp* form = FindHelpForm(AParent);
+  std::unique_ptr<TfmHelp> created;
+  if (!form) {
+    created = std::make_unique<TfmHelp>(AParent);
+    form = created.get();
+  }
+  if (!form->Open(std::move(file), ATopic)) return false;
+  if (created) {
+    // A window without parent would outlive the program's windows otherwise.
+    if (!AParent) form->setAttribute(Qt::WA_DeleteOnClose);
+    created.release();
+  }
+  form->ShowHelpForm();
+  return form->isVisible();
+}
+
+void OpenWebLink(QWidget* AParent, const std::string& AUrl) {
+  if (!IsWebLink(AUrl)) return;
+  try {
+    ShellOpen(AUrl, std::string(), 0);
+  } catch (const Exception& e) {
+    MessageDlg(AParent, e.what(), mtError, mbOK);
+  }
+}
+
+QIcon MainIcon(int AMaxSize) {
+  QIcon icon;
+  const QDir dir(QStringLiteral(":/_MainIcon"));
+  for (const QString& name : dir.entryList(QDir::Files)) {
+    const int size = name.section(u'-', -1).section(u'.', 0, 0).toInt();  // "Pellox-16.png"
+    if (AMaxSize == 0 || size <= AMaxSize) icon.addFile(dir.filePath(name));
+  }
+  return icon;
+}
+
+namespace {
+
+// A window that is never exposed still gets its call after this long.
+constexpr int UNEXPOSED_MS = 1000;
+
+class TAfterFirstFrame : public QObject {
+public:
+  TAfterFirstFrame(QWidget* AWidget, std::function<void()> AThen) : QObject(AWidget), m_oThen(std::move(AThen)) {
+    AWidget->installEventFilter(this);
+    QTimer::singleShot(UNEXPOSED_MS, this, [this] { Fire(); });
+  }
+
+protected:
+  bool eventFilter(QObject* AObject, QEvent* AEvent) override {
+    // Shown, the widget has its platform window, whose expose paints the first
+    // frame; what is queued from there runs after it.
+    if (AEvent->type() == QEvent::Show && AObject->isWidgetType()) {
+      if (QWindow* window = static_cast<QWidget*>(AObject)->windowHandle()) window->installEventFilter(this);
+    } else if (AEvent->type() == QEvent::Expose && AObject->isWindowType() &&
+               static_cast<QWindow*>(AObject)->isExposed()) {
+      QMetaObject::invokeMethod(this, &TAfterFirstFrame::Fire, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+private:
+  void Fire() {
+    if (!m_oThen) return;
+    const std::function<void()> then = std::move(m_oThen);
+    m_oThen = nullptr;
+    then();
+    deleteLater();
+  }
+
+  std::function<void()> m_oThen;
+};
+
+}  // namespace
+
+void AfterFirstFrame(QWidget* AWidget, std::function<void()> AThen) { new TAfterFirstFrame(AWidget, std::move(AThen)); }

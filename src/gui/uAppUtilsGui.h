@@ -1,0 +1,33 @@
+#pragma once
+// The routines of uAppUtils that need the GUI.
+#include <functional>
+#include <string>
+
+#include "uAppUtils.h"
+
+class QIcon;
+class QWidget;
+
+// The help file: the running executable's path with the extension ".chm".
+std::string HelpFileName();
+// Opens the help file in the program's help window, at its default topic or,
+// when ATopic is given, at that page ("page.html" or "page.html#part"), and
+// brings the window to the front. True when the window is shown; false, with
+// nothing shown or changed, when the library is missing or the file is
+// missing, damaged, or does not hold the page.
+bool ShowHelpFile(QWidget* AParent, const std::string& ATopic = std::string());
+
+// Opens a web or e-mail link (http, https, mailto) with the user's browser or
+// mail program through ShellOpen; a link of any other kind is ignored, so
+// that no text from a file can start a program. A failed start is shown in
+// an error box over AParent.
+void OpenWebLink(QWidget* AParent, const std::string& AUrl);
+
+// The program's icon in all its sizes ("_MainIcon" of the resources), or in
+// those up to AMaxSize pixels.
+QIcon MainIcon(int AMaxSize = 0);
+
+// Calls AThen once, from the event loop, after AWidget's first frame on the
+// screen. A widget that is not shown, or shown but never exposed (started
+// minimised), gets it after a second all the same.
+void AfterFirstFrame(QWidget* AWidget, std::function<void()> AThen);
