@@ -27,6 +27,7 @@
 #include "uAppConst.h"
 #include "uAppUtils.h"
 #include "uErrors.h"
+#include "uUpdateLeftovers.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ public:
 int RunApp(const std::string& ADocPath) {
   bool fSilentCopy = false;
   if (!InitApp(ADocPath, fSilentCopy)) return 0;
+  RemoveUpdateLeftovers();
   THtmlHelpLibrary oHelpLibrary;
 
   TfmMain fmMain;
