@@ -776,7 +776,9 @@ void TfmMain::actHelpContentsExecute() { DoHelpContents(); }
 void TfmMain::actHelpAboutExecute() { DoAbout(); }
 
 void TfmMain::DoHelpContents() {
-  if (HtmlHelpAvailable() && std::filesystem::exists(HelpFileName()) && ShowHelpFile(this)) return;
+  // Whatever the name holds (a link loop, a folder it may not enter), the answer is the one message.
+  std::error_code ec;
+  if (HtmlHelpAvailable() && std::filesystem::exists(HelpFileName(), ec) && ShowHelpFile(this)) return;
   MessageDlg(this, LoadResString(rsUnableRunHelp), mtError, mbOK);
 }
 
