@@ -39,25 +39,19 @@ void WriteInstaller(const std::string& APath, const std::string& ABytes) {
   if (!file) throw EFileError("Cannot write file \"" + OutsideText(APath) + "\".");
 }
 
-// The attempt in ADir; a failed one, and one that found no installer, leave
-// nothing behind. Gives true when the installer was started.
-bool InstallFrom(const std::string& ADir, const std::string& AUrl, uint32_t AVersion, const TUpdateSettings& ASettings,
-                 const TDownloadProgress& AProgress) {
+// The checked installer in ADir; empty when the package holds none.
+std::string FetchInstaller(const std::string& ADir, const std::string& AUrl, uint32_t AVersion,
+                           const TUpdateSettings& ASettings, const TDownloadProgress& AProgress) {
   const std::string package = ADir + "/" + FormatStr("Pellox_%s.zip", VersionText(AVersion));
   DownloadPackage(AUrl, package, ASettings, AProgress);
   // The installer is written only once its bytes are proven to be the maker's.
   const std::optional<TPackageInstaller> installer =
       ReadPackageInstaller(package, ASettings.m_sInstallerExt, ASettings.m_nPackageLimit);
-  if (!installer) return false;
+  if (!installer) return {};
   VerifyInstaller(*installer, ASettings.m_sPublicKey);
   const std::string path = ADir + "/" + installer->m_sFileName;
   WriteInstaller(path, installer->m_sBytes);
-  // The desktop's package installer takes it; the Windows switches
-  // "/SP- /SILENT" mean nothing to it.
-  ASettings.m_oShellOpen(path, "", 0);
-  // The installer may still read the folder: a later start removes it.
-  MarkUpdateDirStarted(ADir);
-  return true;
+  return path;
 }
 
 }  // namespace
@@ -85,15 +79,25 @@ bool InstallUpdate(const std::string& AUrl, uint32_t AVersion, const TUpdateSett
   PELLOX_ASSERT(!ASettings.m_sPublicKey.empty());
   RequireHttpsUrl(AUrl);
   const std::string dir = MakePackageDir();
-  bool started = false;
+  // A failed attempt, and one that found no installer, leave nothing behind.
+  std::string path;
   try {
-    started = InstallFrom(dir, AUrl, AVersion, ASettings, AProgress);
+    path = FetchInstaller(dir, AUrl, AVersion, ASettings, AProgress);
   } catch (...) {
     RemoveUpdateDir(dir);
     throw;
   }
-  if (!started) RemoveUpdateDir(dir);
-  return started;
+  if (path.empty()) {
+    RemoveUpdateDir(dir);
+    return false;
+  }
+  // The installer may still read the folder, and one that the desktop cannot
+  // take is there for the user to install by hand: a later start removes it.
+  MarkUpdateDirStarted(dir);
+  // The desktop's package installer takes it; the Windows switches
+  // "/SP- /SILENT" mean nothing to it.
+  ASettings.m_oShellOpen(path, "", 0);
+  return true;
 }
 
 void OpenUpdatePage(const std::string& AUrl, const TUpdateSettings& ASettings) {

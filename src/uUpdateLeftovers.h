@@ -1,8 +1,9 @@
 #pragma once
 // The folders that attempts to install an update leave in the temporary
 // folder, one per attempt, named UPDATE_DIR_PREFIX and six random characters.
-// A failed attempt removes its own at once; one whose installer was started
-// cannot (the installer may still read it) and marks it for the next start.
+// A failed attempt removes its own at once; one with a checked installer
+// cannot (the desktop's installer may still read it, or the user installs it
+// by hand) and marks it for the next start.
 
 #include <string>
 

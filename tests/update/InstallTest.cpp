@@ -240,6 +240,15 @@ TEST_F(InstallTest, CheckReadsTheManifestOfTheSettings) {
   EXPECT_EQ(m_oServer.TakeRequests().size(), 3u);
 }
 
+TEST_F(InstallTest, ACheckedInstallerThatTheDesktopCannotTakeStaysForTheUser) {
+  m_oSettings.m_oShellOpen = [](const std::string&, const std::string&, uintptr_t) {
+    throw EOSError("no program for packages");
+  };
+  EXPECT_EQ(InstallError(Serve(MakeZip(Signed("setup.deb", kSetup)))), "no program for packages");
+  EXPECT_EQ(TempFiles(), (std::vector<std::string>{"Pellox-update-*", "Pellox-update-*/Pellox_1.0.14.zip",
+                                                   "Pellox-update-*/installer-started", "Pellox-update-*/setup.deb"}));
+}
+
 TEST_F(InstallTest, TheNextStartRemovesTheFoldersOfStartedInstallers) {
   ASSERT_TRUE(Install(Serve(MakeZip(Signed("setup.deb", kSetup)))));
   // An attempt under way in another copy, a name of another form and a link
