@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <QMimeDatabase>
+
 #include "ChildProcess.h"
 #include "HtmlHelp.h"
 #include "OpenWatch.h"
@@ -66,6 +68,7 @@ protected:
   }
   static std::string Bin(const std::string& AName) { return Installed(PELLOX_BINDIR) / AName; }
   static fs::path PkgDir() { return Installed(PELLOX_PKGDIR); }
+  static fs::path DataDir() { return Installed(PELLOX_SHARED_DATADIR); }
 
   static inline std::unique_ptr<TTempDir> s_pDest;
   static inline int s_nInstallExit = -1;
@@ -124,7 +127,7 @@ TEST_F(InstallTest, ProgramStartedThroughItsLinkFindsItsFilesAndOpensTheDocument
   env.push_back("QT_QPA_PLATFORM=offscreen");
   env.push_back("LANG=ru_RU.UTF-8");  // "Auto" picks the Russian file
 
-  TOpenWatch languages(PkgDir() / "Languages");
+  TOpenWatch languages(DataDir() / "Languages");
   TOpenWatch documents(doc.parent_path());
   TProgram program(Bin("pellox"), {doc.string()}, env, (m_oDir / "out.txt").string());
   ASSERT_TRUE(program.Started());
@@ -135,11 +138,15 @@ TEST_F(InstallTest, ProgramStartedThroughItsLinkFindsItsFilesAndOpensTheDocument
   if (HasFailure()) std::cerr << "program output:\n" << ReadFile(m_oDir / "out.txt") << "\n";
 }
 
-// The program reads its help file as its own path with ".chm": through the
-// link, the one installed beside it, which chmlib reads in full.
+// The program's help file is its own file name with ".chm", found beside it
+// or, as installed, in the shared data folder, by the path from the
+// program's own folder (through the link, the program's real one).
 TEST_F(InstallTest, HelpFileLiesWhereTheProgramLooks) {
-  const fs::path help = fs::canonical(Bin("pellox")).replace_extension(".chm");
+  const fs::path program = fs::canonical(Bin("pellox"));
+  ASSERT_FALSE(fs::exists(fs::path(program).replace_extension(".chm")));
+  const fs::path help = program.parent_path() / PELLOX_DATA_FROM_PROGRAM / program.filename().replace_extension(".chm");
   ASSERT_TRUE(fs::exists(help)) << help;
+  EXPECT_TRUE(fs::equivalent(help, DataDir() / "Pellox.chm"));
   ASSERT_TRUE(LoadHtmlHelp()) << "chmlib is missing";
   THelpObjects objects;
   EXPECT_TRUE(ReadHelpFile(help.string(), objects));
@@ -159,13 +166,40 @@ TEST_F(InstallTest, DesktopOpensDocumentsWithTheProgram) {
   ASSERT_EQ(RunToEnd(UPDATE_DESKTOP_DATABASE, {applications.string()}, ChildEnvironment({}), out), 0) << out;
 
   EXPECT_NE(ReadFile(m_oDir / "mime/globs2").find(":" PELLOX_MIME_TYPE ":*.rcf\n"), std::string::npos);
-  EXPECT_NE(ReadFile(m_oDir / "mime/XMLnamespaces").find(" Pellox " PELLOX_MIME_TYPE "\n"), std::string::npos);
   EXPECT_NE(ReadFile(applications / "mimeinfo.cache").find(PELLOX_MIME_TYPE "=" + entry + ";"), std::string::npos);
   // The entry starts the program in bin/ with the file.
   const std::string text = ReadFile(applications / entry);
   EXPECT_NE(text.find("\nExec=pellox %f\n"), std::string::npos);
   EXPECT_NE(text.find("\nIcon=" PELLOX_APP_ID "\n"), std::string::npos);
   EXPECT_TRUE(fs::exists(Bin("pellox")));
+}
+
+// A file manager knows a document by its content, without the extension, and
+// does not take the settings file, whose root element is the same, for one.
+TEST_F(InstallTest, DocumentTypeIsKnownByContent) {
+  fs::create_directories(m_oDir / "mime/packages");
+  fs::copy_file(Installed(PELLOX_DATADIR "/mime/packages/pellox.xml"), m_oDir / "mime/packages/pellox.xml");
+  std::string out;
+  ASSERT_EQ(RunToEnd(UPDATE_MIME_DATABASE, {(m_oDir / "mime").string()}, ChildEnvironment({}), out), 0) << out;
+  qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(m_oDir.string() + ":/usr/share"));
+  const struct {
+    const char* m_sName;
+    std::string m_sBytes;
+    bool m_fDocument;
+  } cases[] = {
+      {"windows-1251", ReadFile(PELLOX_DOC_DATA "/cp1251.rcf"), true},
+      {"UTF-8 with a byte-order mark", ReadFile(PELLOX_DOC_DATA "/bom_utf8.rcf"), true},
+      {"the settings file",
+       "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<Pellox>\n\t<AppConfig version=\"1.0\"/>\n</Pellox>\n", false},
+      {"another XML file", "<?xml version=\"1.0\"?>\n<AppDoc/>\n", false},
+  };
+  const QMimeDatabase db;
+  for (const auto& c : cases) {
+    const fs::path file = m_oDir / "no-extension";
+    WriteFile(file, c.m_sBytes);
+    const QString type = db.mimeTypeForFile(QString::fromStdString(file.string()), QMimeDatabase::MatchContent).name();
+    EXPECT_EQ(type == QStringLiteral(PELLOX_MIME_TYPE), c.m_fDocument) << c.m_sName << ": " << type.toStdString();
+  }
 }
 
 }  // namespace
