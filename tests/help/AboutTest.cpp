@@ -152,13 +152,18 @@ private slots:
     TRecordedOpens opens;
     emit about.findChild<QLabel*>(QStringLiteral("labSite"))->linkActivated(QStringLiteral("#"));
     emit about.findChild<QLabel*>(QStringLiteral("labEMail"))->linkActivated(QStringLiteral("#"));
-    g_oLanguage->SetLoaded(false);
+    // A web link after them still opens: the two above were refused, not lost.
+    WriteFile(lng, "[Strings]\r\nStr4=https://drivers.example/\r\n");
+    Load(lng);
     emit about.findChild<QLabel*>(QStringLiteral("labSite"))->linkActivated(QStringLiteral("#"));
-    QCOMPARE(opens.WaitFor(1), std::vector<std::string>{LoadResString(rsDriversUrl)});
+    QCOMPARE(opens.WaitFor(1), std::vector<std::string>{"https://drivers.example/"});
     QVERIFY(ShownDialogs().empty());
   }
 
   void aFailedOpenIsShownAsAnError() {
+    const std::string lng = m_pDir->File("Pellox-Test.lng");
+    WriteFile(lng, "[Strings]\r\nStr4=https://drivers.example/\r\n");
+    Load(lng);  // a drivers page, which this build may not have
     TfmAbout about;
     TScopedEnv path("PATH", m_pDir->Path().c_str());  // no xdg-open
     emit about.findChild<QLabel*>(QStringLiteral("labSite"))->linkActivated(QStringLiteral("#"));

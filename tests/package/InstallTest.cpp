@@ -177,11 +177,16 @@ TEST_F(InstallTest, DesktopOpensDocumentsWithTheProgram) {
 // A file manager knows a document by its content, without the extension, and
 // does not take the settings file, whose root element is the same, for one.
 TEST_F(InstallTest, DocumentTypeIsKnownByContent) {
-  fs::create_directories(m_oDir / "mime/packages");
-  fs::copy_file(Installed(PELLOX_DATADIR "/mime/packages/pellox.xml"), m_oDir / "mime/packages/pellox.xml");
+  // One database of the system's types and ours, as update-mime-database
+  // makes it on an installed system.
+  const fs::path packages = m_oDir / "mime/packages";
+  fs::create_directories(packages);
+  fs::copy_file(Installed(PELLOX_DATADIR "/mime/packages/pellox.xml"), packages / "pellox.xml");
+  fs::copy_file("/usr/share/mime/packages/freedesktop.org.xml", packages / "freedesktop.org.xml");
   std::string out;
   ASSERT_EQ(RunToEnd(UPDATE_MIME_DATABASE, {(m_oDir / "mime").string()}, ChildEnvironment({}), out), 0) << out;
-  qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(m_oDir.string() + ":/usr/share"));
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString((m_oDir / "home").string()));
+  qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(m_oDir.string()));
   const struct {
     const char* m_sName;
     std::string m_sBytes;
