@@ -112,29 +112,56 @@ TEST_F(InstallTest, CliReportsItsVersion) {
   EXPECT_EQ(installed, built);
 }
 
-TEST_F(InstallTest, ProgramStartedThroughItsLinkFindsItsFilesAndOpensTheDocument) {
-  for (const char* sub : {"config", "runtime", "tmp", "Мои документы"})
-    ASSERT_EQ(mkdir((m_oDir / sub).c_str(), 0700), 0);
-  const fs::path doc = m_oDir / "Мои документы" / "Вход 1.rcf";
-  std::ofstream(doc) << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
-                     << "<Pellox><AppDoc version=\"1.0\" port=\"\" model=\"lanyxk1\"/></Pellox>\n";
+// The environment of a program started offscreen with folders of its own,
+// in Russian ("Auto" picks the Russian language file).
+std::vector<std::string> RussianEnvironment(const fs::path& ADir) {
+  for (const char* sub : {"config", "runtime", "tmp"}) fs::create_directories(ADir / sub);
+  fs::permissions(ADir / "runtime", fs::perms::owner_all);
   std::vector<std::string> env =
       ChildEnvironment({"XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "TMPDIR=", "QT_QPA_PLATFORM=", "PELLOX_EXTRA_PORTS=",
                         "LC_ALL=", "LC_MESSAGES=", "LANG="});
-  env.push_back("XDG_CONFIG_HOME=" + (m_oDir / "config").string());
-  env.push_back("XDG_RUNTIME_DIR=" + (m_oDir / "runtime").string());
-  env.push_back("TMPDIR=" + (m_oDir / "tmp").string());
+  env.push_back("XDG_CONFIG_HOME=" + (ADir / "config").string());
+  env.push_back("XDG_RUNTIME_DIR=" + (ADir / "runtime").string());
+  env.push_back("TMPDIR=" + (ADir / "tmp").string());
   env.push_back("QT_QPA_PLATFORM=offscreen");
-  env.push_back("LANG=ru_RU.UTF-8");  // "Auto" picks the Russian file
+  env.push_back("LANG=ru_RU.UTF-8");
+  return env;
+}
 
+TEST_F(InstallTest, ProgramStartedThroughItsLinkFindsItsFilesAndOpensTheDocument) {
+  ASSERT_EQ(mkdir((m_oDir / "Мои документы").c_str(), 0700), 0);
+  const fs::path doc = m_oDir / "Мои документы" / "Вход 1.rcf";
+  std::ofstream(doc) << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+                     << "<Pellox><AppDoc version=\"1.0\" port=\"\" model=\"lanyxk1\"/></Pellox>\n";
   TOpenWatch languages(DataDir() / "Languages");
   TOpenWatch documents(doc.parent_path());
-  TProgram program(Bin("pellox"), {doc.string()}, env, (m_oDir / "out.txt").string());
+  TProgram program(Bin("pellox"), {doc.string()}, RussianEnvironment(m_oDir), (m_oDir / "out.txt").string());
   ASSERT_TRUE(program.Started());
   EXPECT_TRUE(languages.WaitOpened("Pellox-Russian.lng", kDeadline)) << "exit code " << program.Poll();
   EXPECT_TRUE(documents.WaitOpened(doc.filename(), kDeadline)) << "exit code " << program.Poll();
   EXPECT_TRUE(program.Running()) << "exit code " << program.Poll();
   program.Terminate(kDeadline);
+  if (HasFailure()) std::cerr << "program output:\n" << ReadFile(m_oDir / "out.txt") << "\n";
+}
+
+// Language files beside the program come before the installed ones, as in a
+// build tree or a tree that a user keeps translations in.
+TEST_F(InstallTest, LanguageFilesBesideTheProgramComeFirst) {
+  const fs::path tree = m_oDir / "tree", program = tree / PELLOX_PKGDIR / "Pellox";
+  fs::create_directories(program.parent_path());
+  fs::copy_file(PkgDir() / "Pellox", program);
+  fs::create_directories(tree / PELLOX_SHARED_DATADIR);
+  fs::copy(DataDir(), tree / PELLOX_SHARED_DATADIR, fs::copy_options::recursive);
+  fs::copy(DataDir() / "Languages", program.parent_path() / "Languages", fs::copy_options::recursive);
+
+  TOpenWatch shared(tree / PELLOX_SHARED_DATADIR / "Languages");
+  TOpenWatch beside(program.parent_path() / "Languages");
+  TProgram run(program.string(), {}, RussianEnvironment(m_oDir), (m_oDir / "out.txt").string());
+  ASSERT_TRUE(run.Started());
+  EXPECT_TRUE(beside.WaitOpened("Pellox-Russian.lng", kDeadline)) << "exit code " << run.Poll();
+  EXPECT_TRUE(run.Running()) << "exit code " << run.Poll();
+  run.Terminate(kDeadline);
+  EXPECT_FALSE(shared.Opened("Pellox-Russian.lng"));
   if (HasFailure()) std::cerr << "program output:\n" << ReadFile(m_oDir / "out.txt") << "\n";
 }
 
@@ -195,7 +222,8 @@ TEST_F(InstallTest, DocumentTypeIsKnownByContent) {
       {"windows-1251", ReadFile(PELLOX_DOC_DATA "/cp1251.rcf"), true},
       {"UTF-8 with a byte-order mark", ReadFile(PELLOX_DOC_DATA "/bom_utf8.rcf"), true},
       {"the settings file",
-       "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<Pellox>\n\t<AppConfig version=\"1.0\"/>\n</Pellox>\n", false},
+       "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<Pellox>\n\t<AppConfig version=\"1.0\"/>\n</Pellox>\n",
+       false},
       {"another XML file", "<?xml version=\"1.0\"?>\n<AppDoc/>\n", false},
   };
   const QMimeDatabase db;
