@@ -26,6 +26,13 @@ struct TAppUpdateInfo {
 // Gets the bytes received so far and the total (0 while unknown); false cancels.
 using TDownloadProgress = std::function<bool(uint64_t ADone, uint64_t ATotal)>;
 
+inline constexpr uint64_t UPDATE_MANIFEST_LIMIT = uint64_t(1) << 20;
+// The program's package is about 1.5 MB; a hostile server may send this much
+// at most, and the installer's check holds it in memory.
+inline constexpr uint64_t UPDATE_PACKAGE_LIMIT = uint64_t(64) << 20;  // also bounds the installer
+inline constexpr uint32_t UPDATE_MANIFEST_SECONDS = 60;
+inline constexpr uint32_t UPDATE_PACKAGE_SECONDS = 15 * 60;  // the limit at about 75 KB a second
+
 // Where updates come from and how they are checked.
 struct TUpdateSettings {
   std::string m_sManifestUrl;   // empty: this build has no update check
@@ -34,7 +41,10 @@ struct TUpdateSettings {
   std::string m_sCaFile;        // empty: the system's trusted roots; only tests name one of their own
   // Hands the installer, or the package address without a key, to the desktop.
   std::function<void(const std::string& APath, const std::string& AParams, uintptr_t AParent)> m_oShellOpen;
-  std::string m_sModulePath;  // the update module's file
+  uint64_t m_nPackageLimit = UPDATE_PACKAGE_LIMIT;        // the package's and the installer's size in bytes
+  uint32_t m_nManifestSeconds = UPDATE_MANIFEST_SECONDS;  // the manifest's download deadline
+  uint32_t m_nPackageSeconds = UPDATE_PACKAGE_SECONDS;    // the package's
+  std::string m_sModulePath;                              // the update module's file
 };
 
 // The module's file name, in the program's private folder.

@@ -9,10 +9,15 @@
 // message. Nothing is started unless every check passed.
 //
 // Blocking: everything runs on the caller's thread and blocks it while a
-// download runs: at most 15 s to connect, and a download stops when less
-// than one byte a second arrives for 30 s. The progress function is called
-// about twenty times a second meanwhile; that is where a window keeps itself
+// download runs: at most 15 s to connect, a download stops when less than
+// one byte a second arrives for 30 s, and a whole download (its redirect
+// included) has a deadline of the settings, 60 s for the manifest and 15
+// minutes for a package by default. The progress function is called about
+// twenty times a second meanwhile; that is where a window keeps itself
 // painted and where the user cancels.
+//
+// Text from the server (addresses, names in a package) reaches messages
+// through OutsideText: cut, and with its control characters escaped.
 //
 // Trust: only https addresses are fetched (manifest, package and redirect
 // target), the server's chain is checked against the system's trusted roots
@@ -26,15 +31,13 @@
 #include <string>
 #include <string_view>
 
-#include "uUpdateModule.h"  // the types that cross the module's edge
-
-inline constexpr uint64_t UPDATE_MANIFEST_LIMIT = uint64_t(1) << 20;
-inline constexpr uint64_t UPDATE_PACKAGE_LIMIT = uint64_t(512) << 20;  // also bounds the installer
+#include "uUpdateModule.h"  // the types and limits that cross the module's edge
 
 struct TDownloadOptions {
-  uint64_t m_nLimit = UPDATE_MANIFEST_LIMIT;  // a larger body raises
-  std::string m_sCaFile;                      // as in TUpdateSettings
-  TDownloadProgress m_oProgress;              // may be empty
+  uint64_t m_nLimit = UPDATE_MANIFEST_LIMIT;      // a larger body raises
+  uint32_t m_nSeconds = UPDATE_MANIFEST_SECONDS;  // a download not done by then raises
+  std::string m_sCaFile;                          // as in TUpdateSettings
+  TDownloadProgress m_oProgress;                  // may be empty
 };
 
 // Raises the update check's https error unless AUrl is an https address.
@@ -43,7 +46,7 @@ void RequireHttpsUrl(const std::string& AUrl);
 // A GET of AUrl, whose body goes into AStream. APort 0 takes the address's own
 // port. One answer 302 is followed to its Location (a relative one resolved
 // against AUrl); any other status outside 2xx, a second redirect, a body above
-// the limit and any network or TLS failure raise Exception.
+// the limit, the deadline and any network or TLS failure raise Exception.
 void DownloadToStream(const std::string& AUrl, std::ostream& AStream, uint16_t APort,
                       const TDownloadOptions& AOptions = {});
 
