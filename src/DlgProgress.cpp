@@ -5,6 +5,7 @@
 
 #include "qtLangBridge.h"
 #include "uAppConst.h"
+#include "uFormAccess.h"
 #include "uIniLanguage.h"
 #include "ui_DlgProgress.h"
 
@@ -23,6 +24,7 @@ TfmProgress::TfmProgress(QWidget* AParent) : QDialog(AParent), ui(std::make_uniq
     g_oLanguage->TranslateComponents().Add(form);
     if (g_oLanguage->Loaded()) g_oLanguage->Translate(form);
   }
+  NameFormControls(this);
   QApplication::setOverrideCursor(Qt::BusyCursor);
   m_oClock.start();
 }

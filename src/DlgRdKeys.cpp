@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QShowEvent>
@@ -17,6 +18,7 @@
 #include "qtLangBridge.h"
 #include "uAppDoc.h"
 #include "uErrors.h"
+#include "uFormAccess.h"
 #include "uFormUtils.h"
 #include "uIniLanguage.h"
 #include "uReaderSession.h"
@@ -96,6 +98,16 @@ public:
   }
 
   bool eventFilter(QObject* AObject, QEvent* AEvent) override {
+    // Tab leaves the cell as a click elsewhere does, typed in full or not.
+    if (AEvent->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(AEvent)->key();
+      auto* editor = qobject_cast<QWidget*>(AObject);
+      if (editor && (key == Qt::Key_Tab || key == Qt::Key_Backtab)) {
+        emit commitData(editor);
+        emit closeEditor(editor, key == Qt::Key_Tab ? EditNextItem : EditPreviousItem);
+        return true;
+      }
+    }
     // Leaving a cell keeps what was typed there, also when it does not fill
     // the mask; the handler of the grid decides what it is worth.
     if (AEvent->type() == QEvent::FocusOut) {
@@ -123,6 +135,7 @@ TMyGrid::TMyGrid(QWidget* AParent) : QTableWidget(AParent) {
   setEditTriggers(AllEditTriggers);
   setSelectionMode(SingleSelection);
   setWordWrap(false);
+  setTabKeyNavigation(false);
   for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setSectionsClickable(false);
@@ -193,9 +206,12 @@ void TMyGrid::focusInEvent(QFocusEvent* AEvent) {
 }
 
 void TMyGrid::closeEditor(QWidget* AEditor, QAbstractItemDelegate::EndEditHint AHint) {
+  // Tab and Shift+Tab go on to the dialog's buttons; the arrows move between cells.
+  const bool leave = AHint == QAbstractItemDelegate::EditNextItem || AHint == QAbstractItemDelegate::EditPreviousItem;
   m_fClosingEditor = true;
-  QTableWidget::closeEditor(AEditor, AHint);
+  QTableWidget::closeEditor(AEditor, leave ? QAbstractItemDelegate::NoHint : AHint);
   m_fClosingEditor = false;
+  if (leave) focusNextPrevChild(AHint == QAbstractItemDelegate::EditNextItem);
 }
 
 // ---------------------------------------------------------------------------
@@ -226,6 +242,7 @@ void TfmRdKeys::FormCreate() {
     g_oLanguage->TranslateComponents().Add(form);
     if (g_oLanguage->Loaded()) g_oLanguage->Translate(form);
   }
+  NameFormControls(this);
 
   m_oGrid->SetGridSize(GRID_COLS, GRID_ROWS);
   // Room for a whole key and a line of the font, whatever the font and scale.

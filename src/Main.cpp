@@ -27,6 +27,7 @@
 #include "uAppDoc.h"
 #include "uAppUtils.h"
 #include "uErrors.h"
+#include "uFormAccess.h"
 #include "uFormUtils.h"
 #include "uIniLanguage.h"
 #include "uReaderSession.h"
@@ -116,6 +117,8 @@ TfmMain::TfmMain(QWidget* AParent)
   m_pDevSettle->setSingleShot(true);
   m_pDevSettle->setInterval(DEV_SETTLE_MS);
 
+  EnterPressesButtons(this);
+  NameFormControls(this);
   ConnectHandlers();
   FormCreate();
 }
@@ -702,6 +705,7 @@ void TfmMain::SetLanguage(const std::string& AChoice) {
   }
   m_sLanguage = AChoice;
   UpdateCtrls();
+  NameAllForms();
 }
 
 // ---------------------------------------------------------------------------
