@@ -322,6 +322,35 @@ private slots:
     TabsInOrder(w, order);
   }
 
+  // Alt and a letter opens one menu of the bar, a letter one item of a menu.
+  void menuMnemonicsAreUnique_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << "English";
+    QTest::newRow("Russian") << "Русский";
+  }
+  void menuMnemonicsAreUnique() {
+    QFETCH(QString, language);
+    SelectLanguage(language);
+    auto check = [](const QString& AWhere, const QList<QAction*>& AItems) {
+      std::map<QChar, QString> keys;
+      for (QAction* a : AItems) {
+        if (!a->isVisible() || a->isSeparator()) continue;
+        const QString text = a->text().replace(QLatin1String("&&"), QString());
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        if (at < 0 || at + 1 >= text.size()) continue;
+        const auto [it, added] = keys.emplace(text[at + 1].toLower(), a->text());
+        QVERIFY2(added, qPrintable(AWhere + ": " + it->second + " and " + a->text()));
+      }
+    };
+    check(QStringLiteral("menu bar"), f->Win().menuBar()->actions());
+    for (QMenu* menu : f->Win().findChildren<QMenu*>()) {
+      emit menu->aboutToShow();
+      check(menu->objectName(), menu->actions());
+    }
+    QTest::keyClick(&f->Win(), Qt::Key_H, Qt::AltModifier);
+    if (language == QLatin1String("English")) QTRY_COMPARE(QApplication::activePopupWidget(), f->Find<QMenu>("miHelp"));
+  }
+
   // A link that Tab or Shift+Tab reaches is followed with Enter.
   void linksAreFollowedFromTheKeyboard_data() {
     QTest::addColumn<int>("key");
