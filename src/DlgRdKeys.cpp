@@ -98,15 +98,13 @@ public:
   }
 
   bool eventFilter(QObject* AObject, QEvent* AEvent) override {
-    // Tab leaves the cell as a click elsewhere does, typed in full or not.
-    if (AEvent->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(AEvent)->key();
-      auto* editor = qobject_cast<QWidget*>(AObject);
-      if (editor && (key == Qt::Key_Tab || key == Qt::Key_Backtab)) {
-        emit commitData(editor);
-        emit closeEditor(editor, key == Qt::Key_Tab ? EditNextItem : EditPreviousItem);
-        return true;
-      }
+    // Ctrl+Tab leaves the grid as a click elsewhere does, typed in full or not.
+    auto* editor = qobject_cast<QWidget*>(AObject);
+    if (editor && AEvent->type() == QEvent::KeyPress && TMyGrid::IsLeaveKey(*static_cast<QKeyEvent*>(AEvent))) {
+      emit commitData(editor);
+      emit closeEditor(editor, NoHint);
+      m_pGrid->Leave(static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_Tab);
+      return true;
     }
     // Leaving a cell keeps what was typed there, also when it does not fill
     // the mask; the handler of the grid decides what it is worth.
@@ -135,7 +133,6 @@ TMyGrid::TMyGrid(QWidget* AParent) : QTableWidget(AParent) {
   setEditTriggers(AllEditTriggers);
   setSelectionMode(SingleSelection);
   setWordWrap(false);
-  setTabKeyNavigation(false);
   for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setSectionsClickable(false);
@@ -206,12 +203,37 @@ void TMyGrid::focusInEvent(QFocusEvent* AEvent) {
 }
 
 void TMyGrid::closeEditor(QWidget* AEditor, QAbstractItemDelegate::EndEditHint AHint) {
-  // Tab and Shift+Tab go on to the dialog's buttons; the arrows move between cells.
-  const bool leave = AHint == QAbstractItemDelegate::EditNextItem || AHint == QAbstractItemDelegate::EditPreviousItem;
+  // Tab in the last cell and Shift+Tab in the first go on to the dialog's
+  // buttons instead of round the grid again.
+  const bool next = AHint == QAbstractItemDelegate::EditNextItem;
+  const bool leave = (next || AHint == QAbstractItemDelegate::EditPreviousItem) && AtEdge(next);
   m_fClosingEditor = true;
   QTableWidget::closeEditor(AEditor, leave ? QAbstractItemDelegate::NoHint : AHint);
   m_fClosingEditor = false;
-  if (leave) focusNextPrevChild(AHint == QAbstractItemDelegate::EditNextItem);
+  if (leave) Leave(next);
+}
+
+bool TMyGrid::IsLeaveKey(const QKeyEvent& AKey) {
+  return (AKey.key() == Qt::Key_Tab || AKey.key() == Qt::Key_Backtab) && (AKey.modifiers() & Qt::ControlModifier);
+}
+
+void TMyGrid::Leave(bool ANext) { QWidget::focusNextPrevChild(ANext); }
+
+bool TMyGrid::AtEdge(bool ANext) const {
+  const QModelIndex at = currentIndex();
+  return ANext ? at.row() == rowCount() - 1 && at.column() == columnCount() - 1 : at.row() == 0 && at.column() == 0;
+}
+
+bool TMyGrid::focusNextPrevChild(bool ANext) {
+  if (AtEdge(ANext)) return QWidget::focusNextPrevChild(ANext);
+  return QTableWidget::focusNextPrevChild(ANext);
+}
+
+void TMyGrid::keyPressEvent(QKeyEvent* AEvent) {
+  if (IsLeaveKey(*AEvent))
+    Leave(AEvent->key() == Qt::Key_Tab);
+  else
+    QTableWidget::keyPressEvent(AEvent);
 }
 
 // ---------------------------------------------------------------------------

@@ -95,7 +95,8 @@ const std::array<TResStringEntry, 87> g_aTable = {{
     {rsAccCodeResetHint, 115, "The reader reads the card's UID again"},
     {rsAccKeyTable, 116, "Keys A and B of sectors 1 to 16"},
     {rsAccKeyTableHint, 117,
-     "Type a key as six hexadecimal bytes. Enter keeps it, Escape undoes it, Tab leaves the table."},
+     "Type a key as six hexadecimal bytes. Enter keeps it, Escape undoes it, Tab goes to the next cell, Ctrl+Tab "
+     "leaves the table."},
     {rsAccDownload, 118, "Download progress"},
     {rsAccHelpContents, 119, "Contents"},
     {rsAccHelpFound, 120, "Found pages"},

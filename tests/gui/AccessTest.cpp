@@ -200,13 +200,19 @@ class TAccessTest : public QObject {
     QVERIFY(last);
     last->setFocus(Qt::TabFocusReason);
     QTRY_COMPARE(FocusName(), AOrder.last());
+    // The keys grid takes Tab for its cells; Ctrl+Tab leaves it.
+    auto tab = [](Qt::Key AKey) {
+      const bool grid = qobject_cast<TMyGrid*>(QApplication::focusWidget()) ||
+                        qobject_cast<TMyGrid*>(QApplication::focusWidget()->parentWidget()->parentWidget());
+      QTest::keyClick(QApplication::focusWidget(), AKey, grid ? Qt::ControlModifier : Qt::NoModifier);
+    };
     QStringList seen;
     for (int i = 0; i <= AOrder.size(); ++i) {
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      tab(Qt::Key_Tab);
       seen << FocusName();
     }
     QCOMPARE(seen, AOrder + QStringList{AOrder.first()});
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    tab(Qt::Key_Backtab);
     QCOMPARE(FocusName(), AOrder.last());
   }
 
@@ -401,30 +407,59 @@ private slots:
     }
   }
 
-  // Typed, confirmed and left without a mouse: Enter keeps a key, the arrows
-  // move between cells, Tab leaves the grid and Shift+Tab comes back; Escape
-  // undoes the cell first and closes the dialog second.
+  // Typed, confirmed and left without a mouse: Enter keeps a key, Tab and the
+  // arrows move between cells, Ctrl+Tab leaves the grid from any cell (also a
+  // half-typed one), Tab leaves it past the last cell and Shift+Tab before the
+  // first; Escape undoes the cell first and closes the dialog second.
   void keysGridWithoutAMouse() {
     auto* keys = static_cast<TfmRdKeys*>(ShowForm(fmKeys));
     QVERIFY(QTest::qWaitForWindowActive(keys));
     auto* grid = keys->findChild<TMyGrid*>("StringGrid1");
     auto editor = [] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); };
+    auto cell = [&] { return std::pair(grid->currentRow(), grid->currentColumn()); };
+    auto press = [](int AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key(AKey), AModifiers);
+    };
     QTRY_VERIFY(editor());
     QTest::keyClicks(editor(), "0102030405a6");
-    QTest::keyClick(editor(), Qt::Key_Return);
+    press(Qt::Key_Return);
     QTRY_COMPARE(grid->Cells(1, 1), std::string("01.02.03.04.05.A6"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QCOMPARE(grid->currentRow(), 1);
+    for (const auto& [key, row] : {std::pair(Qt::Key_Down, 1), std::pair(Qt::Key_Up, 0), std::pair(Qt::Key_Down, 1)}) {
+      press(key);
+      QCOMPARE(cell(), std::pair(row, 0));
+      QTRY_VERIFY(editor());
+    }
+    press(Qt::Key_Tab);
+    QCOMPARE(cell(), std::pair(1, 1));
     QTRY_VERIFY(editor());
-    QTest::keyClicks(editor(), "1");  // half typed: Tab still leaves
-    QTest::keyClick(editor(), Qt::Key_Tab);
+    press(Qt::Key_Tab, Qt::ControlModifier);
     QCOMPARE(FocusName(), QStringLiteral("btnDefault"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    press(Qt::Key_Backtab);
     QCOMPARE(FocusName(), QStringLiteral("StringGrid1"));
-    QVERIFY(editor());
-    QTest::keyClick(editor(), Qt::Key_Escape);
+    QCOMPARE(cell(), std::pair(1, 1));
+    QTRY_VERIFY(editor());
+    press(Qt::Key_Backtab, Qt::ControlModifier);
+    QCOMPARE(FocusName(), QStringLiteral("btnCancel"));
+    press(Qt::Key_Tab);
+    QTRY_VERIFY(editor());
+    for (int i = 0; i < 2 * 16 - 1 - 3; ++i) press(Qt::Key_Tab);
+    QCOMPARE(cell(), std::pair(15, 1));
+    press(Qt::Key_Tab);
+    QCOMPARE(FocusName(), QStringLiteral("btnDefault"));
+    grid->setCurrentCell(0, 0);  // its editor opens with the focus
+    QTRY_VERIFY(editor());
+    press(Qt::Key_Backtab);
+    QCOMPARE(FocusName(), QStringLiteral("btnCancel"));
+    press(Qt::Key_Tab);
+    QTRY_VERIFY(editor());
+    QTest::keyClicks(editor(), "1");  // half typed: Tab takes only a whole key, Ctrl+Tab leaves
+    press(Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(FocusName(), QStringLiteral("btnDefault"));
+    press(Qt::Key_Backtab);
+    QTRY_VERIFY(editor());
+    press(Qt::Key_Escape);
     QVERIFY(keys->isVisible());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    press(Qt::Key_Escape);
     QVERIFY(!keys->isVisible());
     QCOMPARE(keys->result(), int(QDialog::Rejected));
   }
