@@ -91,6 +91,7 @@ QWidget* UidControl(const QWidget* AForm, const TUidOption& AOption) {
 
 TfmMain::TfmMain(QWidget* AParent)
     : QMainWindow(AParent), ui(std::make_unique<Ui::TfmMain>()), m_oSession(DefaultReaderSession()) {
+  InstallFormAccess();
   ui->setupUi(this);
   ui->N7->setSeparator(true);
   // Hiding the UID pages must not make the fixed-size window jump.

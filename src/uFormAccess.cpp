@@ -116,9 +116,13 @@ bool HasBuddyLabel(const QWidget* AWidget) {
 
 }  // namespace
 
-void NameFormControls(QWidget* AForm) {
+void InstallFormAccess() {
   static const bool s_fInstalled = (QAccessible::installFactory(ComboFactory), true);
   (void)s_fInstalled;
+}
+
+void NameFormControls(QWidget* AForm) {
+  InstallFormAccess();
   for (const QLabel* label : AForm->findChildren<QLabel*>()) {
     QWidget* buddy = label->buddy();
     if (qobject_cast<QAbstractItemView*>(buddy) || qobject_cast<QTabWidget*>(buddy))

@@ -8,6 +8,9 @@
 
 class QWidget;
 
+// Installs the combo box's interface; Qt keeps the interface that a widget
+// once had, so this comes before the first form's widgets (again: no harm).
+void InstallFormAccess();
 // Sets the names and descriptions of a form's controls in the interface
 // language; call it after every translation of the form.
 void NameFormControls(QWidget* AForm);

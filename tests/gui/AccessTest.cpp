@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -76,6 +77,7 @@ bool IsControlRole(QAccessible::Role ARole) {
 struct TControl {
   QAccessible::Role m_eRole;
   QString m_sName;
+  QString m_sValue;
 };
 
 // "TfmMain/pnlClient/cbRdModel" or, for parts without an object, "<parent>/3".
@@ -94,7 +96,7 @@ void Walk(QAccessibleInterface* AIface, const QString& APath, std::map<QString, 
   const bool control = (IsControlRole(role) && role != QAccessible::Grouping) || AIface->state().focusable ||
                        (role == QAccessible::Grouping && AIface->object() &&
                         !AIface->object()->objectName().isEmpty() && !AIface->text(QAccessible::Name).isEmpty());
-  if (control) VControls[APath] = {role, AIface->text(QAccessible::Name)};
+  if (control) VControls[APath] = {role, AIface->text(QAccessible::Name), AIface->text(QAccessible::Value)};
   for (int i = 0; i < AIface->childCount(); ++i) Walk(AIface->child(i), PathOf(AIface->child(i), APath, i), VControls);
 }
 
@@ -188,7 +190,18 @@ class TAccessTest : public QObject {
     for (const auto& [path, control] : controls)
       QVERIFY2(!control.m_sName.trimmed().isEmpty(),
                qPrintable(QStringLiteral("%1 (role 0x%2) has no name").arg(path).arg(int(control.m_eRole), 0, 16)));
-    qInfo("%s: %d controls", qPrintable(ATag), int(controls.size()));
+    // A combo box's value says what is chosen, not what it is for.
+    for (const auto& [path, control] : controls)
+      if (control.m_eRole == QAccessible::ComboBox)
+        QVERIFY2(control.m_sName != control.m_sValue, qPrintable(path + " is named by its value " + control.m_sValue));
+    const auto items = std::count_if(controls.begin(), controls.end(), [](const auto& AEntry) {
+      return QList<QAccessible::Role>{QAccessible::ListItem,  QAccessible::Cell,     QAccessible::ColumnHeader,
+                                      QAccessible::RowHeader, QAccessible::TreeItem, QAccessible::PageTab,
+                                      QAccessible::MenuItem}
+          .contains(AEntry.second.m_eRole);
+    });
+    qInfo("%s: %d named, %d of them items of lists, tables, tab bars and menus", qPrintable(ATag), int(controls.size()),
+          int(items));
     QVERIFY(controls.size() > 1);
   }
 
