@@ -88,6 +88,8 @@ constexpr TAccessText kAccessTexts[] = {
     {"TfmAbout", "mmCopyRight", rsAccMaker, 0},
 };
 
+// A label that Tab brings the focus to gets the Tab itself as well: Qt's label
+// selects its first link (Shift+Tab: its last) only on a Tab it receives.
 class TLinkFocus : public QObject {
 public:
   using QObject::QObject;
