@@ -327,6 +327,12 @@ private slots:
         << QStringList{"cbRdModel",          "pcReader",   "edtKey",      "btnCodeReset", "edtBlockN",    "btnSetKey",
                        "btnReadState",       "cbWorkMode", "chkNoParity", "chkWG",        "chkOutFormat", "pcOutFormat",
                        "chkUid4ChangeOrder", "chk1kCS",    "edt1kOffs",   "chk1kDS",      "btnRead",      "btnWrite"};
+    QTest::newRow("main window, UID 7 page")
+        << int(fmMainForm)
+        << QStringList{"cbRdModel",    "pcReader",     "edtKey",     "btnCodeReset",   "edtBlockN",
+                       "btnSetKey",    "btnReadState", "cbWorkMode", "chkNoParity",    "chkWG",
+                       "chkOutFormat", "pcOutFormat",  "chkULTeil",  "chkULReverseLo", "chkULReverseHi",
+                       "chkULCS",      "edtULOffs",    "chkULDS",    "btnRead",        "btnWrite"};
     QTest::newRow("reader keys") << int(fmKeys) << QStringList{"StringGrid1", "btnDefault", "btnOK", "btnCancel"};
     QTest::newRow("About") << int(fmAboutBox) << QStringList{"labSite", "labEMail", "btnOk"};
     QTest::newRow("help") << int(fmHelpWindow) << QStringList{"btnHome", "edtSearch", "tvContents", "hbPage"};
@@ -336,6 +342,7 @@ private slots:
     QFETCH(int, form);
     QFETCH(QStringList, order);
     QWidget* w = ShowForm(TForm(form));
+    if (order.contains(QStringLiteral("chkULTeil"))) f->Find<QTabWidget>("pcOutFormat")->setCurrentIndex(1);
     w->activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), w);
     TabsInOrder(w, order);
