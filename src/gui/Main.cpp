@@ -58,8 +58,7 @@ public:
   uint32_t m_nMsg;
 };
 
-// The executable's folder and file title, for the language files.
-std::string ExeDir() { return QCoreApplication::applicationDirPath().toStdString(); }
+// The executable's file title, which begins the language files' names.
 std::string ExeTitle() { return ExtractFileTitle(QCoreApplication::applicationFilePath().toStdString()); }
 
 std::string StandardDocDialog(QWidget* AParent, const std::string& AFilter, bool ASave) {
@@ -675,7 +674,7 @@ void TfmMain::UpdateLogCaption() {
   if (caption != text) ui->actDebugLog->setText(Q(caption));
 }
 
-std::string TfmMain::LanguageFolder() const { return FormatStr("%s/%s", ExeDir(), "Languages"); }
+std::string TfmMain::LanguageFolder() const { return ProgramDataPath("Languages"); }
 
 void TfmMain::UpdateLangList() {
   GetLanguageList(LanguageFolder(), ExeTitle() + "-", g_aLangs);
