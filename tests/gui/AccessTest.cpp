@@ -114,10 +114,13 @@ std::map<QString, TControl> ReachableControls(QWidget* AForm) {
   for (QMenu* menu : AForm->findChildren<QMenu*>()) {
     emit menu->aboutToShow();  // the menus that the window fills when they open
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(menu);
+    // A closed menu's items read as hidden: the item's action says whether it shows.
     for (int i = 0; i < iface->childCount(); ++i) {
       QAccessibleInterface* item = iface->child(i);
-      if (item->role() == QAccessible::Separator) continue;
-      Walk(item, menu->objectName() + "/" + QString::number(i), controls);
+      auto* action = qobject_cast<QAction*>(item->object());
+      if (!action || !action->isVisible() || action->isSeparator()) continue;
+      controls[menu->objectName() + "/" + QString::number(i)] = {item->role(), item->text(QAccessible::Name),
+                                                                 item->text(QAccessible::Value)};
     }
   }
   return controls;
