@@ -1,0 +1,65 @@
+#include "MainPorts.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "VandrelUsb.h"
+#include "osCodePage.h"
+
+namespace {
+
+std::string FieldText(const char16_t* AField) { return OsUtf16ToUtf8(std::u16string_view(AField)); }
+
+}  // namespace
+
+TPortDesc DescribePort(const std::string& APort) {
+  TPortDesc d;
+  d.m_sPort = APort;
+  TVdlUsbPortInfo info{};
+  const std::u16string name = OsUtf8ToUtf16(APort);
+  if (name.empty() || VDL_GetPortUsbInfo(name.c_str(), &info) != 0) return d;
+  d.m_fUsb = true;
+  d.m_nVendor = info.m_nVendor;
+  d.m_nProduct = info.m_nProduct;
+  d.m_sManufacturer = FieldText(info.m_sManufacturer);
+  d.m_sProduct = FieldText(info.m_sProduct);
+  d.m_sSerial = FieldText(info.m_sSerial);
+  d.m_sDevice = FieldText(info.m_sDevice);
+  d.m_sById = FieldText(info.m_sById);
+  return d;
+}
+
+std::vector<TPortDesc> DescribePorts(const std::vector<std::string>& APorts) {
+  std::vector<TPortDesc> a;
+  a.reserve(APorts.size());
+  for (const std::string& p : APorts) a.push_back(DescribePort(p));
+  return a;
+}
+
+std::string UsbIdText(uint16_t AVendor, uint16_t AProduct) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04x:%04x", AVendor, AProduct);
+  return buf;
+}
+
+std::string PortCaption(const TPortDesc& P) {
+  if (!P.m_fUsb) return P.m_sPort;
+  std::string s = std::filesystem::path(P.m_sDevice).filename().string() + " - " +
+                  (P.m_sProduct.empty() ? UsbIdText(P.m_nVendor, P.m_nProduct) : P.m_sProduct);
+  if (!P.m_sSerial.empty()) s += " (" + P.m_sSerial + ")";
+  return s;
+}
+
+std::string StablePortName(const TPortDesc& P) { return P.m_fUsb && !P.m_sById.empty() ? P.m_sById : P.m_sPort; }
+
+std::string PortShortName(const std::string& APort) {
+  const TPortDesc d = DescribePort(APort);
+  return d.m_fUsb && APort == d.m_sById ? d.m_sDevice : APort;
+}
+
+int FindPortIndex(const std::vector<TPortDesc>& APorts, const std::string& ADocPort) {
+  for (size_t i = 0; i < APorts.size(); ++i)
+    if (APorts[i].m_sPort == ADocPort || (APorts[i].m_fUsb && APorts[i].m_sById == ADocPort))
+      return static_cast<int>(i);
+  return -1;
+}
