@@ -44,17 +44,17 @@ TEST_P(ByIdName, AsUdevNamesTheLink) {
   EXPECT_EQ(VdlByIdName(*oAdapter), c.m_sName);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ByIdName,
-    ::testing::Values(
-        TByIdCase{"FTDI", "FT232R USB UART", "A10K3XYZ", "0", "usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0"},
-        TByIdCase{nullptr, nullptr, nullptr, nullptr, "usb-0403_6015-if00"},
-        // White space folds to one "_"; a slash or a quote never reaches the path.
-        TByIdCase{"  Silicon  Labs ", "CP2102 USB/UART \"Bridge\"", "0001", "0",
-                  "usb-Silicon_Labs_CP2102_USB_UART__Bridge__0001-if00-port0"},
-        TByIdCase{"FTDI", "FT230X", "../../etc", "0", "usb-FTDI_FT230X_.._.._etc-if00-port0"},
-        // A serial that is not plain ASCII is left out, as udev leaves it out.
-        TByIdCase{"FTDI", "FT230X", "A1,B2", "0", "usb-FTDI_FT230X-if00-port0"}));
+INSTANTIATE_TEST_SUITE_P(Table, ByIdName,
+                         ::testing::Values(TByIdCase{"FTDI", "FT232R USB UART", "A10K3XYZ", "0",
+                                                     "usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0"},
+                                           TByIdCase{nullptr, nullptr, nullptr, nullptr, "usb-0403_6015-if00"},
+                                           // White space folds to one "_"; a slash or a quote never reaches the path.
+                                           TByIdCase{"  Silicon  Labs ", "CP2102 USB/UART \"Bridge\"", "0001", "0",
+                                                     "usb-Silicon_Labs_CP2102_USB_UART__Bridge__0001-if00-port0"},
+                                           TByIdCase{"FTDI", "FT230X", "../../etc", "0",
+                                                     "usb-FTDI_FT230X_.._.._etc-if00-port0"},
+                                           // A serial that is not plain ASCII is left out, as udev leaves it out.
+                                           TByIdCase{"FTDI", "FT230X", "A1,B2", "0", "usb-FTDI_FT230X-if00-port0"}));
 
 class UsbPortsTest : public ::testing::Test {
 protected:
