@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr const char* BY_ID_FOLDER = "/dev/serial/by-id/";
+
 std::string FieldText(const char16_t* AField) { return OsUtf16ToUtf8(std::u16string_view(AField)); }
 
 }  // namespace
@@ -53,6 +55,8 @@ std::string PortCaption(const TPortDesc& P) {
 std::string StablePortName(const TPortDesc& P) { return P.m_fUsb && !P.m_sById.empty() ? P.m_sById : P.m_sPort; }
 
 std::string PortShortName(const std::string& APort) {
+  // Only a stable name has another node; the others need no look at sysfs.
+  if (APort.find(BY_ID_FOLDER) == std::string::npos) return APort;
   const TPortDesc d = DescribePort(APort);
   return d.m_fUsb && APort == d.m_sById ? d.m_sDevice : APort;
 }
