@@ -107,7 +107,7 @@ void TfmMain::miPortClick() {
 
   QAction* before = first < items.size() && last < items.size() ? items[last] : nullptr;
   std::vector<QAction*> portItems;
-  for (size_t i = 0; i < m_oPorts.size(); ++i)
+  for (size_t i = 0; i < m_aPortDescs.size(); ++i)
     portItems.push_back(
         AddRadioItem(ui->miPort, m_pPortGroup, before, PortCaption(m_aPortDescs[i]), static_cast<int>(i),
                      &TfmMain::miPortItemClick));
@@ -148,7 +148,7 @@ void TfmMain::miPortAutoClick() {
 
 void TfmMain::miPortItemClick(int ATag) {
   if (!m_pCurrDoc->Opened()) return;
-  PELLOX_ASSERT(ATag >= 0 && static_cast<size_t>(ATag) < m_oPorts.size());
+  PELLOX_ASSERT(ATag >= 0 && static_cast<size_t>(ATag) < m_aPortDescs.size());
   // A USB adapter is kept by its stable name, which finds it on any socket.
   m_oSession.SetPort(StablePortName(m_aPortDescs[ATag]));
   m_pCurrDoc->SetPort(m_oSession.Port());

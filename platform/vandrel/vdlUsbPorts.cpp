@@ -134,7 +134,11 @@ std::vector<TVdlUsbPort> VdlScanUsbPorts(const std::string& ARoot) {
     while (dirent* pEntry = readdir(pDir)) {
       if (pEntry->d_name[0] == '.') continue;
       const std::string sLink = sByIdDir + "/" + pEntry->d_name;
-      if (const std::string sReal = RealPath(sLink); !sReal.empty()) aLinks.emplace(sReal, sLink);
+      const std::string sReal = RealPath(sLink);
+      if (sReal.empty()) continue;
+      // Of two links to one node the first in name order, whatever the folder's order.
+      auto [it, fNew] = aLinks.emplace(sReal, sLink);
+      if (!fNew && sLink < it->second) it->second = sLink;
     }
     closedir(pDir);
   }
