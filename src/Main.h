@@ -242,7 +242,7 @@ private:
   bool FSaveDesktop = false;
   std::string FSaveFilePath;
   bool m_fDebugLog = false;
-  bool m_fVerifyWrite = false;  // Write, Reset and the code key read back what they wrote
+  bool m_fVerifyWrite = false;   // Write, Reset and the code key read back what they wrote
   std::string m_sDebugLogError;  // why the debug log could not start; empty when it runs or is off
   std::string m_sLanguage;
   bool m_fInitLangMenu = false;

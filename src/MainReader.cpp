@@ -108,9 +108,8 @@ void TfmMain::miPortClick() {
   QAction* before = first < items.size() && last < items.size() ? items[last] : nullptr;
   std::vector<QAction*> portItems;
   for (size_t i = 0; i < m_aPortDescs.size(); ++i)
-    portItems.push_back(
-        AddRadioItem(ui->miPort, m_pPortGroup, before, PortCaption(m_aPortDescs[i]), static_cast<int>(i),
-                     &TfmMain::miPortItemClick));
+    portItems.push_back(AddRadioItem(ui->miPort, m_pPortGroup, before, PortCaption(m_aPortDescs[i]),
+                                     static_cast<int>(i), &TfmMain::miPortItemClick));
 
   std::string autoText;
   const std::string& port = m_pCurrDoc->Port();

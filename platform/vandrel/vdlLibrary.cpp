@@ -110,8 +110,9 @@ int32_t VDL_GetPortInfoList(uintptr_t* VList, uint32_t* VCount, uint32_t AKind, 
   if (AKind != VDL_PORT_KIND_SERIAL) return BadArgument("VDL_GetPortInfoList", "the port kind is not 1 (serial)");
   std::shared_ptr<TVdlPortList> pList;
   try {
-    pList = std::make_shared<TVdlPortList>(VdlJoinPortList(VdlScanSystemPorts(VdlPortRoot() + VDL_SYS_TTY, VdlPortRoot() + VDL_DEV_DIR, VdlUsbIds()),
-                                                           VdlSplitExtraPorts(std::getenv(VDL_EXTRA_PORTS_VAR)), AMax));
+    pList = std::make_shared<TVdlPortList>(
+        VdlJoinPortList(VdlScanSystemPorts(VdlPortRoot() + VDL_SYS_TTY, VdlPortRoot() + VDL_DEV_DIR, VdlUsbIds()),
+                        VdlSplitExtraPorts(std::getenv(VDL_EXTRA_PORTS_VAR)), AMax));
   } catch (const std::bad_alloc&) {
     return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot list the ports: out of memory.");
   }

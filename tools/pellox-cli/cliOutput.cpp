@@ -95,8 +95,8 @@ nlohmann::json UsbJson(const TPortDesc& P) {
   char vendor[8], product[8];
   std::snprintf(vendor, sizeof vendor, "%04x", P.m_nVendor);
   std::snprintf(product, sizeof product, "%04x", P.m_nProduct);
-  return {{"vendorId", vendor},       {"productId", product},   {"manufacturer", P.m_sManufacturer},
-          {"product", P.m_sProduct},  {"serial", P.m_sSerial},  {"device", P.m_sDevice},
+  return {{"vendorId", vendor},      {"productId", product},  {"manufacturer", P.m_sManufacturer},
+          {"product", P.m_sProduct}, {"serial", P.m_sSerial}, {"device", P.m_sDevice},
           {"byId", P.m_sById}};
 }
 

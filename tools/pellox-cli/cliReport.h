@@ -16,13 +16,13 @@ class TAppDoc;
 
 // How the plain text shows a report.
 enum TCliView : int {
-  cv_None,      // nothing on standard output
-  cv_Ports,     // one port per line
-  cv_Reader,    // port, model and firmware version on one line
-  cv_State,     // the state and its text on one line
-  cv_Document,  // the document as the window shows it
-  cv_Apply,     // the summary of apply; its lines came as each port finished
-  cv_Inventory, // the summary of inventory; its lines came as each port finished
+  cv_None,       // nothing on standard output
+  cv_Ports,      // one port per line
+  cv_Reader,     // port, model and firmware version on one line
+  cv_State,      // the state and its text on one line
+  cv_Document,   // the document as the window shows it
+  cv_Apply,      // the summary of apply; its lines came as each port finished
+  cv_Inventory,  // the summary of inventory; its lines came as each port finished
 };
 
 // How a run ends when the command reports its failures instead of raising them.
