@@ -7,6 +7,12 @@
 
 namespace {
 
+TPortDesc Plain(const std::string& APort) {
+  TPortDesc d;
+  d.m_sPort = APort;
+  return d;
+}
+
 TPortDesc Usb(const std::string& APort, const char* AProduct, const char* ASerial) {
   TPortDesc d;
   d.m_sPort = APort;
@@ -37,10 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TCaptionCase{Usb("/dev/ttyUSB0", "", "A10K3XYZ"), "ttyUSB0 - 0403:6001 (A10K3XYZ)"},
                       // A link to the adapter is described by the node it leads to.
                       TCaptionCase{Usb("/tmp/rdA", "FT232R USB UART", ""), "ttyUSB0 - FT232R USB UART"},
-                      TCaptionCase{TPortDesc{"/dev/ttyS0"}, "/dev/ttyS0"}));
+                      TCaptionCase{Plain("/dev/ttyS0"), "/dev/ttyS0"}));
 
 TEST(PortsOfADocument, StableNameOrNodeFindsTheItem) {
-  const std::vector<TPortDesc> ports = {TPortDesc{"/dev/ttyS0"}, Usb("/dev/ttyUSB0", "FT232R USB UART", "A10K3XYZ")};
+  const std::vector<TPortDesc> ports = {Plain("/dev/ttyS0"), Usb("/dev/ttyUSB0", "FT232R USB UART", "A10K3XYZ")};
   EXPECT_EQ(FindPortIndex(ports, "/dev/ttyUSB0"), 1);
   EXPECT_EQ(FindPortIndex(ports, ports[1].m_sById), 1);
   EXPECT_EQ(FindPortIndex(ports, "/dev/ttyS0"), 0);
