@@ -65,7 +65,7 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHexDigit(char c) { return HexDigitValue(c) >= 0; }
 
 [[noreturn]] void RaiseInvalidInteger(const std::string& AToken) {
   throw EConvertError("'" + AToken + "' is not a valid integer value");
@@ -277,6 +277,12 @@ namespace {
 bool SameMaskChar(char A, char B) { return LowerAscii(A) == LowerAscii(B); }
 
 }  // namespace
+
+int HexDigitValue(char AChar) {
+  if (AChar >= '0' && AChar <= '9') return AChar - '0';
+  const char c = LowerAscii(AChar);
+  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
 
 char LowerAscii(char AChar) { return (AChar >= 'A' && AChar <= 'Z') ? static_cast<char>(AChar - 'A' + 'a') : AChar; }
 

@@ -26,6 +26,9 @@ int ScanStr(const std::string& AInput, const std::string& AFormat, std::initiali
 // VPos is 1-based; it becomes 0 when nothing is left.
 std::string NextToken(const std::string& AText, char ASep, int& VPos);
 bool MatchMask(const std::string& AMask, const std::string& AText);
+// The value of a hexadecimal digit (either case), -1 for any other character.
+int HexDigitValue(char AChar);
+
 // ASCII letters in lower case, every other byte (UTF-8 included) as it is.
 char LowerAscii(char AChar);
 std::string LowerAscii(std::string_view AText);

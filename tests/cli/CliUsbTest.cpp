@@ -198,7 +198,8 @@ TEST_F(CliUsbTest, InventoryRecordsEveryReader) {
                                  Port(1) + ": Parvel 3K 2.5, state 0, mode 7, no parity, UID-4 0x00, UID-7 0x80",
                                  Port(4) + ": Device is not responding.", "1 readers, 0 failed, 1 without a reader"}))
       << t.m_sOut;
-  for (const auto& sim : m_aReaders) EXPECT_EQ(sim->FrameCount(0x1C) + sim->FrameCount(0x1A), 0);
+  for (size_t i = 0; i < m_oTmp.Count(); ++i)
+    EXPECT_EQ(m_oTmp.At(i).FrameCount(0x1C) + m_oTmp.At(i).FrameCount(0x1A), 0);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "uAppUtils.h"
+#include "uAppUtilsGui.h"
 
 class TRecordedOpens {
 public:

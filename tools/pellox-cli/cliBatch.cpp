@@ -2,14 +2,14 @@
 
 #include "LanyxK1.h"
 #include "MainLogic.h"
-#include "Vandrel.h"
 #include "cliArgs.h"
+#include "uPortLibrary.h"
 #include "uUtils.h"
 
 namespace {
 
 void NoReader(TApplyResult& VResult, int32_t ACode) {
-  VResult.m_nOutcome = ACode == RD_NO_ANSWER || ACode == VDL_E_PORT_NOT_EXIST ? ao_NoReader : ao_Failed;
+  VResult.m_nOutcome = IsNoReader(ACode) ? ao_NoReader : ao_Failed;
   VResult.m_sMessage = ResultText(ACode);
 }
 
@@ -34,7 +34,7 @@ void WorkOnPort(bool ATwoStopBits, const std::string& APort, TApplyResult& VResu
     session.SetPort(APort);
     if (const int32_t opened = session.Reopen(); opened < 0) return NoReader(VResult, opened);
     uint32_t info = 0;
-    const int32_t asked = session.Connection().RdGetVersion(info);
+    const int32_t asked = session.RdGetVersion(info);
     // Silence is no reader; a port failure closed the connection. Any other
     // answer comes from a reader, which may still take commands.
     if (asked == RD_NO_ANSWER || !session.IsOpen()) return NoReader(VResult, asked);

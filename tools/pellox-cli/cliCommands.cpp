@@ -10,6 +10,7 @@
 #include "MainPorts.h"
 #include "cliArgs.h"
 #include "uAppDoc.h"
+#include "uPortLibrary.h"
 #include "uUtils.h"
 
 namespace {

@@ -12,8 +12,6 @@
 
 std::string FormatText(const TCliReport& AReport);
 nlohmann::json FormatJson(const TCliReport& AReport);
-// The key as the window's key field shows it: "FF.FF.FF.FF.FF.FF".
-std::string KeyDisplayText(const TMifKey& AKey);
 // "0x0A"
 std::string Hex2(uint32_t AValue);
 // {"mode", "noParity", "uid1k", "uidul"}

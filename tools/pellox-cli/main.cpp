@@ -12,6 +12,7 @@
 #include "cliLanguage.h"
 #include "cliOutput.h"
 #include "cliUpdate.h"
+#include "uPortLibrary.h"
 #include "uUtils.h"
 
 namespace {
