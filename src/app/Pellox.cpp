@@ -27,6 +27,7 @@
 #include "uAppConst.h"
 #include "uAppUtilsGui.h"
 #include "uErrors.h"
+#include "uUpdateLeftovers.h"
 
 namespace {
 
@@ -71,14 +72,26 @@ bool CheckPrevInstance(const std::string& ADocPath, bool& VSilentCopy) {
   uintptr_t hCopy = OsFindCopy(APP_CLASS_NAME);
   if (hCopy == 0) return true;
   std::array<char16_t, COPYDATA_PATH_UNITS> aPath{};  // empty: only come to the front
-  // A path cut to the block would open another file; a longer one is not sent.
   const std::u16string sPath = OsUtf8ToUtf16(ADocPath);
-  const bool fFits = sPath.size() < aPath.size();
-  if (fFits) std::copy(sPath.begin(), sPath.end(), aPath.begin());
   TOsCopyData oData;
-  oData.dwData = COPYDATA_OPEN_DOC;
-  oData.cbData = sizeof aPath;
-  oData.lpData = aPath.data();
+  bool fFits = true;
+  std::string sLimit = std::to_string(aPath.size() - 1) + " characters";
+  if (OsUtf16ToUtf8(sPath) != ADocPath) {
+    // Bytes that are no UTF-8 would come out as other characters, naming
+    // another file: they go as they are.
+    fFits = ADocPath.size() <= OS_COPYDATA_MAX;
+    sLimit = std::to_string(OS_COPYDATA_MAX) + " bytes";
+    oData.dwData = COPYDATA_OPEN_DOC_BYTES;
+    oData.cbData = fFits ? static_cast<uint32_t>(ADocPath.size()) : 0;
+    oData.lpData = ADocPath.data();
+  } else {
+    // A path cut to the block would open another file; a longer one is not sent.
+    fFits = sPath.size() < aPath.size();
+    if (fFits) std::copy(sPath.begin(), sPath.end(), aPath.begin());
+    oData.dwData = COPYDATA_OPEN_DOC;
+    oData.cbData = sizeof aPath;
+    oData.lpData = aPath.data();
+  }
   bool fHandled = OsSendCopyData(hCopy, oData, COPYDATA_ANSWER_MS);
   VSilentCopy = !fHandled && errno == ETIMEDOUT;
   OsCloseCopy(hCopy);
@@ -86,9 +99,7 @@ bool CheckPrevInstance(const std::string& ADocPath, bool& VSilentCopy) {
   // cannot come forward: this one starts instead, still holding the lock.
   if (!fHandled) return true;
   CloseStartMutex();
-  if (!fFits)
-    throw Exception(ADocPath + ": the running copy takes paths of up to " + std::to_string(aPath.size() - 1) +
-                    " characters");
+  if (!fFits) throw Exception(ADocPath + ": the running copy takes paths of up to " + sLimit);
   return false;
 }
 
@@ -117,6 +128,7 @@ public:
 int RunApp(const std::string& ADocPath) {
   bool fSilentCopy = false;
   if (!InitApp(ADocPath, fSilentCopy)) return 0;
+  RemoveUpdateLeftovers();
   THtmlHelpLibrary oHelpLibrary;
 
   TfmMain fmMain;
@@ -131,7 +143,7 @@ int RunApp(const std::string& ADocPath) {
   TOsCopyServer oCopyServer;
   std::unique_ptr<QSocketNotifier> pCopyNotifier;
   if (oCopyServer.Listen(APP_CLASS_NAME, [&fmMain](const TOsCopyData& AData) {
-        fmMain.WMCopyData(AData.dwData, AData.cbData, static_cast<const char16_t*>(AData.lpData));
+        fmMain.WMCopyData(AData.dwData, AData.cbData, AData.lpData);
       })) {
     pCopyNotifier = std::make_unique<QSocketNotifier>(oCopyServer.Fd(), QSocketNotifier::Read);
     QObject::connect(pCopyNotifier.get(), &QSocketNotifier::activated, pCopyNotifier.get(),

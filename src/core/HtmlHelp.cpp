@@ -2,12 +2,16 @@
 
 #include <chm_lib.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
 
+#include "osAtomicFile.h"
 #include "osIsolated.h"
 
 namespace {
@@ -123,19 +127,32 @@ void UnloadHtmlHelp() {
 
 bool HtmlHelpLoaded() { return g_oChmLib.m_hLib != nullptr; }
 
+int ReadHelpTimeoutMs(uint64_t AFileSize) {
+  return READ_HELP_BASE_MS +
+         static_cast<int>(std::min<uint64_t>(AFileSize, MAX_HELP_FILE_BYTES) / READ_HELP_BYTES_PER_MS);
+}
+
 bool ReadHelpFile(const std::string& AFileName, THelpObjects& VObjects) {
   VObjects.clear();
-  if (!HtmlHelpLoaded() || ::access(AFileName.c_str(), R_OK) != 0) return false;
+  if (!HtmlHelpLoaded()) return false;
+  // A FIFO, a device, a link loop or a huge file is refused before the child starts.
+  TOsFd fd;
+  struct stat st;
+  if (!OsOpenRegularFile(AFileName, O_RDONLY, fd).Ok() || ::fstat(fd.Get(), &st) != 0 || st.st_size <= 0 ||
+      static_cast<uint64_t>(st.st_size) > MAX_HELP_FILE_BYTES)
+    return false;
+  // The child inherits the descriptor and opens the file through it.
+  const std::string opened = "/proc/self/fd/" + std::to_string(fd.Get());
   std::string stream;
   const bool read = osRunIsolated(
       [&](int AFd) {
-        chmFile* file = g_oChmLib.m_pOpen(AFileName.c_str());
+        chmFile* file = g_oChmLib.m_pOpen(opened.c_str());
         if (!file) return 1;
         const bool ok = THelpFileReader(file, AFd).Run();
         g_oChmLib.m_pClose(file);
         return ok ? 0 : 1;
       },
-      MAX_HELP_FILE_BYTES + (1u << 20), READ_HELP_TIMEOUT_MS, stream);
+      MAX_HELP_FILE_BYTES + (1u << 20), ReadHelpTimeoutMs(static_cast<uint64_t>(st.st_size)), stream);
   return read && ParseHelpObjects(stream, VObjects);
 }
 

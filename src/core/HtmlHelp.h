@@ -7,9 +7,12 @@
 // in its decompressor), so it never runs in this process: ReadHelpFile reads
 // every object of the file in a child process and takes them over whole, or
 // not at all.
+// Only a regular file of at most MAX_HELP_FILE_BYTES is read: the child gets
+// the file that was checked, never the name again.
 // Threads: load, unload and read from one thread (the GUI thread). A read
-// blocks it until the child is done, at most READ_HELP_TIMEOUT_MS.
+// blocks it until the child is done, at most ReadHelpTimeoutMs of the size.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
@@ -17,9 +20,13 @@
 #include "HtmlHelpData.h"
 
 constexpr const char* HTML_HELP_LIBRARY = "libchm.so.1";
-constexpr int READ_HELP_TIMEOUT_MS = 10000;
 // Larger files are taken for damaged ones: the program's own help is a few megabytes.
 constexpr size_t MAX_HELP_FILE_BYTES = 64u << 20;
+// A good file is read many times faster, even under a sanitizer; a damaged
+// one that makes the library loop fails soon.
+constexpr int READ_HELP_BASE_MS = 500;
+constexpr uint64_t READ_HELP_BYTES_PER_MS = 4096;
+int ReadHelpTimeoutMs(uint64_t AFileSize);
 
 // True when the library and all its entry points were found. A library that
 // is already loaded is released first.

@@ -33,6 +33,8 @@
 #include "uUtils.h"
 #include "ui_Main.h"
 
+#include <utility>
+
 namespace {
 
 constexpr const char* DOC_DEF_EXT = ".rcf";
@@ -55,8 +57,7 @@ public:
   uint32_t m_nMsg;
 };
 
-// The executable's folder and file title, for the language files.
-std::string ExeDir() { return QCoreApplication::applicationDirPath().toStdString(); }
+// The executable's file title, which begins the language files' names.
 std::string ExeTitle() { return ExtractFileTitle(QCoreApplication::applicationFilePath().toStdString()); }
 
 std::string StandardDocDialog(QWidget* AParent, const std::string& AFilter, bool ASave) {
@@ -215,14 +216,37 @@ void TfmMain::WMAppStart() {
   Guard([&] { DoNewDoc(); });
 }
 
-void TfmMain::WMCopyData(uintptr_t ADwData, uint32_t ACbData, const char16_t* ABlock) {
+void TfmMain::WMCopyData(uintptr_t ADwData, uint32_t ACbData, const void* ABlock) {
   PELLOX_ASSERT(ABlock != nullptr);
-  if (ADwData != COPYDATA_OPEN_DOC || ACbData < COPYDATA_PATH_UNITS * sizeof(char16_t)) return;
+  std::string path;
+  if (ADwData == COPYDATA_OPEN_DOC && ACbData >= COPYDATA_PATH_UNITS * sizeof(char16_t)) {
+    const auto* units = static_cast<const char16_t*>(ABlock);
+    qsizetype len = 0;
+    while (len < qsizetype(COPYDATA_PATH_UNITS) && units[len] != 0) ++len;
+    path = QString::fromUtf16(units, len).toStdString();
+  } else if (ADwData == COPYDATA_OPEN_DOC_BYTES) {
+    path.assign(static_cast<const char*>(ABlock), ACbData);
+    // No file name holds a zero: such a request names no file.
+    if (path.find('\0') != std::string::npos) return;
+  } else {
+    return;
+  }
   ShowAppForm();
-  qsizetype len = 0;
-  while (len < qsizetype(COPYDATA_PATH_UNITS) && ABlock[len] != 0) ++len;
-  std::string path = QString::fromUtf16(ABlock, len).toStdString();
-  if (!path.empty()) Guard([&] { DoOpenDoc(path); });
+  if (path.empty()) return;
+  m_sCopyDoc = path;
+  if (m_fCopyDocPosted) return;
+  m_fCopyDocPosted = true;
+  QMetaObject::invokeMethod(this, &TfmMain::OpenCopyDoc, Qt::QueuedConnection);
+}
+
+void TfmMain::OpenCopyDoc() {
+  // A request that comes while a box of this one waits replaces the one
+  // before it: only the latest document stays open in the end.
+  while (!m_sCopyDoc.empty()) {
+    const std::string path = std::exchange(m_sCopyDoc, std::string());
+    Guard([&] { DoOpenDoc(path); });
+  }
+  m_fCopyDocPosted = false;
 }
 
 void TfmMain::ShowAppForm() {
@@ -654,7 +678,7 @@ void TfmMain::UpdateLogCaption() {
   if (caption != text) ui->actDebugLog->setText(Q(caption));
 }
 
-std::string TfmMain::LanguageFolder() const { return FormatStr("%s/%s", ExeDir(), "Languages"); }
+std::string TfmMain::LanguageFolder() const { return ProgramDataPath("Languages"); }
 
 void TfmMain::UpdateLangList() {
   GetLanguageList(LanguageFolder(), ExeTitle() + "-", g_aLangs);
@@ -758,7 +782,9 @@ void TfmMain::actHelpContentsExecute() { DoHelpContents(); }
 void TfmMain::actHelpAboutExecute() { DoAbout(); }
 
 void TfmMain::DoHelpContents() {
-  if (HtmlHelpAvailable() && std::filesystem::exists(HelpFileName()) && ShowHelpFile(this)) return;
+  // Whatever the name holds (a link loop, a folder it may not enter), the answer is the one message.
+  std::error_code ec;
+  if (HtmlHelpAvailable() && std::filesystem::exists(HelpFileName(), ec) && ShowHelpFile(this)) return;
   MessageDlg(this, LoadResString(rsUnableRunHelp), mtError, mbOK);
 }
 

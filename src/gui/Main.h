@@ -54,6 +54,9 @@ struct TUidOption;
 // document whose path the block holds.
 inline constexpr uintptr_t COPYDATA_OPEN_DOC = 1;
 inline constexpr size_t COPYDATA_PATH_UNITS = 261;  // UTF-16 units of the block
+// The same for a path that is no UTF-8 (a Linux file name may be any bytes):
+// the block holds the path's bytes as they are, without a terminating zero.
+inline constexpr uintptr_t COPYDATA_OPEN_DOC_BYTES = 0x101;
 
 namespace Ui {
 class TfmMain;
@@ -75,9 +78,12 @@ public:
 
   // A request of a second copy: dwData COPYDATA_OPEN_DOC and cbData of at
   // least the block, COPYDATA_PATH_UNITS UTF-16 units holding a
-  // zero-terminated document path (empty: only come to the front). Other
-  // requests are ignored; a null block is a programming error.
-  void WMCopyData(uintptr_t ADwData, uint32_t ACbData, const char16_t* ABlock);
+  // zero-terminated document path (empty: only come to the front), or
+  // COPYDATA_OPEN_DOC_BYTES with the path's cbData bytes. Other requests are
+  // ignored; a null block is a programming error. It returns at once, so
+  // that the second copy is answered: the document opens from the event
+  // loop, where its boxes may wait for the user.
+  void WMCopyData(uintptr_t ADwData, uint32_t ACbData, const void* ABlock);
   // Restores a minimized window, shows it and brings it to the front.
   void ShowAppForm();
   // A document to open in place of the start document (the command line's);
@@ -123,6 +129,7 @@ private:
   void FormCreate();
   bool StartPortLibrary();
   void WMAppStart();
+  void OpenCopyDoc();
   bool FormCloseQuery();
   void FormClose();
   void FormDestroy();
@@ -240,6 +247,8 @@ private:
   bool m_fPlaced = false;  // a stored position was applied
 
   std::string m_sStartDoc;
+  std::string m_sCopyDoc;         // the latest document a second copy handed over, not yet opened
+  bool m_fCopyDocPosted = false;  // OpenCopyDoc is on its way or running
   bool FOneCopy = false;
   bool FSaveDesktop = false;
   std::string FSaveFilePath;

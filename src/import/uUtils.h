@@ -32,6 +32,12 @@ int HexDigitValue(char AChar);
 // ASCII letters in lower case, every other byte (UTF-8 included) as it is.
 char LowerAscii(char AChar);
 std::string LowerAscii(std::string_view AText);
+// Text from outside (a server, a file) made fit for a message or a terminal:
+// control characters and bytes that are no UTF-8 written as \xNN (C1
+// controls as \u00NN), and a text of more than AMaxChars characters cut
+// there, the cut marked with "...".
+inline constexpr size_t OUTSIDE_TEXT_CHARS = 200;
+std::string OutsideText(std::string_view AText, size_t AMaxChars = OUTSIDE_TEXT_CHARS);
 
 // Any output may be null. Raises EOSError when the URL does not parse.
 // Built in pellox_url, the one target that links libcurl.

@@ -8,10 +8,15 @@
 // message. Nothing is started unless every check passed.
 //
 // Blocking: everything runs on the caller's thread and blocks it while a
-// download runs: at most 15 s to connect, and a download stops when less
-// than one byte a second arrives for 30 s. The progress function is called
-// about twenty times a second meanwhile; that is where a window keeps itself
+// download runs: at most 15 s to connect, a download stops when less than
+// one byte a second arrives for 30 s, and a whole download (its redirect
+// included) has a deadline of the settings, 60 s for the manifest and 15
+// minutes for a package by default. The progress function is called about
+// twenty times a second meanwhile; that is where a window keeps itself
 // painted and where the user cancels.
+//
+// Text from the server (addresses, names in a package) reaches messages
+// through OutsideText: cut, and with its control characters escaped.
 //
 // Trust: only https addresses are fetched (manifest, package and redirect
 // target), the server's chain is checked against the system's trusted roots
@@ -33,6 +38,13 @@ struct TAppUpdateInfo {
 // Gets the bytes received so far and the total (0 while unknown); false cancels.
 using TDownloadProgress = std::function<bool(uint64_t ADone, uint64_t ATotal)>;
 
+inline constexpr uint64_t UPDATE_MANIFEST_LIMIT = uint64_t(1) << 20;
+// The program's package is about 1.5 MB; a hostile server may send this much
+// at most, and the installer's check holds it in memory.
+inline constexpr uint64_t UPDATE_PACKAGE_LIMIT = uint64_t(64) << 20;  // also bounds the installer
+inline constexpr uint32_t UPDATE_MANIFEST_SECONDS = 60;
+inline constexpr uint32_t UPDATE_PACKAGE_SECONDS = 15 * 60;  // the limit at about 75 KB a second
+
 // Where updates come from and how they are checked.
 struct TUpdateSettings {
   std::string m_sManifestUrl;   // empty: this build has no update check
@@ -41,19 +53,20 @@ struct TUpdateSettings {
   std::string m_sCaFile;        // empty: the system's trusted roots; only tests name one of their own
   // Hands the installer, or the package address without a key, to the desktop.
   std::function<void(const std::string& APath, const std::string& AParams, uintptr_t AParent)> m_oShellOpen;
+  uint64_t m_nPackageLimit = UPDATE_PACKAGE_LIMIT;        // the package's and the installer's size in bytes
+  uint32_t m_nManifestSeconds = UPDATE_MANIFEST_SECONDS;  // the manifest's download deadline
+  uint32_t m_nPackageSeconds = UPDATE_PACKAGE_SECONDS;    // the package's
 };
 
 // The build's settings (PELLOX_UPDATE_MANIFEST_URL, PELLOX_UPDATE_PUBLIC_KEY,
 // PELLOX_UPDATE_INSTALLER_EXT) with ShellOpen.
 TUpdateSettings BuildUpdateSettings();
 
-inline constexpr uint64_t UPDATE_MANIFEST_LIMIT = uint64_t(1) << 20;
-inline constexpr uint64_t UPDATE_PACKAGE_LIMIT = uint64_t(512) << 20;  // also bounds the installer
-
 struct TDownloadOptions {
-  uint64_t m_nLimit = UPDATE_MANIFEST_LIMIT;  // a larger body raises
-  std::string m_sCaFile;                      // as in TUpdateSettings
-  TDownloadProgress m_oProgress;              // may be empty
+  uint64_t m_nLimit = UPDATE_MANIFEST_LIMIT;      // a larger body raises
+  uint32_t m_nSeconds = UPDATE_MANIFEST_SECONDS;  // a download not done by then raises
+  std::string m_sCaFile;                          // as in TUpdateSettings
+  TDownloadProgress m_oProgress;                  // may be empty
 };
 
 // Raises the update check's https error unless AUrl is an https address.
@@ -62,7 +75,7 @@ void RequireHttpsUrl(const std::string& AUrl);
 // A GET of AUrl, whose body goes into AStream. APort 0 takes the address's own
 // port. One answer 302 is followed to its Location (a relative one resolved
 // against AUrl); any other status outside 2xx, a second redirect, a body above
-// the limit and any network or TLS failure raise Exception.
+// the limit, the deadline and any network or TLS failure raise Exception.
 void DownloadToStream(const std::string& AUrl, std::ostream& AStream, uint16_t APort,
                       const TDownloadOptions& AOptions = {});
 

@@ -3,6 +3,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -17,6 +18,8 @@ namespace {
 constexpr long CONNECT_TIMEOUT_S = 15;
 constexpr long STALL_TIME_S = 30;  // slower than 1 byte a second for this long ends a download
 constexpr long TICK_MS = 50;       // how often the progress function runs
+
+using TClock = std::chrono::steady_clock;
 
 bool IsSuccess(long AStatus) { return AStatus >= 200 && AStatus <= 299; }
 
@@ -36,8 +39,13 @@ std::string ResolveUrl(const std::string& ABase, const std::string& ALocation) {
 // One GET of one address.
 class TTransfer {
 public:
-  TTransfer(const std::string& AUrl, uint16_t APort, const TDownloadOptions& AOptions, std::ostream& AStream)
-      : m_sUrl(AUrl), m_oOptions(AOptions), m_oStream(AStream), m_pEasy(curl_easy_init(), &curl_easy_cleanup) {
+  TTransfer(const std::string& AUrl, uint16_t APort, const TDownloadOptions& AOptions, TClock::time_point ADeadline,
+            std::ostream& AStream)
+      : m_sUrl(AUrl),
+        m_oOptions(AOptions),
+        m_tDeadline(ADeadline),
+        m_oStream(AStream),
+        m_pEasy(curl_easy_init(), &curl_easy_cleanup) {
     if (!m_pEasy) Fail(CURLE_OUT_OF_MEMORY);
     CURL* e = m_pEasy.get();
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, m_aError);
@@ -75,6 +83,8 @@ public:
       CURLMcode rc = curl_multi_perform(attached.get(), &running);
       if (rc == CURLM_OK && running > 0) {
         if (m_oOptions.m_oProgress && !m_oOptions.m_oProgress(m_nBody, Total())) throw EAbort();
+        // A server that sends a byte now and then passes curl's speed limit for ever.
+        if (TClock::now() >= m_tDeadline) Fail("not done within " + std::to_string(m_oOptions.m_nSeconds) + " s");
         rc = curl_multi_poll(attached.get(), nullptr, 0, TICK_MS, nullptr);
       }
       if (rc != CURLM_OK) Fail(curl_multi_strerror(rc));
@@ -85,8 +95,9 @@ public:
       if (msg->msg == CURLMSG_DONE) result = msg->data.result;
 
     switch (m_eStop) {
-      case stTooLarge: throw Exception(FormatStr(LoadResString(rsDownloadTooLarge), m_sUrl, m_oOptions.m_nLimit >> 20));
-      case stWriteFailed: throw EFileError("Cannot write the download of " + m_sUrl + ".");
+      case stTooLarge:
+        throw Exception(FormatStr(LoadResString(rsDownloadTooLarge), OutsideText(m_sUrl), m_oOptions.m_nLimit >> 20));
+      case stWriteFailed: throw EFileError("Cannot write the download of " + OutsideText(m_sUrl) + ".");
       case stNoSuccess: return Status();  // the body of a failed answer is of no use
       case stNone: break;
     }
@@ -106,6 +117,7 @@ private:
 
   std::string m_sUrl;
   const TDownloadOptions& m_oOptions;
+  TClock::time_point m_tDeadline;
   std::ostream& m_oStream;
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> m_pEasy;
   char m_aError[CURL_ERROR_SIZE] = {};
@@ -128,7 +140,7 @@ private:
   }
 
   [[noreturn]] void Fail(const std::string& AText) const {
-    throw Exception(FormatStr(LoadResString(rsDownloadFailed), m_sUrl, AText));
+    throw Exception(FormatStr(LoadResString(rsDownloadFailed), OutsideText(m_sUrl), OutsideText(AText)));
   }
   [[noreturn]] void Fail(CURLcode ACode) const {
     Fail(m_aError[0] ? std::string(m_aError) : curl_easy_strerror(ACode));
@@ -165,21 +177,22 @@ void RequireHttpsUrl(const std::string& AUrl) {
   } catch (const EOSError&) {
     scheme.clear();
   }
-  if (LowerAscii(scheme) != "https") throw Exception(FormatStr(LoadResString(rsUpdateNotHttps), AUrl));
+  if (LowerAscii(scheme) != "https") throw Exception(FormatStr(LoadResString(rsUpdateNotHttps), OutsideText(AUrl)));
 }
 
 void DownloadToStream(const std::string& AUrl, std::ostream& AStream, uint16_t APort,
                       const TDownloadOptions& AOptions) {
   std::string url = AUrl;
+  const TClock::time_point deadline = TClock::now() + std::chrono::seconds(AOptions.m_nSeconds);
   for (int answer = 0;; ++answer) {
     RequireHttpsUrl(url);
     // APort belongs to AUrl; a redirect target has its own.
-    TTransfer transfer(url, answer == 0 ? APort : 0, AOptions, AStream);
+    TTransfer transfer(url, answer == 0 ? APort : 0, AOptions, deadline, AStream);
     const long status = transfer.Run();
     if (IsSuccess(status)) return;
-    if (status == 302 && answer > 0) throw Exception(FormatStr(LoadResString(rsDownloadRedirects), AUrl));
+    if (status == 302 && answer > 0) throw Exception(FormatStr(LoadResString(rsDownloadRedirects), OutsideText(AUrl)));
     const std::string target = status == 302 ? ResolveUrl(url, transfer.Location()) : std::string();
-    if (target.empty()) throw Exception(FormatStr(LoadResString(rsDownloadStatus), url, status));
+    if (target.empty()) throw Exception(FormatStr(LoadResString(rsDownloadStatus), OutsideText(url), status));
     url = target;
   }
 }

@@ -127,6 +127,12 @@ bool HasText(const TJsonValue& AObject, const char* AName, const char* AText) {
   return v && v->Text() == AText;
 }
 
+// Dotted decimal text: a sign, a blank, a zero byte or any other character makes
+// it no version, where StrToVersion would read a part of it.
+bool IsVersionText(const std::string& AText) {
+  return !AText.empty() && AText.find_first_not_of("0123456789.") == std::string::npos;
+}
+
 }  // namespace
 
 bool ReadUpdateManifest(std::string_view AJson, TAppUpdateInfo& VInfo) {
@@ -151,7 +157,9 @@ bool ReadUpdateManifest(std::string_view AJson, TAppUpdateInfo& VInfo) {
       const TJsonValue& entry =
           Expect(versionList.m_aValues[j], TJsonValue::jvObject, versionsPath + "/" + std::to_string(j));
       const TJsonValue* version = entry.Member("version");
-      if (!(HasText(entry, "kind", "versions#stable") || HasText(entry, "kind", "versions#beta")) || !version) continue;
+      if (!(HasText(entry, "kind", "versions#stable") || HasText(entry, "kind", "versions#beta")) || !version ||
+          !IsVersionText(version->Text()))
+        continue;
       uint32_t v = 0;
       StrToVersion(version->Text(), v);
       const TJsonValue* link = entry.Member("downloadLink");

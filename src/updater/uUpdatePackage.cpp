@@ -121,7 +121,8 @@ std::optional<TPackageInstaller> ReadPackageInstaller(const std::string& APackag
     found.m_sFileName = SafeFileName(found.m_sEntry);
     if (found.m_sFileName.empty() || !HasExtension(found.m_sFileName, AExt)) continue;
     const uint64_t size = zip.Size(i);
-    if (size > ALimit) throw Exception(FormatStr(LoadResString(rsDownloadTooLarge), found.m_sEntry, ALimit >> 20));
+    if (size > ALimit)
+      throw Exception(FormatStr(LoadResString(rsDownloadTooLarge), OutsideText(found.m_sEntry), ALimit >> 20));
     found.m_sBytes = zip.Read(i, size);
     const zip_int64_t sig = zip.Find(found.m_sEntry + ".sig");
     if (sig >= 0) {
@@ -135,7 +136,8 @@ std::optional<TPackageInstaller> ReadPackageInstaller(const std::string& APackag
 }
 
 void VerifyInstaller(const TPackageInstaller& AInstaller, const std::string& APublicKey) {
-  if (!AInstaller.m_sSignature) throw Exception(FormatStr(LoadResString(rsInstallerUnsigned), AInstaller.m_sFileName));
+  if (!AInstaller.m_sSignature)
+    throw Exception(FormatStr(LoadResString(rsInstallerUnsigned), OutsideText(AInstaller.m_sFileName)));
   const std::vector<unsigned char> raw = KeyBytes(APublicKey);
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
       EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, raw.data(), raw.size()), &EVP_PKEY_free);
@@ -146,5 +148,5 @@ void VerifyInstaller(const TPackageInstaller& AInstaller, const std::string& APu
                      EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
                                       reinterpret_cast<const unsigned char*>(AInstaller.m_sBytes.data()),
                                       AInstaller.m_sBytes.size()) == 1;
-  if (!valid) throw Exception(FormatStr(LoadResString(rsInstallerBadSignature), AInstaller.m_sFileName));
+  if (!valid) throw Exception(FormatStr(LoadResString(rsInstallerBadSignature), OutsideText(AInstaller.m_sFileName)));
 }

@@ -19,6 +19,7 @@
 
 #include "ChildProcess.h"
 #include "OpenWatch.h"
+#include "ReaderSim.h"
 #include "TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -164,6 +165,74 @@ TEST_F(PelloxDocArgumentTest, SecondCopyHandsItsDocumentToTheFirst) {
   EXPECT_TRUE(first->Running()) << "exit code " << first->Poll();
   first->Terminate(kDeadline);
 }
+
+// Hand-overs that the running copy cannot finish at once: its box waits for
+// the user, and every later start is still answered and ends.
+struct THandOverCase {
+  const char* Name;
+  bool Modified;         // the running copy's document has unsaved changes (a reader was found)
+  const char* Document;  // handed over, in the document folder; "fifo" is made a FIFO
+  bool Opened;           // the running copy opens exactly that file
+};
+void PrintTo(const THandOverCase& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+
+class PelloxHandOverTest : public PelloxDocArgumentTest, public testing::WithParamInterface<THandOverCase> {
+protected:
+  void TearDown() override {
+    if (m_pReader) m_pReader->Stop();
+    PelloxDocArgumentTest::TearDown();
+  }
+  std::unique_ptr<readersim::TReaderSim> m_pReader;
+};
+
+TEST_P(PelloxHandOverTest, IsAnsweredAtOnce) {
+  const THandOverCase& c = GetParam();
+  const std::string name = c.Document == std::string("fifo") ? "fifo.rcf" : c.Document;
+  if (c.Document == std::string("fifo")) {
+    ASSERT_EQ(mkfifo((m_oDocDir / name).c_str(), 0600), 0);
+  } else if (name != m_sDocName) {
+    fs::copy_file(m_oDocDir / m_sDocName, m_oDocDir / name);
+  }
+  ASSERT_NO_FATAL_FAILURE(Prepare(true));
+  if (c.Modified) {
+    // The new document searches the ports; the reader it finds sets its model.
+    readersim::TReaderSimOptions options;
+    options.m_sLink = (m_oDir / "ttyR").string();
+    options.m_fPacing = false;
+    m_pReader = std::make_unique<readersim::TReaderSim>(options);
+    m_pReader->Start();
+    m_aEnv.push_back("PELLOX_EXTRA_PORTS=" + m_pReader->Path());
+  }
+  std::unique_ptr<TProgram> first;
+  ASSERT_NO_FATAL_FAILURE(StartListening(first));
+  const ino_t firstSocket = SocketInode();
+  if (c.Modified) {
+    ASSERT_TRUE(WaitFor([&] { return m_pReader->AnswerCount() > 0; })) << "no reader search";
+  }
+
+  TOpenWatch watch(m_oDocDir);
+  for (int i = 0; i < 4; ++i) {
+    auto next = Start({(m_oDocDir / name).string()});
+    ASSERT_TRUE(next->Started());
+    ASSERT_TRUE(WaitFor([&] { return !next->Running(); })) << "start " << i << " did not end";
+    EXPECT_EQ(next->Poll(), 0) << "start " << i;
+  }
+  EXPECT_EQ(ReadFile(ErrFile()).find("does not answer"), std::string::npos);
+  EXPECT_EQ(SocketInode(), firstSocket) << "no later start took over";
+  if (c.Opened) {
+    EXPECT_TRUE(watch.WaitOpened(name, kDeadline)) << "the first copy did not open the document";
+  }
+  EXPECT_TRUE(first->Running()) << "exit code " << first->Poll();
+  first->Terminate(kDeadline);
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, PelloxHandOverTest,
+                         testing::Values(THandOverCase{"ModifiedDocument", true, "Считыватель 1.rcf", false},
+                                         THandOverCase{"Fifo", false, "fifo", false},
+                                         THandOverCase{"NotUtf8", false, "\xff\xfe latin-1 \xe9.rcf", true}),
+                         [](const testing::TestParamInfo<THandOverCase>& AInfo) {
+                           return std::string(AInfo.param.Name);
+                         });
 
 TEST_F(PelloxDocArgumentTest, PathTooLongForTheRequestIsNotCut) {
   // 300 characters: the request's block holds 260.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <vector>
 
 #include "uErrors.h"
@@ -71,5 +72,41 @@ INSTANTIATE_TEST_SUITE_P(
                     TMaskCase{"abc", "ab", false}, TMaskCase{"ab", "abc", true},
                     TMaskCase{"\xC3\xA9", "\xC3\x89", false},  // only ASCII letters ignore case
                     TMaskCase{"[", "{", false}));
+
+struct TOutsideCase {
+  const char* name;
+  std::string text;
+  size_t max;
+  std::string shown;
+};
+void PrintTo(const TOutsideCase& ACase, std::ostream* AOut) { *AOut << ACase.name; }
+
+class OutsideTextTest : public testing::TestWithParam<TOutsideCase> {};
+
+TEST_P(OutsideTextTest, EscapesAndCuts) { EXPECT_EQ(OutsideText(GetParam().text, GetParam().max), GetParam().shown); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutsideTextTest,
+    testing::Values(TOutsideCase{"plain", "https://h/p.zip", 200, "https://h/p.zip"},
+                    TOutsideCase{"letters of other scripts stay", "Считыватель €", 200, "Считыватель €"},
+                    TOutsideCase{"terminal escape", "a\x1b[2Jb", 200, "a\\x1B[2Jb"},
+                    TOutsideCase{"forged line", "x\r\nNo updates.", 200, "x\\x0D\\x0ANo updates."},
+                    TOutsideCase{"zero and delete", std::string("a\0b\x7f", 4), 200, "a\\x00b\\x7F"},
+                    TOutsideCase{"C1 control",
+                                 "a\xc2\x9b"
+                                 "2J",
+                                 200, "a\\u009B2J"},
+                    TOutsideCase{"no UTF-8", "a\xff\xc3(\xed\xa0\x80", 200, "a\\xFF\\xC3(\\xED\\xA0\\x80"},
+                    TOutsideCase{"overlong", "\xc0\xaf\xe0\x80\xaf", 200, "\\xC0\\xAF\\xE0\\x80\\xAF"},
+                    TOutsideCase{"cut at the limit", "abcdef", 4, "abcd..."},
+                    TOutsideCase{"exactly the limit", "abcd", 4, "abcd"},
+                    TOutsideCase{"cut counts characters", "ééééé", 3, "ééé..."},
+                    TOutsideCase{"long address", "https://h/" + std::string(90000, 'a'), 200,
+                                 "https://h/" + std::string(190, 'a') + "..."}),
+    [](const testing::TestParamInfo<TOutsideCase>& AInfo) {
+      std::string name;
+      for (const char c : std::string(AInfo.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
 
 }  // namespace

@@ -67,6 +67,43 @@ TEST_F(CliUpdateTest, NetworkAndManifestErrorsExitWithOne) {
   EXPECT_EQ(nlohmann::json::parse(status.m_sOut), (nlohmann::json{{"error", message}}));
 }
 
+struct TLinkCase {
+  const char* m_sName;
+  std::string m_sJsonLink;  // as written in the manifest
+  std::string m_sPrinted;   // the line of the text output
+  std::string m_sLink;      // the JSON output's downloadLink
+};
+void PrintTo(const TLinkCase& ACase, std::ostream* AOut) { *AOut << ACase.m_sName; }
+
+class CliUpdateLinkTest : public CliUpdateTest, public testing::WithParamInterface<TLinkCase> {};
+
+TEST_P(CliUpdateLinkTest, TheLinkIsPrintedEscaped) {
+  const std::string manifest = OneVersionManifest("99.2.1", GetParam().m_sJsonLink);
+  EXPECT_EQ(Run(manifest, false).m_sOut, "99.2.1 " + GetParam().m_sPrinted + "\n");
+  EXPECT_EQ(nlohmann::json::parse(Run(manifest, true).m_sOut)["downloadLink"], GetParam().m_sLink);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, CliUpdateLinkTest,
+    testing::Values(TLinkCase{"Plain", "https://h/p.zip", "https://h/p.zip", "https://h/p.zip"},
+                    TLinkCase{"ForgedLine", "https://h/p.zip\\r\\nNo updates.", "https://h/p.zip\\x0D\\x0ANo updates.",
+                              "https://h/p.zip\r\nNo updates."},
+                    TLinkCase{"TerminalEscape", "https://h/\\u001b]0;title\\u0007\\u001b[2J",
+                              "https://h/\\x1B]0;title\\x07\\x1B[2J", "https://h/\x1b]0;title\x07\x1b[2J"},
+                    TLinkCase{"LongLinkIsWhole", "https://h/" + std::string(5000, 'a'),
+                              "https://h/" + std::string(5000, 'a'), "https://h/" + std::string(5000, 'a')}),
+    [](const testing::TestParamInfo<TLinkCase>& AInfo) { return AInfo.param.m_sName; });
+
+TEST_F(CliUpdateTest, ASlowManifestEndsAtTheDeadline) {
+  m_oServer.Put("slow-manifest.json", OneVersionManifest("99.2.1", "https://localhost/p.zip"));
+  m_oSettings.m_sManifestUrl = m_oServer.Url("/trickle/slow-manifest.json");
+  m_oSettings.m_nManifestSeconds = 1;
+  const TRun run = Run("", false);
+  EXPECT_EQ(run.m_nExit, 1);
+  EXPECT_EQ(run.m_sOut, "");
+  EXPECT_EQ(run.m_sErr, "Download of " + m_oSettings.m_sManifestUrl + " failed: not done within 1 s\n");
+}
+
 TEST_F(CliUpdateTest, TheCommandTakesNoArguments) {
   EXPECT_EQ(ParseCliArgs({"--json", "check-update"}).m_sCommand, "check-update");
   EXPECT_THROW(ParseCliArgs({"check-update", "now"}), ECliUsage);

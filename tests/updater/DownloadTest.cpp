@@ -160,7 +160,39 @@ TEST_F(DownloadTest, ABodyAboveTheLimitIsRefused) {
   // A declared size above the limit ends the download at once.
   m_oOptions.m_nLimit = UPDATE_PACKAGE_LIMIT;
   const std::string declared = m_oServer.Url("/declare/600000000");
-  EXPECT_EQ(Fetch(declared), "error: " + declared + " is larger than 512 MiB.");
+  EXPECT_EQ(Fetch(declared), "error: " + declared + " is larger than 64 MiB.");
+}
+
+struct TDeadlineCase {
+  const char* m_sName;
+  const char* m_sPath;  // "@" before a path: reached through a redirect
+};
+
+class DownloadDeadlineTest : public DownloadTest, public testing::WithParamInterface<TDeadlineCase> {};
+
+TEST_P(DownloadDeadlineTest, ASlowServerEndsAtTheDeadline) {
+  m_oServer.Put("trickle.bin", std::string(10000, 't'));
+  const std::string path = GetParam().m_sPath;
+  const bool redirected = path[0] == '@';
+  const std::string target = m_oServer.Url(redirected ? path.substr(1) : path);
+  m_oOptions.m_nSeconds = 1;
+  // The message names the address that was slow.
+  EXPECT_EQ(Fetch(redirected ? m_oServer.Url(Redirect(302, path.substr(1))) : target),
+            "error: Download of " + target + " failed: not done within 1 s");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, DownloadDeadlineTest,
+                         testing::Values(TDeadlineCase{"ByteByByte", "/trickle/trickle.bin"},
+                                         TDeadlineCase{"Stalled", "/stall/trickle.bin"},
+                                         TDeadlineCase{"AfterARedirect", "@/trickle/trickle.bin"}),
+                         [](const testing::TestParamInfo<TDeadlineCase>& AInfo) { return AInfo.param.m_sName; });
+
+TEST_F(DownloadTest, AnAddressFromTheServerIsCutInMessages) {
+  const std::string error = Fetch(m_oServer.Url("/longredirect/90000"));
+  const std::string start = "error: Download of https://localhost:1/" + std::string(180, 'a');
+  EXPECT_EQ(error.rfind(start, 0), 0u) << error.substr(0, 300);
+  EXPECT_NE(error.find("a... failed: "), std::string::npos) << error.substr(0, 300);
+  EXPECT_LT(error.size(), 1000u);
 }
 
 TEST_F(DownloadTest, ProgressSeesTheBytesAndCancels) {

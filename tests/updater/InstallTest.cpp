@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+
 #include "UpdateFixture.h"
 #include "uErrors.h"
+#include "uUpdateLeftovers.h"
 #include "uUtils.h"
 
 namespace {
@@ -68,7 +73,7 @@ TEST_F(InstallTest, StartsTheFirstInstallerOnceItsSignatureHolds) {
   const std::string dir = call.m_sPath.substr(0, call.m_sPath.rfind('/'));
   EXPECT_EQ(dir.rfind(m_oTmp.Path() + "/Pellox-update-", 0), 0u) << dir;
   EXPECT_EQ(TempFiles(), (std::vector<std::string>{"Pellox-update-*", "Pellox-update-*/Pellox_1.0.14.zip",
-                                                   "Pellox-update-*/setup.deb"}));
+                                                   "Pellox-update-*/installer-started", "Pellox-update-*/setup.deb"}));
   struct stat st;
   ASSERT_EQ(stat(dir.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u) << "no other user may enter or swap the files";
@@ -100,7 +105,7 @@ TEST_P(InstallEntryTest, TakesTheFirstSafeInstallerWithoutItsFolders) {
   const TShellCall& call = m_oShell.m_aCalls[0];
   EXPECT_EQ(call.m_sPath.substr(call.m_sPath.rfind('/') + 1), GetParam().m_sFileName);
   EXPECT_EQ(call.m_sBytes, "installer " + GetParam().m_aEntries.back());
-  EXPECT_EQ(TempFiles().size(), 3u) << "the folder, the package and the installer, nothing beside";
+  EXPECT_EQ(TempFiles().size(), 4u) << "the folder, the package, the installer and the mark, nothing beside";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InstallTest, APackageWithoutInstallerStartsNothing) {
   EXPECT_FALSE(Install(Serve(MakeZip({{"readme.txt", "read me"}, {"setup.exe", "windows"}}))));
   EXPECT_TRUE(m_oShell.m_aCalls.empty());
-  EXPECT_EQ(TempFiles(), (std::vector<std::string>{"Pellox-update-*", "Pellox-update-*/Pellox_1.0.14.zip"}));
+  EXPECT_TRUE(TempFiles().empty()) << "an attempt that started nothing leaves nothing";
 }
 
 TEST_F(InstallTest, SignatureFaultsStartNothingAndLeaveNoInstaller) {
@@ -144,7 +149,7 @@ TEST_F(InstallTest, SignatureFaultsStartNothingAndLeaveNoInstaller) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.m_sCase);
     EXPECT_EQ(InstallError(Serve(MakeZip(c.m_aEntries))), c.m_sError);
-    for (const std::string& f : TempFiles()) EXPECT_EQ(f.find("setup.deb"), std::string::npos) << f;
+    EXPECT_TRUE(TempFiles().empty());
   }
 }
 
@@ -157,14 +162,33 @@ TEST_F(InstallTest, ADamagedPackageStartsNothing) {
   std::string longer = zip;
   SetDeclaredSize(longer, static_cast<uint32_t>(kSetup.size() - 1000));
   EXPECT_EQ(InstallError(Serve(longer)).rfind("The update package is damaged: ", 0), 0u);
-  // The package stays for a look at what came; no installer was written.
-  for (const std::string& f : TempFiles()) EXPECT_EQ(f.find("setup.deb"), std::string::npos) << f;
+  // A failed attempt leaves nothing in the temporary folder.
+  EXPECT_TRUE(TempFiles().empty());
 }
 
 TEST_F(InstallTest, AnInstallerAboveTheLimitIsNotInflated) {
   std::string zip = MakeZip(Signed("setup.deb", kSetup));
   SetDeclaredSize(zip, 600u << 20);
-  EXPECT_EQ(InstallError(Serve(zip)), "setup.deb is larger than 512 MiB.");
+  EXPECT_EQ(InstallError(Serve(zip)), "setup.deb is larger than 64 MiB.");
+  // The limit is the settings'; the installer's name is the server's, escaped.
+  m_oSettings.m_nPackageLimit = 1 << 20;
+  EXPECT_EQ(InstallError(Serve(MakeZip(Signed("set\rup\xc2\x9b.deb", std::string((1 << 20) + 1, 'b'))))),
+            "set\\x0Dup\\u009B.deb is larger than 1 MiB.");
+  // Bytes that do not deflate: the package itself is above the limit.
+  std::mt19937 random(7);
+  std::string noise(2 << 20, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  const std::string url = Serve(MakeZip(Signed("setup.deb", noise)));
+  EXPECT_EQ(InstallError(url), url + " is larger than 1 MiB.");
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(InstallTest, ASlowPackageEndsAtTheDeadline) {
+  m_oServer.Put("slow.zip", MakeZip(Signed("setup.deb", kSetup)));
+  m_oSettings.m_nPackageSeconds = 1;
+  const std::string url = m_oServer.Url("/trickle/slow.zip");
+  EXPECT_EQ(InstallError(url), "Download of " + url + " failed: not done within 1 s");
+  EXPECT_TRUE(TempFiles().empty());
 }
 
 TEST_F(InstallTest, AFailedDownloadLeavesNoFile) {
@@ -214,6 +238,35 @@ TEST_F(InstallTest, CheckReadsTheManifestOfTheSettings) {
     EXPECT_STREQ(e.what(), "This build has no address for the update check.");
   }
   EXPECT_EQ(m_oServer.TakeRequests().size(), 3u);
+}
+
+TEST_F(InstallTest, ACheckedInstallerThatTheDesktopCannotTakeStaysForTheUser) {
+  m_oSettings.m_oShellOpen = [](const std::string&, const std::string&, uintptr_t) {
+    throw EOSError("no program for packages");
+  };
+  EXPECT_EQ(InstallError(Serve(MakeZip(Signed("setup.deb", kSetup)))), "no program for packages");
+  EXPECT_EQ(TempFiles(), (std::vector<std::string>{"Pellox-update-*", "Pellox-update-*/Pellox_1.0.14.zip",
+                                                   "Pellox-update-*/installer-started", "Pellox-update-*/setup.deb"}));
+}
+
+TEST_F(InstallTest, TheNextStartRemovesTheFoldersOfStartedInstallers) {
+  ASSERT_TRUE(Install(Serve(MakeZip(Signed("setup.deb", kSetup)))));
+  // An attempt under way in another copy, a name of another form and a link
+  // to a marked folder elsewhere all stay.
+  namespace fs = std::filesystem;
+  const fs::path tmp = m_oTmp.Path();
+  fs::create_directory(tmp / "Pellox-update-runnin");
+  fs::create_directories(tmp / "Pellox-update-x" / "installer-started");
+  TTempDir elsewhere{"pellox-else-"};
+  std::ofstream(elsewhere.File("installer-started"));
+  fs::create_directory_symlink(elsewhere.Path(), tmp / "Pellox-update-linked");
+  const std::string started = m_oShell.m_aCalls.at(0).m_sPath;
+  RemoveUpdateLeftovers();
+  EXPECT_FALSE(fs::exists(fs::path(started).parent_path()));
+  EXPECT_TRUE(fs::is_directory(tmp / "Pellox-update-runnin"));
+  EXPECT_TRUE(fs::is_directory(tmp / "Pellox-update-x" / "installer-started"));
+  EXPECT_TRUE(fs::is_symlink(tmp / "Pellox-update-linked"));
+  EXPECT_TRUE(fs::exists(elsewhere.File("installer-started")));
 }
 
 TEST_F(InstallTest, TheUpdatePageOpensOnlyForHttps) {

@@ -135,6 +135,22 @@ INSTANTIATE_TEST_SUITE_P(
                       Versions(J("{'kind': 'versions#stable', 'version': '3', 'downloadLink': null},") +
                                J("{'kind': 'versions#stable', 'version': '2', 'downloadLink': {'a': 'b'}}")),
                       "", ""},
+        TManifestCase{"ANegativeVersionIsSkipped", "1.0.13",
+                      Versions(Stable("-1", "https://h/evil.zip") + "," + Stable("1.0.14", "https://h/14.zip")),
+                      "1.0.14", "https://h/14.zip"},
+        TManifestCase{"ANegativeNumberIsSkipped", "1.0.13",
+                      Versions(J("{'kind': 'versions#stable', 'version': -1, 'downloadLink': 'https://h/evil.zip'}")),
+                      "", ""},
+        TManifestCase{"APlusSignIsSkipped", "1.0.13", Versions(Stable("+9", "https://h/evil.zip")), "", ""},
+        TManifestCase{"TextAfterAZeroIsSkipped", "1.0.13", Versions(Stable("9.0\\u0000evil", "https://h/evil.zip")), "",
+                      ""},
+        TManifestCase{"BlanksAndLettersAreSkipped", "1.0.13",
+                      Versions(Stable(" 9", "https://h/a.zip") + "," + Stable("9 ", "https://h/b.zip") + "," +
+                               Stable("v9", "https://h/c.zip") + "," + Stable("", "https://h/d.zip") + "," +
+                               J("{'kind': 'versions#stable', 'version': 1e3, 'downloadLink': 'https://h/e.zip'}")),
+                      "", ""},
+        TManifestCase{"APartAbove255StillCarries", "1.0", Versions(Stable("1.256", "https://h/c.zip")), "1.0.1",
+                      "https://h/c.zip"},
         TManifestCase{"DeepValuesAreReadPastWithoutHarm", "1.0.13",
                       Versions(J("{'kind': 'versions#stable', 'version': '1.0.14', 'downloadLink': 'https://h/14.zip', "
                                  "'extra': ") +

@@ -11,6 +11,8 @@ Paths:
   /redirect/CODE?to=URL  an answer with that status and Location URL (may be relative)
   /stall/NAME            the first half of the file, then nothing until the client leaves
   /slow/NAME             the file in four parts, 0.3 s apart
+  /trickle/NAME          the file one byte every 0.25 s, as long as the client stays
+  /longredirect/N        a 302 to an address of N letters on a closed port
   /stream/N              N bytes without a declared length
   /declare/N             a declared length of N bytes, and only a few of them
 Every request path is appended to ROOT/requests.log.
@@ -48,7 +50,7 @@ def make_handler(root):
             url = urllib.parse.urlsplit(self.path)
             parts = url.path.split("/")
             kind, arg = (parts[1], "/".join(parts[2:])) if len(parts) > 2 else ("", "")
-            if kind in ("files", "stall", "slow"):
+            if kind in ("files", "stall", "slow", "trickle"):
                 path = os.path.join(root, os.path.basename(arg))
                 if not os.path.isfile(path):
                     return self.answer(404, b"not found")
@@ -58,6 +60,16 @@ def make_handler(root):
                 self.send_response(200)
                 self.send_header("Content-Length", str(len(data)))
                 self.end_headers()
+                if kind == "trickle":
+                    try:
+                        for i in range(len(data)):
+                            self.wfile.write(data[i : i + 1])
+                            self.wfile.flush()
+                            time.sleep(0.25)
+                    except OSError:
+                        pass
+                    self.close_connection = True
+                    return
                 if kind == "slow":
                     quarter = (len(data) + 3) // 4
                     for start in range(0, len(data), quarter):
@@ -78,6 +90,8 @@ def make_handler(root):
             elif kind == "redirect":
                 target = urllib.parse.parse_qs(url.query).get("to", [""])[0]
                 self.answer(int(arg), b"moved", [("Location", target)])
+            elif kind == "longredirect":
+                self.answer(302, b"moved", [("Location", "https://localhost:1/" + "a" * int(arg))])
             elif kind == "stream":
                 self.send_response(200)
                 self.send_header("Connection", "close")
