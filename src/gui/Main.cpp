@@ -151,6 +151,7 @@ void TfmMain::FormCreate() {
     std::string language = g_oAppConfig->Language();
     FOneCopy = g_oAppConfig->SingleInstance();
     m_oSession.SetTwoStopBits(g_oAppConfig->TwoStopBits());
+    m_fVerifyWrite = g_oAppConfig->VerifyWrite();
     // A broken language file must not keep the window from starting.
     Guard([&] { SetLanguage(language); });
     if (!StartPortLibrary()) return;
@@ -339,6 +340,7 @@ void TfmMain::ConnectHandlers() {
   on(ui->miPortAuto, &TfmMain::miPortAutoClick);
   on(ui->actOneCopy, &TfmMain::actOneCopyExecute);
   on(ui->actTwoStopBits, &TfmMain::actTwoStopBitsExecute);
+  on(ui->actVerifyWrite, &TfmMain::actVerifyWriteExecute);
   on(ui->actSaveDesktop, &TfmMain::actSaveDesktopExecute);
   on(ui->actDebugLog, &TfmMain::actDebugLogExecute);
   // Whatever text a language gives the log's caption, it names where the log lies.
@@ -398,6 +400,7 @@ void TfmMain::RunActionUpdates() {
   // actOneCopyUpdate, actTwoStopBitsUpdate, actSaveDesktopUpdate, actDebugLogUpdate
   ui->actOneCopy->setChecked(FOneCopy);
   ui->actTwoStopBits->setChecked(m_oSession.TwoStopBits());
+  ui->actVerifyWrite->setChecked(m_fVerifyWrite);
   ui->actSaveDesktop->setChecked(FSaveDesktop);
   ui->actDebugLog->setChecked(m_fDebugLog);
 }
@@ -597,8 +600,8 @@ bool TfmMain::DoSaveDoc() {
 }
 
 void TfmMain::UpdateTitle() {
-  setWindowTitle(Q(DocTitle(m_pCurrDoc->Opened(), m_pCurrDoc->FileName(), m_oSession.IsOpen(), m_oSession.Port(),
-                            m_pCurrDoc->Modifyed())));
+  setWindowTitle(Q(DocTitle(m_pCurrDoc->Opened(), m_pCurrDoc->FileName(), m_oSession.IsOpen(),
+                            PortShortName(m_oSession.Port()), m_pCurrDoc->Modifyed())));
 }
 
 std::string TfmMain::AskDocPath(bool ASave) {
@@ -645,6 +648,11 @@ void TfmMain::actOneCopyExecute() {
 void TfmMain::actTwoStopBitsExecute() {
   m_oSession.SetTwoStopBits(!m_oSession.TwoStopBits());
   g_oAppConfig->SetTwoStopBits(m_oSession.TwoStopBits());
+}
+
+void TfmMain::actVerifyWriteExecute() {
+  m_fVerifyWrite = !m_fVerifyWrite;
+  g_oAppConfig->SetVerifyWrite(m_fVerifyWrite);
 }
 
 void TfmMain::actSaveDesktopExecute() {

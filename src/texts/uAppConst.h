@@ -92,6 +92,8 @@ enum TResId : int {
   // the About box's link labels
   rsWebLabel = 65162,
   rsMailLabel = 65163,
+  // the read-back after a write
+  rsConfigNotKept = 65200,
   // the files and the single copy
   rsCopyNoAnswer = 65136,
   rsReplaceFile = 65137,
@@ -129,7 +131,7 @@ struct TResStringEntry {
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 87>& ResStringTable();
+const std::array<TResStringEntry, 88>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);
