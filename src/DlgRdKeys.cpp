@@ -288,7 +288,10 @@ void TfmRdKeys::Guard(F&& AHandler) {
 
 void TfmRdKeys::btnOKClick() {
   m_oGrid->CommitEditor();
-  if (!m_fRdKeyWritten && IsReaderPortOpen()) DoWriteAll(false);
+  // A table the document does not hold reaches the reader only once the user
+  // set a key in it: an all-zero table would wipe the reader's.
+  const bool fDocTable = FDoc && FDoc->RdIntf();
+  if (!m_fRdKeyWritten && IsReaderPortOpen() && (fDocTable || m_fKeysEdited)) DoWriteAll(false);
   StoreKeys(m_aRdKeys, m_fRdKeyWritten);
   accept();
 }
@@ -301,7 +304,10 @@ void TfmRdKeys::btnWriteAllClick() {
 }
 
 void TfmRdKeys::DoReset() {
-  for (auto& row : m_aRdKeys) row.fill(kDefaultKey);
+  TRdMfKeys keys;
+  for (auto& row : keys) row.fill(kDefaultKey);
+  if (keys != m_aRdKeys) m_fKeysEdited = true;
+  m_aRdKeys = keys;
   UpdateGrid();
 }
 
@@ -328,12 +334,16 @@ void TfmRdKeys::StringGrid1GetEditMask(int, int, std::string& VValue) { VValue =
 
 void TfmRdKeys::StringGrid1SetEditText(int ACol, int ARow, const std::string& AValue) {
   PELLOX_ASSERT(ACol >= 1 && ACol <= 2 && ARow >= 1 && ARow <= 16);
-  TMifKey key{};
-  if (!TextToKey(AValue, key)) return;
   TMifKey& current = m_aRdKeys[ACol - 1][ARow - 1];
-  if (SameKey(key, current)) return;
-  current = key;
-  m_fRdKeyWritten = false;
+  TMifKey key{};
+  if (TextToKey(AValue, key) && !SameKey(key, current)) {
+    current = key;
+    m_fRdKeyWritten = false;
+    m_fKeysEdited = true;
+  }
+  // A text that is no whole key gives way to the stored one: the cell never
+  // shows a key that is not kept.
+  m_oGrid->SetCells(ACol, ARow, KeyToText(current));
 }
 
 std::string TfmRdKeys::KeyToText(const TMifKey& AKey) {
@@ -366,6 +376,7 @@ void TfmRdKeys::LoadKeys() {
   const TADBaseIntf* intf = FDoc ? FDoc->RdIntf() : nullptr;
   m_aRdKeys = intf ? intf->m_aRdKeys : TRdMfKeys{};
   m_fRdKeyWritten = intf && intf->m_fRdKeyWritten;
+  m_fKeysEdited = false;
 }
 
 void TfmRdKeys::StoreKeys(const TRdMfKeys& AKeys, bool AWritten) {

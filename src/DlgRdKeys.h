@@ -30,7 +30,7 @@ class TfmRdKeys;
 // among the letters and digits the editor takes only hexadecimal digits. The
 // editor opens on the current cell whenever the grid has the focus; its text
 // goes to the cell and to OnSetEditText when it closes, whether or not it
-// fills the mask.
+// fills the mask; the handler may then set the cell's text.
 class TMyGrid : public QTableWidget {
   Q_OBJECT
 
@@ -109,4 +109,5 @@ private:
   TAppDoc* FDoc = nullptr;
   TRdMfKeys m_aRdKeys{};
   bool m_fRdKeyWritten = false;
+  bool m_fKeysEdited = false;  // the user set a key other than the one shown at the start
 };
