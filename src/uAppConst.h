@@ -84,12 +84,10 @@ enum TResId : int {
   rsDownloadProgressSize = 65153,
   // the device watch
   rsReaderPortGone = 65190,
+  rsNoReaderFound = 65220,
   // the result texts that the program adds
   rsNoPortOpened = 65160,
   rsUnknownStatus = 65161,
-  // the About box's link labels
-  rsWebLabel = 65162,
-  rsMailLabel = 65163,
   // the files and the single copy
   rsCopyNoAnswer = 65136,
   rsReplaceFile = 65137,
@@ -113,7 +111,7 @@ struct TResStringEntry {
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 74>& ResStringTable();
+const std::array<TResStringEntry, 73>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);
