@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
@@ -231,6 +232,21 @@ void TfmMain::ShowAppForm() {
   activateWindow();
 }
 
+void TfmMain::EndWithoutQuestions() {
+  m_fEndWithoutQuestions = true;
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    // Its nested event loop has to end before the window can close.
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->done(QDialog::Rejected);
+    else
+      modal->hide();
+    QTimer::singleShot(0, this, &TfmMain::EndWithoutQuestions);
+    return;
+  }
+  close();
+}
+
 void TfmMain::closeEvent(QCloseEvent* AEvent) {
   bool canClose = false;
   Guard([&] { canClose = FormCloseQuery(); });
@@ -251,7 +267,7 @@ bool TfmMain::FormCloseQuery() {
       FSaveFilePath = path;
     }
   }
-  return DoCloseDoc(true);
+  return DoCloseDoc(!m_fEndWithoutQuestions);
 }
 
 void TfmMain::FormClose() {
@@ -537,7 +553,7 @@ bool TfmMain::DoNewDoc() {
     if (!DoCloseDoc(true)) return;
     m_pCurrDoc->New(rd_LanyxK1);
     m_oSession.SetPort(std::string());
-    if (m_pCurrDoc->Port() == DOC_PORT_AUTO) SearchAll();
+    if (m_pCurrDoc->Port() == DOC_PORT_AUTO) SearchAll(false);
     result = true;
   });
   return result;

@@ -27,9 +27,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "LanyxK1.h"
 #include "uAppConst.h"
 #include "uAppUpdater.h"
 #include "uErrors.h"
@@ -78,6 +80,10 @@ public:
   void WMCopyData(uintptr_t ADwData, uint32_t ACbData, const char16_t* ABlock);
   // Restores a minimized window, shows it and brings it to the front.
   void ShowAppForm();
+  // The end that a signal from outside asks for (logout, shutdown, a closed
+  // terminal): the dialogs over the window go, then it closes as File > Exit
+  // does but without questions and without writing the document.
+  void EndWithoutQuestions();
   // A document to open in place of the start document (the command line's);
   // set before the event loop runs. Empty: the remembered one or a new one.
   void SetStartDoc(const std::string& APath) { m_sStartDoc = APath; }
@@ -168,7 +174,10 @@ private:
   void miPortNoneClick();
   void miPortAutoClick();
   void miPortItemClick(int ATag);
-  void SearchAll();
+  // AAsked: the user chose the search (Port > Auto), so every refused port is reported.
+  void SearchAll(bool AAsked);
+  static TPortFilter SearchRefusals(bool AAsked);
+  void RunSearch(const std::function<std::optional<TFoundReader>()>& ASearch);
   void PortAfterOpen();
   void UseFoundReader(const TFoundReader& AFound);
   void SetFoundRdModel(TRdModel AModel, bool AOldFirmware);
@@ -233,6 +242,7 @@ private:
   bool m_fInitFailed = false;
   std::unique_ptr<TPortLibrary> m_pPortLibrary;
   bool m_fPlaced = false;  // a stored position was applied
+  bool m_fEndWithoutQuestions = false;
 
   std::string m_sStartDoc;
   bool FOneCopy = false;

@@ -117,7 +117,7 @@ private slots:
     QCOMPARE(f->Win().CurrPort(), std::string());
     QCOMPARE(Doc().Port(), "<auto>");
     QVERIFY(Doc().Modifyed());
-    QCOMPARE(f->Status(), std::string());
+    QCOMPARE(f->Status(), std::string("No reader answered."));
     QVERIFY(ShownDialogs().empty());  // the silent reader was tried: no error
     QCOMPARE(f->Title(), "Quorvane - <Noname>*");
   }

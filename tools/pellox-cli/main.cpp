@@ -2,15 +2,19 @@
 // as the window.
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <thread>
 
 #include "MainLogic.h"
+#include "Vandrel.h"
 #include "cliApply.h"
 #include "cliArgs.h"
 #include "cliCommands.h"
 #include "cliLanguage.h"
 #include "cliOutput.h"
 #include "cliUpdate.h"
+#include "osEndSignals.h"
 #include "uUtils.h"
 
 namespace {
@@ -41,6 +45,18 @@ TCliReport RunCommand(const TCliArgs& A) {
   if (cmd == "write-keys") return CmdWriteKeys(C, a[0], a[1]);
   if (cmd == "apply") return CmdApply(C, a[0], {a.begin() + 1, a.end()}, A.m_fKeys, A.m_fCodeKey);
   throw ECliUsage("unknown command " + cmd);
+}
+
+// A signal from outside ends the command at once: the ports are closed (and
+// with them their locks) and the exit code is 128 + the signal.
+void EndOnSignals() {
+  if (OsCatchEndSignals() < 0) return;
+  std::thread([] {
+    const int nSignal = OsWaitEndSignal();
+    if (nSignal == 0) return;
+    VDL_Finalyze();
+    std::_Exit(OsSignalExitCode(nSignal));
+  }).detach();
 }
 
 // Text that is not UTF-8 (a path from the command line) is written with
@@ -77,6 +93,7 @@ int main(int AArgc, char** AArgv) {
     return ce_Done;
   }
 
+  EndOnSignals();
   try {
     TCliLanguage language(args.m_sLang);
     if (args.m_sCommand == "check-update")
