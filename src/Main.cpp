@@ -17,6 +17,7 @@
 #include "DlgAbout.h"
 #include "DlgProgress.h"
 #include "MainLogic.h"
+#include "MainPlacement.h"
 #include "Vandrel.h"
 #include "osAtomicFile.h"
 #include "osFolders.h"
@@ -141,9 +142,9 @@ void TfmMain::FormCreate() {
   UpdateLogCaption();
   WithUpdate(*g_oAppConfig, [&] {
     FSaveDesktop = g_oAppConfig->GetSaveDesktop(&FSaveFilePath);
-    TRect pos = g_oAppConfig->MainWndPos();  // left, top, width, height
+    const TRect pos = g_oAppConfig->MainWndPos();  // left, top, width, height
     m_fPlaced = pos.Left != -1 || pos.Top != -1;
-    if (m_fPlaced) move(pos.Left, pos.Top);
+    m_oStoredPos = QPoint(pos.Left, pos.Top);
     std::string language = g_oAppConfig->Language();
     FOneCopy = g_oAppConfig->SingleInstance();
     m_oSession.SetTwoStopBits(g_oAppConfig->TwoStopBits());
@@ -168,10 +169,19 @@ void TfmMain::FormCreate() {
 
   Guard([&] { UpdatePorts(); });
   SetStatus(std::string());
-  if (!m_fPlaced) {
-    adjustSize();
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-      move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+  adjustSize();
+  if (m_fPlaced) {
+    // The client area's corner, as it was stored: a window manager's frame,
+    // unknown before the window shows, cannot shift it.
+    std::vector<TScreenRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+      const QRect area = screen->availableGeometry();
+      screens.push_back({area.x(), area.y(), area.width(), area.height()});
+    }
+    const TScreenRect placed = PlaceOnScreens({m_oStoredPos.x(), m_oStoredPos.y(), width(), height()}, screens);
+    setGeometry(placed.m_nLeft, placed.m_nTop, width(), height());
+  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - frameGeometry().center() + pos());
   }
   OsPostMessage(m_hReceiver, WM_APP_START, 0, 0);
 }
@@ -273,8 +283,9 @@ bool TfmMain::FormCloseQuery() {
 void TfmMain::FormClose() {
   try {
     WithUpdate(*g_oAppConfig, [&] {
-      QRect frame = frameGeometry();
-      TRect pos{frame.left(), frame.top(), frame.width(), frame.height()};
+      // The client area, which the start applies again.
+      const QRect normal = normalGeometry();
+      const TRect pos{normal.left(), normal.top(), normal.width(), normal.height()};
       if (!(pos == g_oAppConfig->MainWndPos())) g_oAppConfig->SetMainWndPos(pos);
     });
   } catch (const std::exception&) {

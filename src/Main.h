@@ -22,6 +22,7 @@
 // own device going closes the connection at once, with a word in the status line.
 
 #include <QMainWindow>
+#include <QPoint>
 
 #include <cstddef>
 #include <cstdint>
@@ -242,6 +243,7 @@ private:
   bool m_fInitFailed = false;
   std::unique_ptr<TPortLibrary> m_pPortLibrary;
   bool m_fPlaced = false;  // a stored position was applied
+  QPoint m_oStoredPos;     // the client area's stored corner
   bool m_fEndWithoutQuestions = false;
 
   std::string m_sStartDoc;
