@@ -125,7 +125,8 @@ protected:
         [&] {
           std::smatch m;
           const std::string tree = Run({"xwininfo", "-root", "-tree"});
-          if (!std::regex_search(tree, m, std::regex("(0x[0-9a-f]+) \"Quorvane[^\"]*\": \\(\"Pellox\""))) return !program.Running();
+          if (!std::regex_search(tree, m, std::regex("(0x[0-9a-f]+) \"Quorvane[^\"]*\": \\(\"Pellox\"")))
+            return !program.Running();
           id = m[1].str();
           return Run({"xprop", "-id", id, "_NET_FRAME_EXTENTS"}).find(" = ") != std::string::npos;
         },
