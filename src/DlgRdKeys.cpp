@@ -175,6 +175,17 @@ void TMyGrid::SetDefaultRowHeight(int AHeight) {
   horizontalHeader()->setFixedHeight(AHeight);
 }
 
+void TMyGrid::FitCells() {
+  int width = verticalHeader()->width() + 2 * frameWidth();
+  for (int col = 0; col < columnCount(); ++col) width += columnWidth(col);
+  int height = horizontalHeader()->height() + 2 * frameWidth();
+  for (int row = 0; row < rowCount(); ++row) height += rowHeight(row);
+  setMinimumSize(width, height);
+  // A grid that the dialog makes wider shares the room among the columns.
+  horizontalHeader()->setMinimumSectionSize(columnCount() > 0 ? columnWidth(0) : 0);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+}
+
 void TMyGrid::ShowEditor() {
   if (state() == EditingState || rowCount() == 0 || columnCount() == 0) return;
   if (!currentIndex().isValid()) setCurrentCell(0, 0);
@@ -228,13 +239,20 @@ void TfmRdKeys::FormCreate() {
   }
 
   m_oGrid->SetGridSize(GRID_COLS, GRID_ROWS);
-  // Room for a whole key and a line of the font, whatever the font and scale.
+  m_oGrid->SetCells(1, 0, LoadResString(rsKeyA));
+  m_oGrid->SetCells(2, 0, LoadResString(rsKeyB));
+  for (int row = 1; row < GRID_ROWS; ++row) m_oGrid->SetCells(0, row, std::to_string(row));
+  // Room for a whole key, a header and a line of the font that is really
+  // used (the system's stand-in for the designed one), at any scale.
   const QFontMetrics metrics = m_oGrid->fontMetrics();
-  const int keyWidth = std::max(KEY_COL_WIDTH, metrics.horizontalAdvance(Q(KeyToText(kDefaultKey))) + 16);
-  m_oGrid->SetColWidth(0, FIXED_COL_WIDTH);
+  int keyWidth = KEY_COL_WIDTH;
+  for (const std::string& text : {KeyToText(kDefaultKey), m_oGrid->Cells(1, 0), m_oGrid->Cells(2, 0)})
+    keyWidth = std::max(keyWidth, metrics.horizontalAdvance(Q(text)) + 16);
+  m_oGrid->SetColWidth(0, std::max(FIXED_COL_WIDTH, metrics.horizontalAdvance(QStringLiteral("16")) + 16));
   m_oGrid->SetColWidth(1, keyWidth);
   m_oGrid->SetColWidth(2, keyWidth);
   m_oGrid->SetDefaultRowHeight(std::max(ROW_HEIGHT, metrics.height() + 8));
+  m_oGrid->FitCells();
   m_oGrid->OnDrawCell = [this](int ACol, int ARow, QPainter& ACanvas, const QRect& ARect) {
     StringGrid1DrawCell(ACol, ARow, ACanvas, ARect);
   };
@@ -244,9 +262,6 @@ void TfmRdKeys::FormCreate() {
   m_oGrid->OnSetEditText = [this](int ACol, int ARow, const std::string& AValue) {
     StringGrid1SetEditText(ACol, ARow, AValue);
   };
-  m_oGrid->SetCells(1, 0, LoadResString(rsKeyA));
-  m_oGrid->SetCells(2, 0, LoadResString(rsKeyB));
-  for (int row = 1; row < GRID_ROWS; ++row) m_oGrid->SetCells(0, row, std::to_string(row));
 }
 
 void TfmRdKeys::FormDestroy() {

@@ -47,6 +47,9 @@ public:
   void SetCells(int ACol, int ARow, const std::string& AValue);
   void SetColWidth(int ACol, int AWidth);
   void SetDefaultRowHeight(int AHeight);
+  // At least the size that shows every cell at the widths and heights set,
+  // without scroll bars; more width goes to the columns.
+  void FitCells();
 
   // Opens the editor on the current cell.
   void ShowEditor();
