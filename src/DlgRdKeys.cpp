@@ -181,9 +181,10 @@ void TMyGrid::FitCells() {
   int height = horizontalHeader()->height() + 2 * frameWidth();
   for (int row = 0; row < rowCount(); ++row) height += rowHeight(row);
   setMinimumSize(width, height);
-  // A grid that the dialog makes wider shares the room among the columns.
+  // A grid that the dialog makes larger shares the room among the cells.
   horizontalHeader()->setMinimumSectionSize(columnCount() > 0 ? columnWidth(0) : 0);
   horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
 }
 
 void TMyGrid::ShowEditor() {

@@ -48,7 +48,7 @@ public:
   void SetColWidth(int ACol, int AWidth);
   void SetDefaultRowHeight(int AHeight);
   // At least the size that shows every cell at the widths and heights set,
-  // without scroll bars; more width goes to the columns.
+  // without scroll bars; more room goes to the columns and rows.
   void FitCells();
 
   // Opens the editor on the current cell.

@@ -78,6 +78,7 @@ private slots:
     QVERIFY(grid->verticalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("16")) <
             grid->verticalHeader()->width());
     QVERIFY(viewport.width() - grid->columnViewportPosition(1) - grid->columnWidth(1) <= 2);
+    QVERIFY(viewport.height() - grid->rowViewportPosition(15) - grid->rowHeight(15) <= 2);
     // The dialog's own rows of buttons stay below the grid.
     QVERIFY(grid->geometry().bottom() < dlg.findChild<QWidget*>(QStringLiteral("btnOK"))->geometry().top());
   }
