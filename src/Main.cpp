@@ -9,10 +9,14 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTimer>
+#include <QTranslator>
 
 #include "DlgAbout.h"
 #include "DlgProgress.h"
@@ -57,12 +61,27 @@ public:
   uint32_t m_nMsg;
 };
 
+// Qt's own texts (the file dialogs, the context menus of the edit fields) in
+// the interface language, as far as the system has them (qt6-translations-l10n).
+void InstallQtTranslations(std::unique_ptr<QTranslator>& VTranslator, int32_t ALangId) {
+  if (VTranslator) QCoreApplication::removeTranslator(VTranslator.get());
+  VTranslator.reset();
+  const std::string locale = ALangId != 0 ? OsLocaleFromLangId(static_cast<uint16_t>(ALangId & LANG_ID_MASK)) : "";
+  if (locale.empty()) return;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(QLocale(Q(locale)), QStringLiteral("qt"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return;
+  QCoreApplication::installTranslator(translator.get());
+  VTranslator = std::move(translator);
+}
+
 // The executable's folder and file title, for the language files.
 std::string ExeDir() { return QCoreApplication::applicationDirPath().toStdString(); }
 std::string ExeTitle() { return ExtractFileTitle(QCoreApplication::applicationFilePath().toStdString()); }
 
-std::string StandardDocDialog(QWidget* AParent, const std::string& AFilter, bool ASave) {
-  QFileDialog dlg(AParent);
+std::string StandardDocDialog(QWidget* AParent, const std::string& AFilter, bool ASave, const std::string& AFolder) {
+  QFileDialog dlg(AParent, QString(), Q(AFolder));
   dlg.setNameFilters(Q(FileFilterToQt(AFilter)).split(QStringLiteral(";;")));
   if (ASave) {
     dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -604,7 +623,9 @@ void TfmMain::UpdateTitle() {
 std::string TfmMain::AskDocPath(bool ASave) {
   const TDocPathDialog& dialog = ASave ? m_oSaveDialog : m_oOpenDialog;
   std::string filter = LoadResString(rsDocFilter);
-  std::string path = dialog ? dialog(this, filter) : StandardDocDialog(this, filter, ASave);
+  const std::string documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+  const std::string folder = DocDialogFolder(m_pCurrDoc->FileName(), documents);
+  std::string path = dialog ? dialog(this, filter) : StandardDocDialog(this, filter, ASave, folder);
   if (path.empty()) return path;
   path = WithDefaultExt(path, DOC_DEF_EXT);
   // A slip of the mouse must not cost an existing file: the file dialog's question, asked here.
@@ -727,6 +748,7 @@ void TfmMain::SetLanguage(const std::string& AChoice) {
       if (g_oLanguage->Loaded()) g_oLanguage->Translate();
     }
   }
+  InstallQtTranslations(m_pQtTranslator, g_oLanguage->Loaded() ? g_oLanguage->LangId() : 0);
   m_sLanguage = AChoice;
   UpdateCtrls();
 }

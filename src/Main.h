@@ -43,6 +43,7 @@ class QCloseEvent;
 class QEvent;
 class QMenu;
 class QTimer;
+class QTranslator;
 class TAppDoc;
 class TPortLibrary;
 class TReaderSession;
@@ -253,6 +254,7 @@ private:
   bool m_fDebugLog = false;
   std::string m_sDebugLogError;  // why the debug log could not start; empty when it runs or is off
   std::string m_sLanguage;
+  std::unique_ptr<QTranslator> m_pQtTranslator;  // Qt's own texts in the interface language
   bool m_fInitLangMenu = false;
 
   TDocPathDialog m_oOpenDialog;

@@ -233,6 +233,15 @@ std::string WithDefaultExt(const std::string& APath, const std::string& ADefExt)
   return APath + ADefExt;
 }
 
+std::string DocDialogFolder(const std::string& ADocFile, const std::string& ADocuments) {
+  if (!ADocFile.empty()) {
+    const std::filesystem::path folder = std::filesystem::absolute(ADocFile).parent_path();
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return folder.string();
+  }
+  return ADocuments;
+}
+
 std::string FileFilterToQt(const std::string& AFilter) {
   std::vector<std::string> parts;
   size_t start = 0;
