@@ -1,13 +1,13 @@
 # Sourced by scripts/run, scripts/test and scripts/package: installs the Debian packages the
 # build needs, only those that are missing, so a second run is quick.
 PELLOX_PACKAGES=(
-  build-essential cmake pkg-config clang libclang-rt-14-dev
+  build-essential cmake pkg-config clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcurl4-openssl-dev libssl-dev libzip-dev nlohmann-json3-dev libchm-dev fp-utils librsvg2-bin
-  xvfb xauth openbox x11-utils imagemagick socat openssl python3
+  xvfb xauth xdotool openbox x11-utils imagemagick socat openssl python3
   fonts-liberation fonts-urw-base35 qt6-translations-l10n
-  desktop-file-utils appstream shared-mime-info man-db file dpkg-dev lintian inotify-tools xdg-utils
+  desktop-file-utils appstream shared-mime-info man-db file dpkg-dev lintian devscripts inotify-tools xdg-utils
 )
 
 pellox_install_deps() {

@@ -9,6 +9,7 @@
 #include "MainLogic.h"
 #include "cliArgs.h"
 #include "uAppDoc.h"
+#include "uPortLibrary.h"
 #include "uUtils.h"
 
 namespace {

@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "MainLogic.h"
-#include "Vandrel.h"
 #include "cliApply.h"
 #include "cliArgs.h"
 #include "cliCommands.h"
@@ -15,6 +14,7 @@
 #include "cliOutput.h"
 #include "cliUpdate.h"
 #include "osEndSignals.h"
+#include "uPortLibrary.h"
 #include "uUtils.h"
 
 namespace {
@@ -54,7 +54,7 @@ void EndOnSignals() {
   std::thread([] {
     const int nSignal = OsWaitEndSignal();
     if (nSignal == 0) return;
-    VDL_Finalyze();
+    ReleaseAllPorts();
     std::_Exit(OsSignalExitCode(nSignal));
   }).detach();
 }

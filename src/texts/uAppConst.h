@@ -1,0 +1,149 @@
+#pragma once
+// Model names, the shared value types and every built-in text of the program.
+// All built-in texts pass through LoadResString, so that a loaded language file
+// (through the provider it installs) can replace the numbered ones.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "PelloxRelease.h"
+
+enum TRdModel : int { rd_Undef = 0, rd_LanyxK1 = 1, rd_Parvel2K = 2, rd_Parvel3K = 3 };
+
+extern const std::array<const char*, 4> RdModelNames;  // indexed by TRdModel
+
+// The release date of this version: day, month, year (the build's, from NEWS).
+constexpr std::array<uint16_t, 3> APP_RELEASE_DATE = {PELLOX_RELEASE_DAY, PELLOX_RELEASE_MONTH, PELLOX_RELEASE_YEAR};
+
+using TMifKey = std::array<uint8_t, 6>;                    // byte 0 first
+using TRdMfKeys = std::array<std::array<TMifKey, 16>, 2>;  // row 0 key A, row 1 key B
+static_assert(sizeof(TRdMfKeys) == 192);
+
+// Resource ids of the built-in texts.
+enum TResId : int {
+  rsKeyA = 65088,
+  rsKeyB = 65089,
+  rsSuccessfully = 65090,
+  rsIncorrectValue = 65091,
+  rsKeyWritten = 65092,
+  rsNoUpdates = 65093,
+  rsUpdateAvailable = 65094,
+  rsReaderFound = 65095,
+  rsProductName = 65096,
+  rsSaveChanges = 65097,
+  rsAuto = 65098,
+  rsDriversUrl = 65099,
+  rsMailTo = 65100,
+  rsVandrelInitError = 65101,
+  rsDocFilter = 65102,
+  rsAutoPort = 65103,
+  rsPortBusy = 65104,
+  rsErrorPort = 65105,
+  rsErrorConfigPort = 65106,
+  rsUnableLoadFtd2xx = 65107,
+  rsNotEnoughMemory = 65108,
+  rsNotResponding = 65109,
+  rsIncorrectResponse = 65110,
+  rsStatusChecksum = 65111,
+  rsStatusInvalidCommand = 65112,
+  rsStatusIncorrectData = 65113,
+  rsStatusResources = 65114,
+  rsStatusHardware = 65115,
+  rsStatusCardValidity = 65116,
+  rsStatusCardResponse = 65117,
+  rsStatusAuthorization = 65118,
+  rsStatusCardRefuse = 65119,
+  rsUnableRunHelp = 65120,
+  rsNoname = 65121,
+  rsSelectPort = 65125,
+  rsStateUid = 65126,
+  rsStateMapObject = 65127,
+  rsStateInitCard = 65128,
+  rsStateRs485 = 65129,
+  rsConfigRead = 65132,
+  rsConfigWritten = 65133,
+  rsErrorCode = 65134,
+  rsPortNotExist = 65135,
+  // the update check
+  rsUpdateNoAddress = 65140,
+  rsUpdateNotHttps = 65141,
+  rsDownloadFailed = 65142,
+  rsDownloadStatus = 65143,
+  rsDownloadRedirects = 65144,
+  rsDownloadTooLarge = 65145,
+  rsManifestType = 65146,
+  rsPackageDamaged = 65147,
+  rsPackageNoInstaller = 65148,
+  rsInstallerUnsigned = 65149,
+  rsInstallerBadSignature = 65150,
+  rsUpdateOpenPage = 65151,
+  rsDownloadProgress = 65152,
+  rsDownloadProgressSize = 65153,
+  // the device watch
+  rsReaderPortGone = 65190,
+  rsNoReaderFound = 65220,
+  // the result texts that the program adds
+  rsNoPortOpened = 65160,
+  rsUnknownStatus = 65161,
+  // the files and the single copy
+  rsCopyNoAnswer = 65136,
+  rsReplaceFile = 65137,
+  // the platform's dialogs and controls
+  rsMsgError = 65500,
+  rsMsgInformation = 65501,
+  rsMsgConfirm = 65502,
+  rsMsgYes = 65503,
+  rsMsgNo = 65504,
+  rsMsgOK = 65505,
+  rsMsgCancel = 65506,
+  rsMsgHelp = 65507,
+  rsMaskInvalid = 65508,
+  rsMaskInvalidEscape = 65509,
+};
+
+struct TResStringEntry {
+  int m_nId;
+  int m_nNumber;  // text number of the language files
+  const char* m_sText;
+};
+
+// Every numbered built-in text, in increasing number.
+const std::array<TResStringEntry, 73>& ResStringTable();
+
+// The text number of a resource id, 0 when the text has none.
+int ResStringNumber(int AId);
+// The built-in (English) text of a resource id, empty for an unknown id.
+std::string BuiltinResString(int AId);
+// The one lookup through which every built-in text passes.
+std::string LoadResString(int AId);
+
+// A provider gets the text number and gives true with the replacement text.
+using TResStringProvider = std::function<bool(int ANumber, std::string& VText)>;
+// Installs the provider of a loaded language; an empty one restores the built-in texts.
+void SetResStringProvider(TResStringProvider AProvider);
+
+// Formatting of a format text that may come from a language file: %d, %u,
+// %x, %X and %s (with flags, width and precision) take the arguments in order;
+// a conversion whose argument is missing or of the other kind gives nothing,
+// so a bad translation can never read past the arguments.
+using TFmtArg = std::variant<long long, std::string>;
+template <typename T>
+TFmtArg ToFmtArg(const T& A) {
+  if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)
+    return static_cast<long long>(A);
+  else
+    return std::string(A);
+}
+std::string FormatStrV(const std::string& AFormat, const std::vector<TFmtArg>& AArgs);
+
+template <typename... Args>
+std::string FormatStr(const std::string& AFormat, const Args&... AArgs) {
+  std::vector<TFmtArg> v;
+  (v.push_back(ToFmtArg(AArgs)), ...);
+  return FormatStrV(AFormat, v);
+}
