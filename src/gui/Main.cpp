@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -21,7 +22,6 @@
 #include "DlgAbout.h"
 #include "DlgProgress.h"
 #include "MainLogic.h"
-#include "MainPlacement.h"
 #include "osAtomicFile.h"
 #include "osFolders.h"
 #include "osLocale.h"
@@ -114,6 +114,7 @@ TfmMain::TfmMain(QWidget* AParent)
     : QMainWindow(AParent), ui(std::make_unique<Ui::TfmMain>()), m_oSession(DefaultReaderSession()) {
   ui->setupUi(this);
   ui->N7->setSeparator(true);
+  ui->actFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));  // as on every Linux desktop
   for (const TWorkMode& mode : WorkModes) ui->cbWorkMode->addItem(Q(mode.m_sCaption));
   // Hiding the UID pages must not make the fixed-size window jump.
   QSizePolicy policy = ui->pcOutFormat->sizePolicy();
@@ -191,15 +192,7 @@ void TfmMain::FormCreate() {
   SetStatus(std::string());
   adjustSize();
   if (m_fPlaced) {
-    // The client area's corner, as it was stored: a window manager's frame,
-    // unknown before the window shows, cannot shift it.
-    std::vector<TScreenRect> screens;
-    for (const QScreen* screen : QGuiApplication::screens()) {
-      const QRect area = screen->availableGeometry();
-      screens.push_back({area.x(), area.y(), area.width(), area.height()});
-    }
-    const TScreenRect placed = PlaceOnScreens({m_oStoredPos.x(), m_oStoredPos.y(), width(), height()}, screens);
-    setGeometry(placed.m_nLeft, placed.m_nTop, width(), height());
+    PlaceWindow(*this, m_oStoredPos.x(), m_oStoredPos.y());
   } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - frameGeometry().center() + pos());
   }

@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QScreen>
 #include <QUrl>
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "DlgHelp.h"
 #include "HtmlHelp.h"
+#include "MainPlacement.h"
 #include "qtDialogs.h"
 #include "uAppUtilsGui.h"
 #include "uErrors.h"
@@ -71,6 +74,18 @@ void OpenWebLink(QWidget* AParent, const std::string& AUrl) {
   } catch (const Exception& e) {
     MessageDlg(AParent, e.what(), mtError, mbOK);
   }
+}
+
+void PlaceWindow(QWidget& AWindow, int ALeft, int ATop) {
+  std::vector<TScreenRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect area = screen->availableGeometry();
+    screens.push_back({area.x(), area.y(), area.width(), area.height()});
+  }
+  const TScreenRect placed = PlaceOnScreens({ALeft, ATop, AWindow.width(), AWindow.height()}, screens);
+  // The client area, which a window manager's frame, unknown before the
+  // window shows, cannot shift.
+  AWindow.setGeometry(placed.m_nLeft, placed.m_nTop, AWindow.width(), AWindow.height());
 }
 
 QIcon MainIcon() {

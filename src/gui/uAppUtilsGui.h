@@ -29,3 +29,8 @@ void OpenWebLink(QWidget* AParent, const std::string& AUrl);
 
 // The program's icon in all its sizes ("_MainIcon" of the resources).
 QIcon MainIcon();
+
+// Puts a top-level window that is not shown yet with its client area's
+// corner at (ALeft, ATop), or onto the nearest screen attached now when no
+// screen shows it there (PlaceOnScreens).
+void PlaceWindow(QWidget& AWindow, int ALeft, int ATop);

@@ -308,15 +308,30 @@ private slots:
     QVERIFY(std::filesystem::last_write_time(f->SettingsFile()) == stamp);
   }
 
+  void exitAsksAboutChanges_data() {
+    QTest::addColumn<bool>("key");
+    QTest::newRow("File > Exit") << false;
+    QTest::newRow("Ctrl+Q") << true;
+  }
   void exitAsksAboutChanges() {
+    QFETCH(bool, key);
     f->NewWindow();
+    f->Win().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f->Win()));
     Edit();
+    auto exit = [&] {
+      if (key)
+        QTest::keyClick(&f->Win(), Qt::Key_Q, Qt::ControlModifier);
+      else
+        f->Trigger("actFileExit");
+    };
     SetDialogScript({mrCancel});
-    f->Trigger("actFileExit");
+    exit();
+    QCOMPARE(ShownTexts(), std::vector<std::string>{"Save changes?"});
     QVERIFY(f->Win().isVisible());
     QVERIFY(Doc().Opened());
     SetDialogScript({mrNo});
-    f->Trigger("actFileExit");
+    exit();
     QVERIFY(!f->Win().isVisible());
   }
 };
