@@ -14,6 +14,7 @@
 #include "cliOutput.h"
 #include "cliUpdate.h"
 #include "osEndSignals.h"
+#include "osLocale.h"
 #include "uPortLibrary.h"
 #include "uUtils.h"
 
@@ -95,7 +96,10 @@ int main(int AArgc, char** AArgv) {
 
   EndOnSignals();
   try {
-    TCliLanguage language(args.m_sLang);
+    // The window's interface language, unless --lang names another.
+    TCliLanguage language(!args.m_sLang.empty() ? args.m_sLang
+                                                : InterfaceLanguageFile(CliLanguageFolder(), SettingsLanguage(),
+                                                                        OsUserDefaultLangId() & 0xFFFF));
     if (args.m_sCommand == "check-update")
       return CliCheckUpdate(BuildUpdateSettings(), args.m_fJson, std::cout, std::cerr);
     const TCliReport report = RunCommand(args);
