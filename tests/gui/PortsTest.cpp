@@ -105,6 +105,14 @@ private slots:
     QCOMPARE(f->Action("miPortAuto")->text().toStdString(), "Auto (" + f->Path("rd41") + ")");
   }
 
+  // The search at start says how it ended, also when no reader answered.
+  void startSearchWithoutReaderSaysSo() {
+    f->NewWindow();  // only the fixture's reader that never answers
+    QCOMPARE(f->Win().CurrPort(), std::string());
+    QCOMPARE(f->Status(), std::string("No reader answered."));
+    QVERIFY(ShownDialogs().empty());
+  }
+
   void autoWithoutReaderKeepsSearching() {
     f->StartSim("rd0", TGuiFixture::Lanyx());
     f->SetPorts({"rd0"});
