@@ -71,7 +71,8 @@ _pellox_cli() {
   case $placeholder in
     PORT*)
       local IFS=$'\n'
-      COMPREPLY=($(compgen -W "auto"$'\n'"$("$cli" ports 2>/dev/null)" -- "$cur"))
+      # A USB adapter's line goes on after a tab with its description.
+      COMPREPLY=($(compgen -W "auto"$'\n'"$("$cli" ports 2>/dev/null | cut -f1)" -- "$cur"))
       ;;
     *.rcf) _pellox_cli_files rcf ;;
   esac

@@ -130,6 +130,9 @@ void TAppConfig::SetSingleInstance(bool AValue) { WriteBool({}, "one_app", AValu
 bool TAppConfig::TwoStopBits() { return ReadBool({}, "twoStopBits", true); }
 void TAppConfig::SetTwoStopBits(bool AValue) { WriteBool({}, "twoStopBits", AValue); }
 
+bool TAppConfig::VerifyWrite() { return ReadBool({}, "verifyWrite", false); }
+void TAppConfig::SetVerifyWrite(bool AValue) { WriteBool({}, "verifyWrite", AValue); }
+
 bool TAppConfig::SaveDesktop() { return ReadBool(kSaveDesktop, "active", true); }
 void TAppConfig::SetSaveDesktopActive(bool AValue) { WriteBool(kSaveDesktop, "active", AValue); }
 

@@ -32,6 +32,7 @@
 #include "uAppDoc.h"
 #include "uAppUtilsGui.h"
 #include "uErrors.h"
+#include "uFormAccess.h"
 #include "uFormUtils.h"
 #include "uIniLanguage.h"
 #include "uPortLibrary.h"
@@ -112,6 +113,7 @@ QWidget* UidControl(const QWidget* AForm, const TUidOption& AOption) {
 
 TfmMain::TfmMain(QWidget* AParent)
     : QMainWindow(AParent), ui(std::make_unique<Ui::TfmMain>()), m_oSession(DefaultReaderSession()) {
+  InstallFormAccess();
   ui->setupUi(this);
   ui->N7->setSeparator(true);
   ui->actFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));  // as on every Linux desktop
@@ -140,6 +142,8 @@ TfmMain::TfmMain(QWidget* AParent)
   m_pDevSettle->setSingleShot(true);
   m_pDevSettle->setInterval(DEV_SETTLE_MS);
 
+  EnterPressesButtons(this);
+  NameFormControls(this);
   ConnectHandlers();
   FormCreate();
 }
@@ -169,6 +173,7 @@ void TfmMain::FormCreate() {
     std::string language = g_oAppConfig->Language();
     FOneCopy = g_oAppConfig->SingleInstance();
     m_oSession.SetTwoStopBits(g_oAppConfig->TwoStopBits());
+    m_fVerifyWrite = g_oAppConfig->VerifyWrite();
     // A broken language file must not keep the window from starting.
     Guard([&] { SetLanguage(language); });
     if (!StartPortLibrary()) return;
@@ -374,6 +379,7 @@ void TfmMain::ConnectHandlers() {
   on(ui->miPortAuto, &TfmMain::miPortAutoClick);
   on(ui->actOneCopy, &TfmMain::actOneCopyExecute);
   on(ui->actTwoStopBits, &TfmMain::actTwoStopBitsExecute);
+  on(ui->actVerifyWrite, &TfmMain::actVerifyWriteExecute);
   on(ui->actSaveDesktop, &TfmMain::actSaveDesktopExecute);
   on(ui->actDebugLog, &TfmMain::actDebugLogExecute);
   // Whatever text a language gives the log's caption, it names where the log lies.
@@ -433,6 +439,7 @@ void TfmMain::RunActionUpdates() {
   // actOneCopyUpdate, actTwoStopBitsUpdate, actSaveDesktopUpdate, actDebugLogUpdate
   ui->actOneCopy->setChecked(FOneCopy);
   ui->actTwoStopBits->setChecked(m_oSession.TwoStopBits());
+  ui->actVerifyWrite->setChecked(m_fVerifyWrite);
   ui->actSaveDesktop->setChecked(FSaveDesktop);
   ui->actDebugLog->setChecked(m_fDebugLog);
 }
@@ -632,8 +639,8 @@ bool TfmMain::DoSaveDoc() {
 }
 
 void TfmMain::UpdateTitle() {
-  setWindowTitle(Q(DocTitle(m_pCurrDoc->Opened(), m_pCurrDoc->FileName(), m_oSession.IsOpen(), m_oSession.Port(),
-                            m_pCurrDoc->Modifyed())));
+  setWindowTitle(Q(DocTitle(m_pCurrDoc->Opened(), m_pCurrDoc->FileName(), m_oSession.IsOpen(),
+                            PortShortName(m_oSession.Port()), m_pCurrDoc->Modifyed())));
 }
 
 std::string TfmMain::AskDocPath(bool ASave) {
@@ -682,6 +689,11 @@ void TfmMain::actOneCopyExecute() {
 void TfmMain::actTwoStopBitsExecute() {
   m_oSession.SetTwoStopBits(!m_oSession.TwoStopBits());
   g_oAppConfig->SetTwoStopBits(m_oSession.TwoStopBits());
+}
+
+void TfmMain::actVerifyWriteExecute() {
+  m_fVerifyWrite = !m_fVerifyWrite;
+  g_oAppConfig->SetVerifyWrite(m_fVerifyWrite);
 }
 
 void TfmMain::actSaveDesktopExecute() {
@@ -767,6 +779,7 @@ void TfmMain::SetLanguage(const std::string& AChoice) {
   InstallQtTranslations(m_pQtTranslator, g_oLanguage->Loaded() ? g_oLanguage->LangId() : 0);
   m_sLanguage = AChoice;
   UpdateCtrls();
+  NameAllForms();
 }
 
 // ---------------------------------------------------------------------------

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "LanyxK1.h"
+#include "MainPorts.h"
 #include "uAppConst.h"
 #include "uAppUpdater.h"
 #include "uErrors.h"
@@ -217,6 +218,7 @@ private:
   // options and language
   void actOneCopyExecute();
   void actTwoStopBitsExecute();
+  void actVerifyWriteExecute();
   void actSaveDesktopExecute();
   void actDebugLogExecute();
   void UpdateLogCaption();
@@ -241,6 +243,7 @@ private:
   QActionGroup* m_pPortGroup = nullptr;
   QActionGroup* m_pLangGroup = nullptr;
   std::vector<std::string> m_oPorts;
+  std::vector<TPortDesc> m_aPortDescs;  // the USB adapters behind m_oPorts, in its order
   bool m_fInitPortMenu = false;
   // Quiet time after the last device change of a burst, before the window acts on it.
   QTimer* m_pDevSettle = nullptr;
@@ -263,6 +266,7 @@ private:
   bool FSaveDesktop = false;
   std::string FSaveFilePath;
   bool m_fDebugLog = false;
+  bool m_fVerifyWrite = false;   // Write, Reset and the code key read back what they wrote
   std::string m_sDebugLogError;  // why the debug log could not start; empty when it runs or is off
   std::string m_sLanguage;
   std::unique_ptr<QTranslator> m_pQtTranslator;  // Qt's own texts in the interface language

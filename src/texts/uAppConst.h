@@ -86,13 +86,30 @@ enum TResId : int {
   rsDownloadProgressSize = 65153,
   // the device watch
   rsReaderPortGone = 65190,
-  rsNoReaderFound = 65220,
   // the result texts that the program adds
   rsNoPortOpened = 65160,
   rsUnknownStatus = 65161,
+  // the read-back after a write
+  rsConfigNotKept = 65200,
   // the files and the single copy
   rsCopyNoAnswer = 65136,
   rsReplaceFile = 65137,
+  // names and descriptions that screen readers speak where no caption serves
+  rsAccReaderPages = 65210,
+  rsAccFormatPages = 65211,
+  rsAccExtConLevel = 65212,
+  rsAccKeyHint = 65213,
+  rsAccSetKeyHint = 65214,
+  rsAccCodeResetHint = 65215,
+  rsAccKeyTable = 65216,
+  rsAccKeyTableHint = 65217,
+  rsAccDownload = 65218,
+  rsAccHelpContents = 65219,
+  rsAccHelpFound = 65220,
+  rsAccHelpPage = 65221,
+  rsAccMaker = 65222,
+  // the search
+  rsNoReaderFound = 65223,
   // the platform's dialogs and controls
   rsMsgError = 65500,
   rsMsgInformation = 65501,
@@ -113,7 +130,7 @@ struct TResStringEntry {
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 73>& ResStringTable();
+const std::array<TResStringEntry, 87>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);
