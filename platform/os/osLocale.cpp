@@ -143,3 +143,13 @@ uint16_t OsUserDefaultLangId() {
   }
   return kEnglishUS;
 }
+
+std::string OsLocaleFromLangId(uint16_t ALangId) {
+  for (const TLangIdEntry& e : kLangIds) {
+    if (e.m_nLangId != ALangId || !e.m_sModifier.empty()) continue;
+    std::string name(e.m_sLang);
+    if (!e.m_sRegion.empty()) name += "_" + std::string(e.m_sRegion);
+    return name;
+  }
+  return {};
+}

@@ -13,3 +13,8 @@ uint16_t OsLangIdFromLocale(const std::string& ALocale);
 
 // The first non-empty of LC_ALL, LC_MESSAGES and LANG, mapped as above.
 uint16_t OsUserDefaultLangId();
+
+// The other way: the locale name of a language identifier ("ru" for 0x0419,
+// "en_GB" for 0x0809), the language alone where it is that language's
+// default; empty for an identifier that no language here has.
+std::string OsLocaleFromLangId(uint16_t ALangId);

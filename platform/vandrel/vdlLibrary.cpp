@@ -13,8 +13,10 @@
 #include "vdlText.h"
 #include "vdlUsbPorts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <string>
 
@@ -101,6 +103,16 @@ int32_t VDL_DD_GetNextMessage(uintptr_t AHandle, uint32_t* VKind, uintptr_t* VPa
   if (!pWatch->Next(*VKind)) return VDL_E_NO_MORE_ITEMS;
   *VParam = VDL_PORT_KIND_SERIAL;
   return 0;
+}
+
+bool VdlIsReaderPort(const std::string& APath) {
+  std::error_code oError;
+  auto same = [&](const std::string& AOther) { return std::filesystem::equivalent(APath, AOther, oError); };
+  const std::vector<std::string> aExtras = VdlSplitExtraPorts(std::getenv(VDL_EXTRA_PORTS_VAR));
+  if (std::find(aExtras.begin(), aExtras.end(), APath) != aExtras.end()) return true;
+  const std::vector<TVdlSystemPort> aSystem = VdlScanSystemPorts(VDL_SYS_TTY, VDL_DEV_DIR, VdlUsbIds());
+  return std::any_of(aSystem.begin(), aSystem.end(),
+                     [&](const TVdlSystemPort& APort) { return APort.m_fMatched && same(APort.m_sPath); });
 }
 
 int32_t VDL_GetPortInfoList(uintptr_t* VList, uint32_t* VCount, uint32_t AKind, uint32_t AMax) {

@@ -11,6 +11,8 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -69,6 +71,14 @@ int ConfigureLine(int AFd, speed_t ASpeed, bool ATwoStopBits) {
   return fTook ? 0 : EINVAL;
 }
 
+// Unix98 pty slaves have the majors 136 to 143, the old BSD ones 3.
+bool IsPtySlave(int AFd) {
+  struct stat st {};
+  if (fstat(AFd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+  const unsigned nMajor = major(st.st_rdev);
+  return (nMajor >= 136 && nMajor <= 143) || nMajor == 3;
+}
+
 uint64_t NowMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -83,9 +93,11 @@ std::string LineText(const TVdlLineSettings& ASettings) {
 // Gives 0 or an errno value; EWOULDBLOCK means another open holds the lock.
 int PrepareDescriptor(int AFd, speed_t ASpeed, bool ATwoStopBits) {
   // flock keeps out our own second open and cooperating programs (root
-  // passes TIOCEXCL); TIOCEXCL keeps out every other open of the tty.
+  // passes TIOCEXCL); TIOCEXCL keeps out every other open of the tty. A pty
+  // outlives us while its owner runs, and so would its exclusive flag after
+  // a SIGKILL: there the flock alone, which goes with the process.
   if (flock(AFd, LOCK_EX | LOCK_NB) != 0) return errno;
-  if (ioctl(AFd, TIOCEXCL) != 0) return errno;
+  if (!IsPtySlave(AFd) && ioctl(AFd, TIOCEXCL) != 0) return errno;
   if (int nErr = ConfigureLine(AFd, ASpeed, ATwoStopBits)) return nErr;
   // Input from before the open was not meant for us.
   tcflush(AFd, TCIOFLUSH);

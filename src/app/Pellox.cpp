@@ -21,6 +21,7 @@
 #include "Main.h"
 #include "MainLogic.h"
 #include "osCodePage.h"
+#include "osEndSignals.h"
 #include "osSingleCopy.h"
 #include "qtDialogs.h"
 #include "uAppConfig.h"
@@ -154,6 +155,17 @@ int RunApp(const std::string& ADocPath) {
     std::fprintf(stderr, "Pellox: a second copy cannot reach this one: %s\n", std::strerror(errno));
   }
 
+  // A signal from outside ends the window in order, once the event loop runs.
+  int nEndSignal = 0;
+  std::unique_ptr<QSocketNotifier> pSignalNotifier;
+  if (const int fd = OsCatchEndSignals(); fd >= 0) {
+    pSignalNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(pSignalNotifier.get(), &QSocketNotifier::activated, &fmMain, [&fmMain, &nEndSignal] {
+      while (const int nSignal = OsTakeEndSignal()) nEndSignal = nSignal;
+      fmMain.EndWithoutQuestions();
+    });
+  }
+
   EndAppInit();
   AfterFirstFrame(&fmMain, [] { QApplication::setWindowIcon(MainIcon()); });
   fmMain.show();
@@ -163,7 +175,8 @@ int RunApp(const std::string& ADocPath) {
     std::fprintf(stderr, "Pellox: %s\n", sText.c_str());
     MessageDlg(&fmMain, sText, mtWarning, mbOK);
   }
-  return QApplication::exec();
+  const int nCode = QApplication::exec();
+  return nEndSignal != 0 ? OsSignalExitCode(nEndSignal) : nCode;
 }
 
 }  // namespace

@@ -327,7 +327,7 @@ int32_t ReadAnswer(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, TByte
 // ---- Search and probe
 
 int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKind, bool ATwoStopBits, int& VIndex,
-                       uint32_t& VValue) {
+                       uint32_t& VValue, const TPortFilter& AReportRefusal) {
   constexpr uint32_t SEARCH_MS = PROBE_TIMEOUT_MS;
   VIndex = -1;
   VValue = 0;
@@ -337,6 +337,7 @@ int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKin
   // Without any open port, a port refused for lack of permission is what
   // the user can mend (its text names the group to join).
   int32_t none = RD_NO_PORT_OPENED;
+  bool quietRefusal = false;  // a refused port that counts as one without a reader
   for (const std::string& name : APorts) {
     list.push_back(std::make_unique<_TFindPortInfo>());
     _TFindPortInfo& info = *list.back();
@@ -346,10 +347,13 @@ int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKin
       events.push_back(info.m_hEvent);
       owners.push_back(list.size() - 1);
     } else if (r == VDL_E_ACCESS_DENIED) {
-      none = r;
+      if (!AReportRefusal || AReportRefusal(name))
+        none = r;
+      else
+        quietRefusal = true;
     }
   }
-  if (events.empty()) return none;
+  if (events.empty()) return none == RD_NO_PORT_OPENED && quietRefusal ? 0 : none;
 
   const TBytes probe = ProbeFrame();
   bool anyOpen = false;

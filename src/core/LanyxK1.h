@@ -19,6 +19,7 @@
 // on the connection of the default reader session (uReaderSession.h).
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,9 +106,13 @@ int32_t Exchange(uint8_t ACmd, const TBytes& AData, int ATries, uint32_t ATimeou
 bool WaitInput(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, uint32_t& VCount);
 int32_t ReadAnswer(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, TBytes& VAnswer);
 
-// Search and probe, outside the connection
+// Search and probe, outside the connection. A port refused for lack of
+// permission makes the search fail with that refusal when no port opens; one
+// for which AReportRefusal gives false counts as a port without a reader
+// instead (empty: every refusal counts).
+using TPortFilter = std::function<bool(const std::string& APort)>;
 int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKind, bool ATwoStopBits, int& VIndex,
-                       uint32_t& VValue);
+                       uint32_t& VValue, const TPortFilter& AReportRefusal = nullptr);
 int32_t ProbePort(const std::string& APortName, uint32_t APortKind, bool ATwoStopBits, uint32_t& VValue);
 
 // Commands on the default session's connection

@@ -150,6 +150,7 @@ void TAppDoc::EndUpdate() {
 }
 
 void TAppDoc::Reset() {
+  m_fFileHeldDoc = false;
   m_oIntf.reset();
   FRdModel = rd_Undef;
   FPort = DOC_PORT_AUTO;
@@ -186,6 +187,7 @@ void TAppDoc::ReadFile() {
   TMemXml xml(FFileName);
   const TMXNode* doc = xml.RootNode().ChildNodes().FindNode(kDocPath, false);
   if (!doc || !IsVersion1(doc->GetNodeAttr("version"))) return;
+  m_fFileHeldDoc = true;
   FPort = doc->GetNodeAttr("port");
   FChangeFormat = XmlStrToBool(doc->GetNodeAttr("outFormat"), false);
   const TRdModel model = RdModelFromKey(doc->GetNodeAttr("model"));

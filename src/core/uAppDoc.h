@@ -90,6 +90,9 @@ public:
   bool ChangeFormat() const { return FChangeFormat; }
   void SetChangeFormat(bool AValue);
   TADBaseIntf* RdIntf() const { return m_oIntf.get(); }
+  // The file that Open read held a document of ours (an AppDoc element of
+  // version 1); false for a missing file and for one that is none.
+  bool FileHeldDoc() const { return m_fFileHeldDoc; }
   const TNotifyEvent& OnChange() const { return FOnChange; }
   void SetOnChange(TNotifyEvent AOnChange) { FOnChange = std::move(AOnChange); }
 
@@ -108,4 +111,5 @@ private:
   TNotifyEvent FOnChange;
   int m_nUpdate = 0;
   bool m_fChanged = false;
+  bool m_fFileHeldDoc = false;
 };

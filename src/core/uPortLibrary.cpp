@@ -76,6 +76,10 @@ TPortLibrary::TPortLibrary(const std::string& ALogFile) {
 
 TPortLibrary::~TPortLibrary() { VDL_Finalyze(); }
 
+bool MayHoldReader(const std::string& APort) { return VdlIsReaderPort(APort); }
+
+void ReleaseAllPorts() { VDL_Finalyze(); }
+
 void RegisterReaderAdapters() {
   // FTDI's FT232R and the maker's two adapters under the same vendor.
   static const TVdlUsbId kReaderUsbIds[] = {{0x0403, 0x6001}, {0x0403, 0x6015}, {0x0403, 0x6010}, {0, 0}};

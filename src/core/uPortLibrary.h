@@ -35,6 +35,12 @@ private:
 // Tells the port library the USB adapters of the readers, which its port
 // list then shows first.
 void RegisterReaderAdapters();
+// Whether APort may well hold a reader: one of those adapters, or a port
+// that the user named (PELLOX_EXTRA_PORTS). Any thread.
+bool MayHoldReader(const std::string& APort);
+// Closes every port the library holds, from any thread, for a program that
+// ends at once (a signal): their locks go with them.
+void ReleaseAllPorts();
 // The port library's notifications of serial devices for one receiver
 // (osMessages.h), which gets AMessage when devices come or go. Without a
 // subscription (it could not be made) it reports nothing. It must go before

@@ -27,20 +27,22 @@ void TReaderSession::Open() {
 
 int32_t TReaderSession::Reopen() { return m_oConnection.Open(m_sPort, PORT_KIND, m_fTwoStopBits); }
 
-std::optional<TFoundReader> TReaderSession::Search(const std::vector<std::string>& APorts) {
+std::optional<TFoundReader> TReaderSession::Search(const std::vector<std::string>& APorts,
+                                                   const TPortFilter& AReportRefusal) {
   int index = -1;
   uint32_t info = 0;
-  CheckResult(FindReaderPort(APorts, PORT_KIND, m_fTwoStopBits, index, info));
+  CheckResult(FindReaderPort(APorts, PORT_KIND, m_fTwoStopBits, index, info, AReportRefusal));
   if (index < 0) return std::nullopt;
   return TFoundReader{APorts[index], DecodeReaderInfo(info)};
 }
 
 std::optional<TFoundReader> TReaderSession::SearchPreferring(const std::string& APrevious,
-                                                             const std::vector<std::string>& APorts) {
+                                                             const std::vector<std::string>& APorts,
+                                                             const TPortFilter& AReportRefusal) {
   uint32_t info = 0;
   if (!APrevious.empty() && ProbePort(APrevious, PORT_KIND, m_fTwoStopBits, info) >= 0)
     return TFoundReader{APrevious, DecodeReaderInfo(info)};
-  return Search(APorts);
+  return Search(APorts, AReportRefusal);
 }
 
 TReaderInfo TReaderSession::Probe(const std::string& APort) {

@@ -72,11 +72,14 @@ public:
 
   // All the ports at once (sequence 1; the connection is not involved): the
   // first reader that answers, or none. Raises when not one port could be
-  // opened (an empty list included).
-  std::optional<TFoundReader> Search(const std::vector<std::string>& APorts);
+  // opened (an empty list included); a refused port for which
+  // AReportRefusal gives false counts as one without a reader (FindReaderPort).
+  std::optional<TFoundReader> Search(const std::vector<std::string>& APorts,
+                                     const TPortFilter& AReportRefusal = nullptr);
   // The reader on APrevious when it still answers a probe, without polling
   // the others; else Search over APorts.
-  std::optional<TFoundReader> SearchPreferring(const std::string& APrevious, const std::vector<std::string>& APorts);
+  std::optional<TFoundReader> SearchPreferring(const std::string& APrevious, const std::vector<std::string>& APorts,
+                                               const TPortFilter& AReportRefusal = nullptr);
   // The reader on one port, outside the connection.
   TReaderInfo Probe(const std::string& APort);
 

@@ -20,15 +20,16 @@ namespace {
 
 constexpr int LOGO_SIZE = 96;
 
-// "Internet: %s" or "E-Mail: %s" (translatable) with the address as the link
-// part; the link target is unused, the handlers open texts 4 and 5.
-QString LinkCaption(int AText, const char* AAddress) {
-  const std::string link = "<a href=\"#\">" + QString::fromUtf8(AAddress).toHtmlEscaped().toStdString() + "</a>";
-  // The rest of the caption is text, not markup, whatever a language file holds.
-  const std::string text = LoadResString(AText);
-  const size_t at = text.find("%s");
-  if (at == std::string::npos) return Q(text).toHtmlEscaped() + Q(" " + link);
-  return Q(text.substr(0, at)).toHtmlEscaped() + Q(link) + Q(text.substr(at + 2)).toHtmlEscaped();
+// The label's caption, as the form or its translation gives it, with the
+// address as the link part after it; the link target is unused, the handlers
+// open texts 4 and 5. VShown is what the label showed last: a text other than
+// that is a new caption. The caption is text, not markup, whatever a language
+// file holds.
+void ShowLinkCaption(QLabel* ALabel, const char* AAddress, QString& VCaption, QString& VShown) {
+  if (ALabel->text() != VShown) VCaption = ALabel->text();
+  VShown = VCaption.toHtmlEscaped() + QStringLiteral(" <a href=\"#\">") + QString::fromUtf8(AAddress).toHtmlEscaped() +
+           QStringLiteral("</a>");
+  ALabel->setText(VShown);
 }
 
 uint32_t ExeVersion() { return GetFileVersion(QCoreApplication::applicationFilePath().toStdString()); }
@@ -69,8 +70,8 @@ void TfmAbout::showEvent(QShowEvent* AEvent) {
 
 void TfmAbout::FormShow() {
   ui->labAppName->setText(Q(LoadResString(rsProductName)));
-  ui->labSite->setText(LinkCaption(rsWebLabel, PELLOX_WEB_ADDRESS));
-  ui->labEMail->setText(LinkCaption(rsMailLabel, PELLOX_MAIL_ADDRESS));
+  ShowLinkCaption(ui->labSite, PELLOX_WEB_ADDRESS, m_sSiteCaption, m_sSiteShown);
+  ShowLinkCaption(ui->labEMail, PELLOX_MAIL_ADDRESS, m_sMailCaption, m_sMailShown);
   // A build without the maker's addresses shows no empty links.
   ui->labSite->setVisible(*PELLOX_WEB_ADDRESS != '\0');
   ui->labEMail->setVisible(*PELLOX_MAIL_ADDRESS != '\0');

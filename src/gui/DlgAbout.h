@@ -33,6 +33,9 @@ private:
   void labEMailLinkClick();
 
   std::unique_ptr<Ui::TfmAbout> ui;
+  // The link labels' captions and what they showed last (caption and link).
+  QString m_sSiteCaption, m_sSiteShown;
+  QString m_sMailCaption, m_sMailShown;
 };
 
 // The About box of the running program, while it exists.

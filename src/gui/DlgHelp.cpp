@@ -1,13 +1,16 @@
 #include "DlgHelp.h"
 
 #include <QKeySequence>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <vector>
 
 #include "uAppConst.h"
+#include "uAppUtilsGui.h"
 #include "uFormUtils.h"
 #include "uLangForm.h"
 #include "ui_DlgHelp.h"
@@ -94,6 +97,14 @@ bool TfmHelp::Open(std::shared_ptr<const THelpObjects> AFile, const std::string&
 
 void TfmHelp::ShowHelpForm() {
   if (isMinimized()) showNormal();
+  // The first time over the window it helps with, not where the system puts new windows.
+  const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!m_fPlaced && owner && owner->isVisible()) {
+    QRect rect(QPoint(0, 0), size());
+    rect.moveCenter(owner->geometry().center());
+    PlaceWindow(*this, rect.left(), rect.top());
+  }
+  m_fPlaced = true;
   show();
   raise();
   activateWindow();
@@ -114,6 +125,7 @@ void TfmHelp::FillContents(const THelpObjects& AFile, const std::vector<THelpTop
     parents.push_back(item);
   }
   ui->tvContents->expandToDepth(0);
+  WidenContents();
   m_aPageTitles.clear();
   for (const auto& [path, data] : AFile)
     if (THelpBrowser::IsPage(path)) {
@@ -121,6 +133,27 @@ void TfmHelp::FillContents(const THelpObjects& AFile, const std::vector<THelpTop
       m_aPageTitles[path] = title.empty() ? path.substr(1) : title;
     }
   edtSearchChange();
+}
+
+// The contents pane as wide as its longest entry needs, so that no entry is
+// cut, up to half of the window.
+void TfmHelp::WidenContents() {
+  QTreeWidget* tree = ui->tvContents;
+  const QFontMetrics metrics = tree->fontMetrics();
+  int needed = 0;
+  for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+    int depth = 1;
+    for (const QTreeWidgetItem* p = (*it)->parent(); p; p = p->parent()) ++depth;
+    needed = std::max(needed, metrics.horizontalAdvance((*it)->text(0)) + depth * tree->indentation());
+  }
+  needed += 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width() + 16;
+  QList<int> sizes = ui->spHelp->sizes();
+  if (sizes.size() != 2 || sizes[0] >= needed) return;
+  // A splitter not laid out yet holds less than the window will give it.
+  const int total = std::max(sizes[0] + sizes[1], width());
+  sizes[0] = std::min(needed, total / 2);
+  sizes[1] = total - sizes[0];
+  ui->spHelp->setSizes(sizes);
 }
 
 void TfmHelp::hbPageSourceChanged(const QUrl& ASource) {

@@ -44,6 +44,7 @@ private:
   void FormCreate();
   void FormDestroy();
   void FillContents(const THelpObjects& AFile, const std::vector<THelpTopic>& AContents);
+  void WidenContents();
   void hbPageSourceChanged(const QUrl& ASource);
   void tvContentsClick(QTreeWidgetItem* AItem);
   void edtSearchChange();
@@ -57,4 +58,5 @@ private:
   std::string m_sDefaultTopic;  // "page.html"
   // Every page's title by its path, for the search.
   std::map<std::string, std::string, TLessNoCase> m_aPageTitles;
+  bool m_fPlaced = false;  // shown once, placed over its owner
 };

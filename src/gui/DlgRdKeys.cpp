@@ -181,6 +181,18 @@ void TMyGrid::SetDefaultRowHeight(int AHeight) {
   horizontalHeader()->setFixedHeight(AHeight);
 }
 
+void TMyGrid::FitCells() {
+  int width = verticalHeader()->width() + 2 * frameWidth();
+  for (int col = 0; col < columnCount(); ++col) width += columnWidth(col);
+  int height = horizontalHeader()->height() + 2 * frameWidth();
+  for (int row = 0; row < rowCount(); ++row) height += rowHeight(row);
+  setMinimumSize(width, height);
+  // A grid that the dialog makes larger shares the room among the cells.
+  horizontalHeader()->setMinimumSectionSize(columnCount() > 0 ? columnWidth(0) : 0);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+}
+
 void TMyGrid::ShowEditor() {
   if (state() == EditingState || rowCount() == 0 || columnCount() == 0) return;
   if (!currentIndex().isValid()) setCurrentCell(0, 0);
@@ -258,13 +270,20 @@ void TfmRdKeys::FormCreate() {
   AddLangForm(this);
 
   m_oGrid->SetGridSize(GRID_COLS, GRID_ROWS);
-  // Room for a whole key and a line of the font, whatever the font and scale.
+  m_oGrid->SetCells(1, 0, LoadResString(rsKeyA));
+  m_oGrid->SetCells(2, 0, LoadResString(rsKeyB));
+  for (int row = 1; row < GRID_ROWS; ++row) m_oGrid->SetCells(0, row, std::to_string(row));
+  // Room for a whole key, a header and a line of the font that is really
+  // used (the system's stand-in for the designed one), at any scale.
   const QFontMetrics metrics = m_oGrid->fontMetrics();
-  const int keyWidth = std::max(KEY_COL_WIDTH, metrics.horizontalAdvance(Q(KeyToDottedHex(kDefaultKey))) + 16);
-  m_oGrid->SetColWidth(0, FIXED_COL_WIDTH);
+  int keyWidth = KEY_COL_WIDTH;
+  for (const std::string& text : {KeyToDottedHex(kDefaultKey), m_oGrid->Cells(1, 0), m_oGrid->Cells(2, 0)})
+    keyWidth = std::max(keyWidth, metrics.horizontalAdvance(Q(text)) + 16);
+  m_oGrid->SetColWidth(0, std::max(FIXED_COL_WIDTH, metrics.horizontalAdvance(QStringLiteral("16")) + 16));
   m_oGrid->SetColWidth(1, keyWidth);
   m_oGrid->SetColWidth(2, keyWidth);
   m_oGrid->SetDefaultRowHeight(std::max(ROW_HEIGHT, metrics.height() + 8));
+  m_oGrid->FitCells();
   m_oGrid->OnDrawCell = [this](int ACol, int ARow, QPainter& ACanvas, const QRect& ARect) {
     StringGrid1DrawCell(ACol, ARow, ACanvas, ARect);
   };
@@ -274,9 +293,6 @@ void TfmRdKeys::FormCreate() {
   m_oGrid->OnSetEditText = [this](int ACol, int ARow, const std::string& AValue) {
     StringGrid1SetEditText(ACol, ARow, AValue);
   };
-  m_oGrid->SetCells(1, 0, LoadResString(rsKeyA));
-  m_oGrid->SetCells(2, 0, LoadResString(rsKeyB));
-  for (int row = 1; row < GRID_ROWS; ++row) m_oGrid->SetCells(0, row, std::to_string(row));
 }
 
 void TfmRdKeys::FormDestroy() {
@@ -316,7 +332,10 @@ void TfmRdKeys::Guard(F&& AHandler) {
 
 void TfmRdKeys::btnOKClick() {
   m_oGrid->CommitEditor();
-  if (!m_fRdKeyWritten && SessionOpen()) DoWriteAll(false);
+  // A table the document does not hold reaches the reader only once the user
+  // set a key in it: an all-zero table would wipe the reader's.
+  const bool fDocTable = FDoc && FDoc->RdIntf();
+  if (!m_fRdKeyWritten && SessionOpen() && (fDocTable || m_fKeysEdited)) DoWriteAll(false);
   StoreKeys(m_aRdKeys, m_fRdKeyWritten);
   accept();
 }
@@ -329,7 +348,10 @@ void TfmRdKeys::btnWriteAllClick() {
 }
 
 void TfmRdKeys::DoReset() {
-  for (auto& row : m_aRdKeys) row.fill(kDefaultKey);
+  TRdMfKeys keys;
+  for (auto& row : keys) row.fill(kDefaultKey);
+  if (keys != m_aRdKeys) m_fKeysEdited = true;
+  m_aRdKeys = keys;
   UpdateGrid();
 }
 
@@ -358,12 +380,16 @@ void TfmRdKeys::StringGrid1GetEditMask(int, int, std::string& VValue) { VValue =
 
 void TfmRdKeys::StringGrid1SetEditText(int ACol, int ARow, const std::string& AValue) {
   PELLOX_ASSERT(ACol >= 1 && ACol <= 2 && ARow >= 1 && ARow <= 16);
-  TMifKey key{};
-  if (!DottedHexToKey(AValue, key)) return;
   TMifKey& current = m_aRdKeys[ACol - 1][ARow - 1];
-  if (SameKey(key, current)) return;
-  current = key;
-  m_fRdKeyWritten = false;
+  TMifKey key{};
+  if (DottedHexToKey(AValue, key) && !SameKey(key, current)) {
+    current = key;
+    m_fRdKeyWritten = false;
+    m_fKeysEdited = true;
+  }
+  // A text that is no whole key gives way to the stored one: the cell never
+  // shows a key that is not kept.
+  m_oGrid->SetCells(ACol, ARow, KeyToDottedHex(current));
 }
 
 void TfmRdKeys::UpdateGrid() {
@@ -377,6 +403,7 @@ void TfmRdKeys::LoadKeys() {
   const TADBaseIntf* intf = FDoc ? FDoc->RdIntf() : nullptr;
   m_aRdKeys = intf ? intf->m_aRdKeys : TRdMfKeys{};
   m_fRdKeyWritten = intf && intf->m_fRdKeyWritten;
+  m_fKeysEdited = false;
 }
 
 void TfmRdKeys::StoreKeys(const TRdMfKeys& AKeys, bool AWritten) {

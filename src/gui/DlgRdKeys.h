@@ -32,9 +32,9 @@ class TfmRdKeys;
 // among the letters and digits the editor takes only hexadecimal digits. The
 // editor opens on the current cell whenever the grid has the focus; its text
 // goes to the cell and to OnSetEditText when it closes, whether or not it
-// fills the mask. Tab and Shift+Tab move between the cells and, past the
-// last or the first, on to the dialog's buttons; Ctrl+Tab and Ctrl+Shift+Tab
-// leave the grid from any cell.
+// fills the mask; the handler may then set the cell's text. Tab and Shift+Tab
+// move between the cells and, past the last or the first, on to the dialog's
+// buttons; Ctrl+Tab and Ctrl+Shift+Tab leave the grid from any cell.
 class TMyGrid : public QTableWidget {
   Q_OBJECT
 
@@ -51,6 +51,9 @@ public:
   void SetCells(int ACol, int ARow, const std::string& AValue);
   void SetColWidth(int ACol, int AWidth);
   void SetDefaultRowHeight(int AHeight);
+  // At least the size that shows every cell at the widths and heights set,
+  // without scroll bars; more room goes to the columns and rows.
+  void FitCells();
 
   // Opens the editor on the current cell.
   void ShowEditor();
@@ -122,4 +125,5 @@ private:
   bool SessionOpen() const;
   TRdMfKeys m_aRdKeys{};
   bool m_fRdKeyWritten = false;
+  bool m_fKeysEdited = false;  // the user set a key other than the one shown at the start
 };

@@ -5,13 +5,19 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTimer>
+#include <QTranslator>
 
 #include "DlgAbout.h"
 #include "DlgProgress.h"
@@ -58,11 +64,26 @@ public:
   uint32_t m_nMsg;
 };
 
+// Qt's own texts (the file dialogs, the context menus of the edit fields) in
+// the interface language, as far as the system has them (qt6-translations-l10n).
+void InstallQtTranslations(std::unique_ptr<QTranslator>& VTranslator, int32_t ALangId) {
+  if (VTranslator) QCoreApplication::removeTranslator(VTranslator.get());
+  VTranslator.reset();
+  const std::string locale = ALangId != 0 ? OsLocaleFromLangId(static_cast<uint16_t>(ALangId & LANG_ID_MASK)) : "";
+  if (locale.empty()) return;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(QLocale(Q(locale)), QStringLiteral("qt"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return;
+  QCoreApplication::installTranslator(translator.get());
+  VTranslator = std::move(translator);
+}
+
 // The executable's file title, which begins the language files' names.
 std::string ExeTitle() { return ExtractFileTitle(QCoreApplication::applicationFilePath().toStdString()); }
 
-std::string StandardDocDialog(QWidget* AParent, const std::string& AFilter, bool ASave) {
-  QFileDialog dlg(AParent);
+std::string StandardDocDialog(QWidget* AParent, const std::string& AFilter, bool ASave, const std::string& AFolder) {
+  QFileDialog dlg(AParent, QString(), Q(AFolder));
   dlg.setNameFilters(Q(FileFilterToQt(AFilter)).split(QStringLiteral(";;")));
   if (ASave) {
     dlg.setAcceptMode(QFileDialog::AcceptSave);
@@ -95,6 +116,7 @@ TfmMain::TfmMain(QWidget* AParent)
   InstallFormAccess();
   ui->setupUi(this);
   ui->N7->setSeparator(true);
+  ui->actFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));  // as on every Linux desktop
   for (const TWorkMode& mode : WorkModes) ui->cbWorkMode->addItem(Q(mode.m_sCaption));
   // Hiding the UID pages must not make the fixed-size window jump.
   QSizePolicy policy = ui->pcOutFormat->sizePolicy();
@@ -145,9 +167,9 @@ void TfmMain::FormCreate() {
   UpdateLogCaption();
   WithUpdate(*g_oAppConfig, [&] {
     FSaveDesktop = g_oAppConfig->GetSaveDesktop(&FSaveFilePath);
-    TRect pos = g_oAppConfig->MainWndPos();  // left, top, width, height
+    const TRect pos = g_oAppConfig->MainWndPos();  // left, top, width, height
     m_fPlaced = pos.Left != -1 || pos.Top != -1;
-    if (m_fPlaced) move(pos.Left, pos.Top);
+    m_oStoredPos = QPoint(pos.Left, pos.Top);
     std::string language = g_oAppConfig->Language();
     FOneCopy = g_oAppConfig->SingleInstance();
     m_oSession.SetTwoStopBits(g_oAppConfig->TwoStopBits());
@@ -173,10 +195,11 @@ void TfmMain::FormCreate() {
 
   Guard([&] { UpdatePorts(); });
   SetStatus(std::string());
-  if (!m_fPlaced) {
-    adjustSize();
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-      move(screen->availableGeometry().center() - frameGeometry().center() + pos());
+  adjustSize();
+  if (m_fPlaced) {
+    PlaceWindow(*this, m_oStoredPos.x(), m_oStoredPos.y());
+  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(screen->availableGeometry().center() - frameGeometry().center() + pos());
   }
   // The start document, and a new one's port search, never hold up the first frame.
   AfterFirstFrame(this, [this] { OsPostMessage(m_hReceiver, WM_APP_START, 0, 0); });
@@ -261,6 +284,21 @@ void TfmMain::ShowAppForm() {
   activateWindow();
 }
 
+void TfmMain::EndWithoutQuestions() {
+  m_fEndWithoutQuestions = true;
+  if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    // Its nested event loop has to end before the window can close.
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+      dialog->done(QDialog::Rejected);
+    else
+      modal->hide();
+    QTimer::singleShot(0, this, &TfmMain::EndWithoutQuestions);
+    return;
+  }
+  close();
+}
+
 void TfmMain::closeEvent(QCloseEvent* AEvent) {
   bool canClose = false;
   Guard([&] { canClose = FormCloseQuery(); });
@@ -281,14 +319,15 @@ bool TfmMain::FormCloseQuery() {
       FSaveFilePath = path;
     }
   }
-  return DoCloseDoc(true);
+  return DoCloseDoc(!m_fEndWithoutQuestions);
 }
 
 void TfmMain::FormClose() {
   try {
     WithUpdate(*g_oAppConfig, [&] {
-      QRect frame = frameGeometry();
-      TRect pos{frame.left(), frame.top(), frame.width(), frame.height()};
+      // The client area, which the start applies again.
+      const QRect normal = normalGeometry();
+      const TRect pos{normal.left(), normal.top(), normal.width(), normal.height()};
       if (!(pos == g_oAppConfig->MainWndPos())) g_oAppConfig->SetMainWndPos(pos);
     });
   } catch (const std::exception&) {
@@ -568,7 +607,7 @@ bool TfmMain::DoNewDoc() {
     if (!DoCloseDoc(true)) return;
     m_pCurrDoc->New(rd_LanyxK1);
     m_oSession.SetPort(std::string());
-    if (m_pCurrDoc->Port() == DOC_PORT_AUTO) SearchAll();
+    if (m_pCurrDoc->Port() == DOC_PORT_AUTO) SearchAll(false);
     result = true;
   });
   return result;
@@ -608,7 +647,9 @@ void TfmMain::UpdateTitle() {
 std::string TfmMain::AskDocPath(bool ASave) {
   const TDocPathDialog& dialog = ASave ? m_oSaveDialog : m_oOpenDialog;
   std::string filter = LoadResString(rsDocFilter);
-  std::string path = dialog ? dialog(this, filter) : StandardDocDialog(this, filter, ASave);
+  const std::string documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+  const std::string folder = DocDialogFolder(m_pCurrDoc->FileName(), documents);
+  std::string path = dialog ? dialog(this, filter) : StandardDocDialog(this, filter, ASave, folder);
   if (path.empty()) return path;
   path = WithDefaultExt(path, DOC_DEF_EXT);
   // A slip of the mouse must not cost an existing file: the file dialog's question, asked here.
@@ -736,6 +777,7 @@ void TfmMain::SetLanguage(const std::string& AChoice) {
       if (g_oLanguage->Loaded()) g_oLanguage->Translate();
     }
   }
+  InstallQtTranslations(m_pQtTranslator, g_oLanguage->Loaded() ? g_oLanguage->LangId() : 0);
   m_sLanguage = AChoice;
   UpdateCtrls();
   NameAllForms();

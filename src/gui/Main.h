@@ -22,18 +22,21 @@
 // own device going closes the connection at once, with a word in the status line.
 
 #include <QMainWindow>
+#include <QPoint>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "LanyxK1.h"
 #include "MainPorts.h"
 #include "uAppConst.h"
-#include "uUpdateModule.h"
 #include "uErrors.h"
+#include "uUpdateModule.h"
 
 class QAction;
 class QActionGroup;
@@ -41,6 +44,7 @@ class QCloseEvent;
 class QEvent;
 class QMenu;
 class QTimer;
+class QTranslator;
 class TAppDoc;
 class TPortLibrary;
 class TDeviceWatch;
@@ -86,6 +90,10 @@ public:
   void WMCopyData(uintptr_t ADwData, uint32_t ACbData, const void* ABlock);
   // Restores a minimized window, shows it and brings it to the front.
   void ShowAppForm();
+  // The end that a signal from outside asks for (logout, shutdown, a closed
+  // terminal): the dialogs over the window go, then it closes as File > Exit
+  // does but without questions and without writing the document.
+  void EndWithoutQuestions();
   // A document to open in place of the start document (the command line's);
   // set before the event loop runs. Empty: the remembered one or a new one.
   void SetStartDoc(const std::string& APath) { m_sStartDoc = APath; }
@@ -177,7 +185,10 @@ private:
   void miPortNoneClick();
   void miPortAutoClick();
   void miPortItemClick(int ATag);
-  void SearchAll();
+  // AAsked: the user chose the search (Port > Auto), so every refused port is reported.
+  void SearchAll(bool AAsked);
+  static TPortFilter SearchRefusals(bool AAsked);
+  void RunSearch(const std::function<std::optional<TFoundReader>()>& ASearch);
   void PortAfterOpen();
   void UseFoundReader(const TFoundReader& AFound);
   void SetFoundRdModel(TRdModel AModel, bool AOldFirmware);
@@ -245,6 +256,8 @@ private:
   // Goes before the library.
   std::unique_ptr<TDeviceWatch> m_pDevWatch;
   bool m_fPlaced = false;  // a stored position was applied
+  QPoint m_oStoredPos;     // the client area's stored corner
+  bool m_fEndWithoutQuestions = false;
 
   std::string m_sStartDoc;
   std::string m_sCopyDoc;         // the latest document a second copy handed over, not yet opened
@@ -256,6 +269,7 @@ private:
   bool m_fVerifyWrite = false;   // Write, Reset and the code key read back what they wrote
   std::string m_sDebugLogError;  // why the debug log could not start; empty when it runs or is off
   std::string m_sLanguage;
+  std::unique_ptr<QTranslator> m_pQtTranslator;  // Qt's own texts in the interface language
   bool m_fInitLangMenu = false;
 
   TDocPathDialog m_oOpenDialog;

@@ -54,7 +54,7 @@ void TfmMain::tmrDevSettleTimer() {
   if (!m_pCurrDoc->Opened() || m_pCurrDoc->Port() != DOC_PORT_AUTO || m_oSession.IsOpen()) return;
   Guarded([&] {
     UpdatePorts();
-    SearchAll();
+    SearchAll(false);
   });
   UpdateTitle();
 }
@@ -132,7 +132,7 @@ void TfmMain::miPortAutoClick() {
     m_oSession.Close();
     m_oSession.SetPort(std::string());
     m_pCurrDoc->SetPort(DOC_PORT_AUTO);
-    SearchAll();
+    SearchAll(true);
   });
   UpdateTitle();
 }
@@ -147,9 +147,30 @@ void TfmMain::miPortItemClick(int ATag) {
   DoRead(true);
 }
 
-void TfmMain::SearchAll() {
+void TfmMain::SearchAll(bool AAsked) {
+  RunSearch([&] { return m_oSession.Search(m_oPorts, SearchRefusals(AAsked)); });
+}
+
+// A port that the user may not open is worth the permission hint when the
+// user asked for the search or when it may well hold a reader; any other
+// such port (a PC's own serial port) counts as one without a reader.
+TPortFilter TfmMain::SearchRefusals(bool AAsked) {
+  if (AAsked) return nullptr;
+  return [](const std::string& APort) { return MayHoldReader(APort); };
+}
+
+// The status line says how every search ended, a failed one too.
+void TfmMain::RunSearch(const std::function<std::optional<TFoundReader>()>& ASearch) {
   TWaitCursor wait;
-  if (const std::optional<TFoundReader> found = m_oSession.Search(m_oPorts)) UseFoundReader(*found);
+  try {
+    if (const std::optional<TFoundReader> found = ASearch())
+      UseFoundReader(*found);
+    else
+      SetStatus(LoadResString(rsNoReaderFound));
+  } catch (const Exception& e) {
+    SetStatus(e.what());
+    throw;
+  }
 }
 
 void TfmMain::PortAfterOpen() {
@@ -163,8 +184,7 @@ void TfmMain::PortAfterOpen() {
     m_oSession.Reopen();
     return;
   }
-  TWaitCursor wait;
-  if (const std::optional<TFoundReader> found = m_oSession.SearchPreferring(previous, m_oPorts)) UseFoundReader(*found);
+  RunSearch([&] { return m_oSession.SearchPreferring(previous, m_oPorts, SearchRefusals(false)); });
 }
 
 // The rest of a successful search: the port, the model of the reader, the

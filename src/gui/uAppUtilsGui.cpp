@@ -3,15 +3,18 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "DlgHelp.h"
 #include "HtmlHelp.h"
+#include "MainPlacement.h"
 #include "qtDialogs.h"
 #include "uAppUtilsGui.h"
 #include "uErrors.h"
@@ -73,6 +76,18 @@ void OpenWebLink(QWidget* AParent, const std::string& AUrl) {
   } catch (const Exception& e) {
     MessageDlg(AParent, e.what(), mtError, mbOK);
   }
+}
+
+void PlaceWindow(QWidget& AWindow, int ALeft, int ATop) {
+  std::vector<TScreenRect> screens;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect area = screen->availableGeometry();
+    screens.push_back({area.x(), area.y(), area.width(), area.height()});
+  }
+  const TScreenRect placed = PlaceOnScreens({ALeft, ATop, AWindow.width(), AWindow.height()}, screens);
+  // The client area, which a window manager's frame, unknown before the
+  // window shows, cannot shift.
+  AWindow.setGeometry(placed.m_nLeft, placed.m_nTop, AWindow.width(), AWindow.height());
 }
 
 QIcon MainIcon(int AMaxSize) {

@@ -36,3 +36,8 @@ QIcon MainIcon(int AMaxSize = 0);
 // screen. A widget that is not shown, or shown but never exposed (started
 // minimised), gets it after a second all the same.
 void AfterFirstFrame(QWidget* AWidget, std::function<void()> AThen);
+
+// Puts a top-level window that is not shown yet with its client area's
+// corner at (ALeft, ATop), or onto the nearest screen attached now when no
+// screen shows it there (PlaceOnScreens).
+void PlaceWindow(QWidget& AWindow, int ALeft, int ATop);

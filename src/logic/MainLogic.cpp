@@ -1,6 +1,7 @@
 #include "MainLogic.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <new>
 
@@ -101,6 +102,15 @@ std::string DebugLogCaption(const std::string& ACaption, const std::string& ALog
 std::string WithDefaultExt(const std::string& APath, const std::string& ADefExt) {
   if (FilePart(APath).find('.') != std::string::npos) return APath;
   return APath + ADefExt;
+}
+
+std::string DocDialogFolder(const std::string& ADocFile, const std::string& ADocuments) {
+  if (!ADocFile.empty()) {
+    const std::filesystem::path folder = std::filesystem::absolute(ADocFile).parent_path();
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return folder.string();
+  }
+  return ADocuments;
 }
 
 std::string FileFilterToQt(const std::string& AFilter) {

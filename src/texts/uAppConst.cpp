@@ -8,7 +8,7 @@ const std::array<const char*, 4> RdModelNames = {"", "Lanyx-K1", "Parvel 2K", "P
 
 namespace {
 
-const std::array<TResStringEntry, 91> g_aTable = {{
+const std::array<TResStringEntry, 90> g_aTable = {{
     {rsProductName, 1, "Quorvane"},
     {rsSaveChanges, 2, "Save changes?"},
     {rsAuto, 3, "Auto"},
@@ -85,8 +85,6 @@ const std::array<TResStringEntry, 91> g_aTable = {{
     // the result texts that the program adds
     {rsNoPortOpened, 80, "No serial port could be opened."},
     {rsUnknownStatus, 81, "The reader reported an unknown status."},
-    {rsWebLabel, 82, "Internet: %s"},
-    {rsMailLabel, 83, "E-Mail: %s"},
     // the files and the single copy
     {rsCopyNoAnswer, 76, "Another copy of the program is running but does not answer. This copy starts on its own."},
     {rsReplaceFile, 77, "%s already exists.\nDo you want to replace it?"},
@@ -107,6 +105,8 @@ const std::array<TResStringEntry, 91> g_aTable = {{
     {rsAccHelpFound, 120, "Found pages"},
     {rsAccHelpPage, 121, "Help page"},
     {rsAccMaker, 122, "About the maker"},
+    // the search
+    {rsNoReaderFound, 123, "No reader answered."},
 }};
 
 TResStringProvider& Provider() {
@@ -122,7 +122,7 @@ const TResStringEntry* FindEntry(int AId) {
 
 }  // namespace
 
-const std::array<TResStringEntry, 91>& ResStringTable() { return g_aTable; }
+const std::array<TResStringEntry, 90>& ResStringTable() { return g_aTable; }
 
 int ResStringNumber(int AId) {
   const TResStringEntry* e = FindEntry(AId);

@@ -92,9 +92,6 @@ enum TResId : int {
   // the result texts that the program adds
   rsNoPortOpened = 65160,
   rsUnknownStatus = 65161,
-  // the About box's link labels
-  rsWebLabel = 65162,
-  rsMailLabel = 65163,
   // the read-back after a write
   rsConfigNotKept = 65200,
   // the files and the single copy
@@ -114,6 +111,8 @@ enum TResId : int {
   rsAccHelpFound = 65220,
   rsAccHelpPage = 65221,
   rsAccMaker = 65222,
+  // the search
+  rsNoReaderFound = 65223,
   // the platform's dialogs and controls
   rsMsgError = 65500,
   rsMsgInformation = 65501,
@@ -134,7 +133,7 @@ struct TResStringEntry {
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 91>& ResStringTable();
+const std::array<TResStringEntry, 90>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);

@@ -14,11 +14,15 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "ChildProcess.h"
 #include "OpenWatch.h"
+#include "PortHolders.h"
 #include "ReaderSim.h"
 #include "TestSupport.h"
 
@@ -310,3 +314,46 @@ TEST_F(PelloxStartTest, UnreadableSettingsAreReported) {
 }
 
 }  // namespace
+
+// Ended from outside (logout, shutdown, a closed terminal) with a changed
+// document and an open connection: no question holds it up, the document
+// file stays as it was, the settings keep the position and the document, and
+// the reader's port is free for the next program.
+class PelloxEndSignalTest : public PelloxStartTest, public testing::WithParamInterface<int> {};
+
+TEST_P(PelloxEndSignalTest, EndsAsExitDoesWithoutQuestions) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(false));
+  const fs::path settings = m_oDir / "config/Veltrane/Pellox/Pellox.xml";
+  std::ofstream(settings) << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+                          << "<Pellox><AppConfig version=\"1.0\" one_app=\"False\"><SaveDesktop active=\"True\"/>"
+                          << "</AppConfig></Pellox>\n";
+  // The search finds a Parvel 2K: the Lanyx-K1 document changes with it.
+  const fs::path doc = m_oDir / "site.rcf";
+  const std::string docText =
+      "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+      "<Pellox><AppDoc version=\"1.0\" port=\"&lt;auto&gt;\" model=\"lanyxk1\"/></Pellox>\n";
+  std::ofstream(doc) << docText;
+  readersim::TReaderSimOptions o;
+  o.m_fPacing = false;
+  readersim::TReaderSim reader(o);
+  reader.Start();
+  ASSERT_EQ(chmod(reader.SlavePath().c_str(), 0666), 0);
+  m_aEnv.push_back("PELLOX_EXTRA_PORTS=" + reader.SlavePath());
+
+  auto program = Start({doc.string()});
+  ASSERT_TRUE(program->Started());
+  ASSERT_TRUE(WaitFor([&] { return PortLocked(reader.SlavePath()) || !program->Running(); }));
+  ASSERT_TRUE(program->Running()) << "exit code " << program->Poll();
+  ASSERT_EQ(kill(program->Pid(), GetParam()), 0);
+  ASSERT_TRUE(WaitFor([&] { return !program->Running(); })) << "the window did not end";
+  EXPECT_EQ(program->Poll(), 128 + GetParam());
+  EXPECT_EQ(ReadFile(doc), docText);
+  const std::string stored = ReadFile(settings);
+  EXPECT_NE(stored.find("<MainWndPos>"), std::string::npos) << stored;
+  EXPECT_NE(stored.find("<File>" + doc.string() + "</File>"), std::string::npos) << stored;
+  EXPECT_FALSE(PortLocked(reader.SlavePath()));
+  EXPECT_EQ(PortRefusedToUser(reader.SlavePath()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, PelloxEndSignalTest, testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const testing::TestParamInfo<int>& AInfo) { return std::string(strsignal(AInfo.param)); });

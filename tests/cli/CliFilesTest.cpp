@@ -150,3 +150,41 @@ TEST_P(CliLogTest, ALogThatCannotBeWrittenIsAWarningAndTheCommandRuns) {
 INSTANTIATE_TEST_SUITE_P(Targets, CliLogTest, testing::ValuesIn(LogTargets()), LogTargetName);
 
 }  // namespace
+
+// "show site.rcf || exit" in a script: a file that is no document of ours is
+// refused as write and apply refuse it; a document without a model is shown.
+struct TShowCase {
+  const char* m_sName;
+  std::string m_sBytes;
+  int m_nExit;
+};
+void PrintTo(const TShowCase& ACase, std::ostream* AOut) { *AOut << ACase.m_sName; }
+
+class CliShowTest : public CliFilesTest, public testing::WithParamInterface<TShowCase> {};
+
+TEST_P(CliShowTest, ShowsOnlyADocument) {
+  const std::string file = m_oTmp.File("site.rcf");
+  WriteFile(file, GetParam().m_sBytes);
+  const TCliRun r = RunBounded({"show", file});
+  EXPECT_EQ(r.m_nExit, GetParam().m_nExit) << r.m_sErr;
+  if (GetParam().m_nExit == 2) {
+    EXPECT_TRUE(Contains(r.m_sErr, file + ": not a document of this program")) << r.m_sErr;
+    EXPECT_EQ(r.m_sOut, "");
+  }
+}
+
+const std::string kXmlHead = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CliShowTest,
+    testing::Values(
+        TShowCase{"Empty", "", 2}, TShowCase{"RandomBytes", std::string("\x8F\x00\xD7\x13\xFE\x02\x9A", 7) + "junk", 2},
+        TShowCase{"FontConfig",
+                  "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                  "<fontconfig><dir>/usr/share/fonts</dir></fontconfig>\n",
+                  2},
+        TShowCase{"SettingsFile", kXmlHead + "<Pellox><AppConfig version=\"1.0\"/></Pellox>\n", 2},
+        TShowCase{"LaterVersion", kXmlHead + "<Pellox><AppDoc version=\"2.0\" model=\"lanyxk1\"/></Pellox>\n", 2},
+        TShowCase{"WithoutModel", kXmlHead + "<Pellox><AppDoc version=\"1.0\" port=\"\" model=\"\"/></Pellox>\n", 0},
+        TShowCase{"LanyxK1", kXmlHead + "<Pellox><AppDoc version=\"1.0\" port=\"\" model=\"lanyxk1\"/></Pellox>\n", 0}),
+    [](const testing::TestParamInfo<TShowCase>& AInfo) { return std::string(AInfo.param.m_sName); });

@@ -24,11 +24,12 @@ struct TCliRun {
   nlohmann::json Json() const { return nlohmann::json::parse(m_sOut); }
 };
 
-inline TCliRun RunCli(const std::vector<std::string>& AArgs) {
+// AExe: the program, by default the built one.
+inline TCliRun RunCli(const std::vector<std::string>& AArgs, const std::string& AExe = PELLOX_CLI_PATH) {
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   TChildStart start;
-  start.m_aArgv = {PELLOX_CLI_PATH};
+  start.m_aArgv = {AExe};
   start.m_aArgv.insert(start.m_aArgv.end(), AArgs.begin(), AArgs.end());
   start.m_oOut = {out[1]};
   start.m_oErr = {err[1]};

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -474,6 +475,55 @@ TEST_F(CliTest, MessagesInTheChosenLanguage) {
   for (const char* line : {"Модель: Parvel 2K\n", "  [ ] КС\n  Start byte: 3\n", "Ключи считывателя:\n"})
     EXPECT_TRUE(Contains(d.m_sOut, line)) << line << "\n---\n" << d.m_sOut;
 }
+
+// Without --lang the messages follow the window's interface language: the
+// settings' choice, else the system's language, from Languages beside the
+// program; the JSON keys and values stay as they are.
+struct TLangCase {
+  const char* m_sName;
+  const char* m_sLocale;
+  const char* m_sStored;  // the settings' Language; null: no settings
+  bool m_fEnglishOption;  // --lang with the English file
+  bool m_fRussian;
+};
+
+class CliInterfaceLanguageTest : public CliTest, public ::testing::WithParamInterface<TLangCase> {};
+
+TEST_P(CliInterfaceLanguageTest, MessagesFollowTheWindowsLanguage) {
+  const TLangCase& c = GetParam();
+  const std::filesystem::path bin = m_oTmp.File("bin");
+  std::filesystem::create_directories(bin / "Languages");
+  std::filesystem::copy_file(PELLOX_CLI_PATH, bin / "pellox-cli");
+  for (const char* name : {"Pellox-English.lng", "Pellox-Russian.lng"})
+    std::filesystem::copy_file(std::string(PELLOX_LANGUAGES_DIR) + "/" + name, bin / "Languages" / name);
+  if (c.m_sStored) {
+    std::filesystem::create_directories(m_oTmp.File("config/Veltrane/Pellox"));
+    WriteFile(m_oTmp.File("config/Veltrane/Pellox/Pellox.xml"),
+              std::string("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<Pellox><AppConfig version=\"1.0\" "
+                          "lang_id=\"") +
+                  c.m_sStored + "\"/></Pellox>\n");
+  }
+  TScopedEnv all("LC_ALL", c.m_sLocale), messages("LC_MESSAGES", c.m_sLocale), lang("LANG", c.m_sLocale);
+  std::vector<std::string> args = {"show", TestData("pv2k-keys.rcf")};
+  if (c.m_fEnglishOption) args.insert(args.end(), {"--lang", (bin / "Languages/Pellox-English.lng").string()});
+  const TCliRun r = RunCli(args, (bin / "pellox-cli").string());
+  ASSERT_EQ(r.m_nExit, 0) << r.m_sErr;
+  EXPECT_EQ(Contains(r.m_sOut, "Модель: Parvel 2K\n"), c.m_fRussian) << r.m_sOut;
+  args.insert(args.begin(), "--json");
+  const TCliRun j = RunCli(args, (bin / "pellox-cli").string());
+  ASSERT_EQ(j.m_nExit, 0) << j.m_sErr;
+  EXPECT_EQ(j.Json().at("model"), "Parvel 2K") << j.m_sOut;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliInterfaceLanguageTest,
+                         ::testing::Values(TLangCase{"RussianSystem", "ru_RU.UTF-8", nullptr, false, true},
+                                           TLangCase{"GermanSystem", "de_DE.UTF-8", nullptr, false, false},
+                                           TLangCase{"BuiltInChosen", "ru_RU.UTF-8", "&lt;internal&gt;", false, false},
+                                           TLangCase{"RussianChosen", "C", "Pellox-Russian.lng", false, true},
+                                           TLangCase{"LangOptionWins", "ru_RU.UTF-8", nullptr, true, false}),
+                         [](const ::testing::TestParamInfo<TLangCase>& AInfo) {
+                           return std::string(AInfo.param.m_sName);
+                         });
 
 TEST_F(CliTest, DebugLogOfThePortLibrary) {
   StartReader();

@@ -7,6 +7,7 @@
 #include "ChildRun.h"
 #include "LanyxK1.h"
 #include "SimFixture.h"
+#include "TestSupport.h"
 #include "Vandrel.h"
 #include "uErrors.h"
 #include "uReaderSession.h"
@@ -111,6 +112,64 @@ TEST_F(SearchTest, PortsThatMayNotBeOpenedNameThePermissionProblem) {
   EXPECT_NE(raised.find(": Permission denied."), std::string::npos) << raised;
   EXPECT_NE(raised.find("sudo usermod -aG"), std::string::npos) << raised;
   EXPECT_NE(raised.find(ports[2]), std::string::npos) << raised;
+}
+
+// A refused port that may not hold a reader (a PC's own serial port) counts
+// as one without a reader in a search that only the filter's ports may fail;
+// one that may (a reader adapter, a port the user named) fails it as before.
+struct TRefusalCase {
+  const char* m_sName;
+  bool m_fFiltered;  // a filter is given
+  bool m_fReported;  // and it reports the refused port
+  int32_t m_nResult;
+};
+
+class SearchRefusalTest : public SearchTest, public ::testing::WithParamInterface<TRefusalCase> {};
+
+TEST_P(SearchRefusalTest, RefusedPortIsReportedOnlyWhenItMayHoldAReader) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  const TRefusalCase& c = GetParam();
+  // No port opens in the child: a port's reader thread there could meet the
+  // locks that the parent's threads held when it forked.
+  const std::vector<std::string> ports = {"/dev/pellox-missing", StartSim(Fast()).SlavePath()};
+  TPortFilter filter;
+  if (c.m_fFiltered) filter = [&](const std::string& APort) { return c.m_fReported && APort == ports[1]; };
+  const std::string report = RunAsNobody([&] {
+    int index = 7;
+    uint32_t value = 7;
+    const int32_t r = FindReaderPort(ports, 1, false, index, value, filter);
+    std::string raised = "none";
+    try {
+      TReaderSession().Search(ports, filter);
+    } catch (const Exception& e) {
+      raised = e.what();
+    }
+    return std::to_string(r) + " " + std::to_string(index) + "\n" + raised;
+  });
+  EXPECT_EQ(report.substr(0, report.find('\n')), std::to_string(c.m_nResult) + " -1");
+  const std::string raised = report.substr(report.find('\n') + 1);
+  if (c.m_nResult == 0)
+    EXPECT_EQ(raised, "none");
+  else
+    EXPECT_NE(raised.find("sudo usermod -aG"), std::string::npos) << raised;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SearchRefusalTest,
+                         ::testing::Values(TRefusalCase{"NoFilter", false, false, VDL_E_ACCESS_DENIED},
+                                           TRefusalCase{"MayHoldAReader", true, true, VDL_E_ACCESS_DENIED},
+                                           TRefusalCase{"OwnSerialPort", true, false, 0}),
+                         [](const ::testing::TestParamInfo<TRefusalCase>& AInfo) {
+                           return std::string(AInfo.param.m_sName);
+                         });
+
+// The ports that the user named, and no other pty, may hold a reader.
+TEST_F(SearchTest, NamedPortsMayHoldAReader) {
+  const std::string named = StartSim(Fast()).SlavePath();
+  const std::string other = StartSim(Fast()).SlavePath();
+  TScopedEnv ports("PELLOX_EXTRA_PORTS", "/dev/pellox-missing:" + named);
+  EXPECT_TRUE(VdlIsReaderPort(named));
+  EXPECT_FALSE(VdlIsReaderPort(other));
+  EXPECT_FALSE(VdlIsReaderPort("/dev/null"));
 }
 
 TEST_F(SearchTest, OldFirmwareReaderIsFoundWithWordZero) {

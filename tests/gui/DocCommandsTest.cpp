@@ -282,18 +282,23 @@ private slots:
       QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
       QVERIFY(qAbs(frame.center().x() - centre.x()) <= 2 && qAbs(frame.center().y() - centre.y()) <= 2);
     } else {
-      QCOMPARE(frame.topLeft(), QPoint(100, 50));
-      QVERIFY(frame.width() > 100 && frame.height() > 100);  // its own size, not the stored one
+      // The client area's corner, which a frame unknown before showing cannot shift.
+      const QRect client = f->Win().geometry();
+      QCOMPARE(client.topLeft(), QPoint(100, 50));
+      QVERIFY(client.width() > 100 && client.height() > 100);  // its own size, not the stored one
     }
   }
 
   void positionIsWrittenOnlyWhenItChanged() {
     f->NewWindow();
     f->Win().move(120, 80);
+    const QRect client = f->Win().geometry();
     f->CloseWindow();
     TRect pos = g_oAppConfig->MainWndPos();
-    QCOMPARE(pos.Left, 120);
-    QCOMPARE(pos.Top, 80);
+    QCOMPARE(pos.Left, client.left());
+    QCOMPARE(pos.Top, client.top());
+    QCOMPARE(pos.Right, client.width());  // the width and height, as the field stores them
+    QCOMPARE(pos.Bottom, client.height());
     f->NewWindow();
     // The settings file keeps its date when the window closes where it was.
     std::filesystem::last_write_time(f->SettingsFile(),
@@ -303,15 +308,30 @@ private slots:
     QVERIFY(std::filesystem::last_write_time(f->SettingsFile()) == stamp);
   }
 
+  void exitAsksAboutChanges_data() {
+    QTest::addColumn<bool>("key");
+    QTest::newRow("File > Exit") << false;
+    QTest::newRow("Ctrl+Q") << true;
+  }
   void exitAsksAboutChanges() {
+    QFETCH(bool, key);
     f->NewWindow();
+    f->Win().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f->Win()));
     Edit();
+    auto exit = [&] {
+      if (key)
+        QTest::keyClick(&f->Win(), Qt::Key_Q, Qt::ControlModifier);
+      else
+        f->Trigger("actFileExit");
+    };
     SetDialogScript({mrCancel});
-    f->Trigger("actFileExit");
+    exit();
+    QCOMPARE(ShownTexts(), std::vector<std::string>{"Save changes?"});
     QVERIFY(f->Win().isVisible());
     QVERIFY(Doc().Opened());
     SetDialogScript({mrNo});
-    f->Trigger("actFileExit");
+    exit();
     QVERIFY(!f->Win().isVisible());
   }
 };

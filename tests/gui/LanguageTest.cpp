@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
 #include <filesystem>
@@ -99,6 +101,39 @@ private slots:
     QCOMPARE(ReadCaption(), QStringLiteral("Читать"));
     f->OpenMenu("miLanguage");
     QCOMPARE(f->Action("miLanguageAuto")->text(), QStringLiteral("Auto"));
+  }
+
+  // Qt's own texts (here the edit fields' context menu, which the file
+  // dialogs and spin boxes share) follow the interface language, both ways.
+  void qtTextsFollowTheLanguage_data() {
+    QTest::addColumn<QString>("system");
+    QTest::addColumn<QString>("undo");  // the first item of an edit field's context menu
+    QTest::newRow("Russian system, Auto") << "ru_RU.UTF-8"
+                                          << "&Отменить действие";
+    QTest::newRow("German system, Auto") << "de_DE.UTF-8"
+                                         << "&Undo";
+  }
+  void qtTextsFollowTheLanguage() {
+    QFETCH(QString, system);
+    QFETCH(QString, undo);
+    setenv("LC_ALL", system.toUtf8().constData(), 1);
+    WriteLang("Russian", kRussian);
+    WriteLang("English", "[Global]\r\nTitle=English\r\nLangId=0409\r\n");
+    f->NewWindow();
+    auto undoText = [] {
+      QLineEdit edit;
+      std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+      return menu->actions().value(0) ? menu->actions().value(0)->text().section(u'\t', 0, 0) : QString();
+    };
+    QCOMPARE(undoText(), undo);
+    f->OpenMenu("miLanguage");
+    LangItem("Russian")->trigger();
+    QCOMPARE(undoText(), QStringLiteral("&Отменить действие"));
+    f->OpenMenu("miLanguage");
+    LangItem("English")->trigger();
+    QCOMPARE(undoText(), QStringLiteral("&Undo"));
+    f->CloseWindow();
+    QCOMPARE(undoText(), QStringLiteral("&Undo"));  // the window takes its translator with it
   }
 
   void storedChoiceIsLoadedAtStart() {

@@ -105,6 +105,14 @@ private slots:
     QCOMPARE(f->Action("miPortAuto")->text().toStdString(), "Auto (" + f->Path("rd41") + ")");
   }
 
+  // The search at start says how it ended, also when no reader answered.
+  void startSearchWithoutReaderSaysSo() {
+    f->NewWindow();  // only the fixture's reader that never answers
+    QCOMPARE(f->Win().CurrPort(), std::string());
+    QCOMPARE(f->Status(), std::string("No reader answered."));
+    QVERIFY(ShownDialogs().empty());
+  }
+
   void autoWithoutReaderKeepsSearching() {
     f->StartSim("rd0", TGuiFixture::Lanyx());
     f->SetPorts({"rd0"});
@@ -117,7 +125,7 @@ private slots:
     QCOMPARE(f->Win().CurrPort(), std::string());
     QCOMPARE(Doc().Port(), "<auto>");
     QVERIFY(Doc().Modifyed());
-    QCOMPARE(f->Status(), std::string());
+    QCOMPARE(f->Status(), std::string("No reader answered."));
     QVERIFY(ShownDialogs().empty());  // the silent reader was tried: no error
     QCOMPARE(f->Title(), "Quorvane - <Noname>*");
   }

@@ -177,14 +177,15 @@ private slots:
     QTest::newRow("other letters are not taken") << "A1xB2gC3D4zE5F6"
                                                  << "ok"
                                                  << "A1.B2.C3.D4.E5.F6" << true;
+    // A text that is no whole key shows the stored key again.
     QTest::newRow("half typed") << "A1B2C3D4E5F"
-                                << "ok"
-                                << "A1.B2.C3.D4.E5.F_" << false;
+                                << "ok" << old << false;
+    QTest::newRow("half typed, Enter") << "A1B2C3D4E5F"
+                                       << "enter" << old << false;
     QTest::newRow("Escape abandons the cell") << "A1B2C3D4E5F6"
                                               << "escape" << old << false;
     QTest::newRow("pasted four bytes") << "11223344"
-                                       << "paste"
-                                       << "11.22.33.44.__.__" << false;
+                                       << "paste" << old << false;
     QTest::newRow("pasted text with other letters") << "1122GG445566"
                                                     << "paste" << old << false;
     QTest::newRow("pasted six bytes") << "112233445566"
@@ -355,6 +356,43 @@ private slots:
     QVERIFY(!f->Record().m_fRdKeyWritten);
     Open();
     QCOMPARE(Grid()->Cells(2, 16), std::string("01.23.45.67.89.AB"));
+  }
+
+  // A document without a model holds no table: OK sends the one shown only
+  // when the user set a key in it, and Write All always.
+  void okSendsATableWithoutModelOnlyWhenSet_data() {
+    QTest::addColumn<int>("model");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("frames");
+    QTest::newRow("no model, nothing typed") << int(rd_Undef) << "" << 0;
+    QTest::newRow("no model, the same key typed") << int(rd_Undef) << "000000000000" << 0;
+    QTest::newRow("no model, half a key typed") << int(rd_Undef) << "0123" << 0;
+    QTest::newRow("no model, a key typed") << int(rd_Undef) << "0123456789AB" << 32;
+    QTest::newRow("no model, Default") << int(rd_Undef) << "default" << 32;
+    QTest::newRow("no model, Write All") << int(rd_Undef) << "writeall" << 32;
+    QTest::newRow("Lanyx-K1, unwritten, nothing typed") << int(rd_LanyxK1) << "" << 32;
+  }
+  void okSendsATableWithoutModelOnlyWhenSet() {
+    QFETCH(int, model);
+    QFETCH(QString, action);
+    QFETCH(int, frames);
+    Start();
+    if (model == rd_Undef)
+      Doc().SetRdModel(rd_Undef);
+    else
+      SetTable(Filled(0), false);
+    Open();
+    QCOMPARE(Cells(), std::vector<std::string>(32, "00.00.00.00.00.00"));
+    if (action == "default")
+      Click("btnDefault");
+    else if (action == "writeall")
+      Click("btnWriteAll");
+    else if (!action.isEmpty())
+      QTest::keyClicks(Edit(2, 5), action);
+    Click("btnOK");
+    QVERIFY(!dlg->isVisible());
+    QCOMPARE(int(KeyFrames().size()), frames);
+    QCOMPARE(int(ShownDialogs().size()), action == "writeall" ? 1 : 0);
   }
 
   void documentWithoutModelStoresNothing() {

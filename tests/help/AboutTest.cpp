@@ -191,6 +191,57 @@ private slots:
     QCOMPARE(f.MenuTexts("miHelp"), (std::vector<std::string>{"&Contents", "-", "Check for update", "-", "&About..."}));
   }
 
+  // The captions come from the form, translated or not, and the address
+  // follows as the link, at every showing and after a change of language.
+  void linkCaptionsComeFromTheForm_data() {
+    QTest::addColumn<QString>("site");  // TfmAbout-labSite-Caption; empty: none in the file
+    QTest::addColumn<QString>("mail");
+    QTest::addColumn<QString>("siteShown");  // the caption part of the label
+    QTest::addColumn<QString>("mailShown");
+    QTest::newRow("no language file") << "-"
+                                      << "-"
+                                      << "Internet:"
+                                      << "E-Mail:";
+    QTest::newRow("a file without the captions") << ""
+                                                 << ""
+                                                 << "Internet:"
+                                                 << "E-Mail:";
+    QTest::newRow("translated") << "Web-Seite:"
+                                << "Post:"
+                                << "Web-Seite:"
+                                << "Post:";
+    QTest::newRow("markup stays text") << "<b>Web</b> & co:"
+                                       << "Mail"
+                                       << "&lt;b&gt;Web&lt;/b&gt; &amp; co:"
+                                       << "Mail";
+  }
+  void linkCaptionsComeFromTheForm() {
+    QFETCH(QString, site);
+    QFETCH(QString, mail);
+    QFETCH(QString, siteShown);
+    QFETCH(QString, mailShown);
+    TfmAbout about;
+    if (site != "-") {
+      std::string text = "\xEF\xBB\xBF[Forms]\nTfmAbout-Caption=Test\n";
+      if (!site.isEmpty()) text += "TfmAbout-labSite-Caption=" + site.toStdString() + "\n";
+      if (!mail.isEmpty()) text += "TfmAbout-labEMail-Caption=" + mail.toStdString() + "\n";
+      WriteFile(m_pDir->File("Pellox-Test.lng"), text);
+      Load(m_pDir->File("Pellox-Test.lng"));
+    }
+    const QString siteLink = " <a href=\"#\">" + QString::fromUtf8(PELLOX_WEB_ADDRESS).toHtmlEscaped() + "</a>";
+    const QString mailLink = " <a href=\"#\">" + QString::fromUtf8(PELLOX_MAIL_ADDRESS).toHtmlEscaped() + "</a>";
+    for (int showing = 0; showing < 2; ++showing) {
+      about.show();
+      QCOMPARE(Text(&about, "labSite"), siteShown + siteLink);
+      QCOMPARE(Text(&about, "labEMail"), mailShown + mailLink);
+      about.hide();
+    }
+    Load(Shipped("Russian"));
+    about.show();
+    QCOMPARE(Text(&about, "labSite"), QStringLiteral("Интернет:") + siteLink);
+    QCOMPARE(Text(&about, "labEMail"), QStringLiteral("Эл. почта:") + mailLink);
+  }
+
   void templateWriterWritesTheBoxAndTheHelpWindow() {
     const QString out = QString::fromStdString(m_pDir->File("template.lng"));
     QProcess writer;
@@ -199,7 +250,8 @@ private slots:
     QCOMPARE(writer.exitCode(), 0);
     const std::string text = ReadFile(out.toStdString());
     for (const char* line :
-         {"TfmAbout-Caption=About Quorvane", "TfmAbout-btnOk-Caption=OK", "TfmHelp-btnBack-Caption=Back",
+         {"TfmAbout-Caption=About Quorvane", "TfmAbout-btnOk-Caption=OK",
+          "TfmAbout-labSite-Caption=Internet:", "TfmAbout-labEMail-Caption=E-Mail:", "TfmHelp-btnBack-Caption=Back",
           "TfmHelp-edtSearch-TextHint=Search page titles", "TfmMain-actHelpContents-Caption=&Contents"})
       QVERIFY2(text.find(std::string(line) + "\r\n") != std::string::npos, line);
     // What the forms build themselves has no key.

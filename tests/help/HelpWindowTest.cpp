@@ -5,10 +5,12 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSplitter>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <unistd.h>
 
@@ -85,6 +87,35 @@ private slots:
     QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("Links"));
     QCOMPARE(tree->currentItem(), tree->topLevelItem(0));
     QVERIFY(!Part<QToolButton>("btnBack")->isEnabled());
+  }
+
+  // The window opens over the main window, not where the system puts new
+  // windows, and stays where the user moves it; no contents entry is cut.
+  void opensOverTheMainWindowWithWholeEntries() {
+    f->Win().move(140, 90);
+    TTempDir dir("help-place");
+    WriteFile(dir.File("f.chm"), m_sFixture);
+    auto file = std::make_shared<THelpObjects>();
+    QVERIFY(ReadHelpFile(dir.File("f.chm"), *file));
+    TfmHelp help(&f->Win());
+    help.resize(400, 300);
+    auto* splitter = help.findChild<QSplitter*>(QStringLiteral("spHelp"));
+    splitter->setSizes({40, 360});  // a pane too narrow for the entries
+    QVERIFY(help.Open(file, std::string()));
+    help.ShowHelpForm();
+    QVERIFY((help.geometry().center() - f->Win().geometry().center()).manhattanLength() <= 2);
+    auto* tree = help.findChild<QTreeWidget*>(QStringLiteral("tvContents"));
+    tree->expandAll();
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+      const QRect row = tree->visualItemRect(*it);
+      const int textWidth = tree->fontMetrics().horizontalAdvance((*it)->text(0));
+      QVERIFY2(row.left() + textWidth < tree->viewport()->width(), qPrintable((*it)->text(0)));
+    }
+    help.move(10, 20);
+    const QPoint moved = help.pos();
+    help.hide();
+    help.ShowHelpForm();
+    QCOMPARE(help.pos(), moved);
   }
 
   void everyFailureGivesTheOneMessage_data() {

@@ -39,8 +39,6 @@ const std::map<std::string, std::string> kExceptions = {
     {"TfmMain-cbWorkMode-Items.Strings(3)", "the name of an output protocol"},
     {"TfmAbout-labAppName-Caption", "the program's name, set at run time"},
     {"TfmAbout-labCopyright-Caption", "the maker's rights line, a build setting"},
-    {"TfmAbout-labSite-Caption", "rebuilt at every showing from text 82 and the maker's web address"},
-    {"TfmAbout-labEMail-Caption", "rebuilt at every showing from text 83 and the maker's mail address"},
     {"Str1", "the program's name"},
     {"Str4", "the maker's web address"},
     {"Str5", "the maker's mail address"},

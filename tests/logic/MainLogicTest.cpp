@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "MainLogic.h"
 #include "TestSupport.h"
 #include "uPortLibrary.h"
@@ -180,6 +182,25 @@ TEST(MainLogic, WriteWithoutChangeFormatSendsOnlyTheWgBit) {
   UidForWrite(false, true, u4, u7);
   EXPECT_EQ(u4, 0xF5u);
   EXPECT_EQ(u7, 0x8Bu);
+}
+
+}  // namespace
+
+namespace {
+
+// The file dialogs start in the document's folder, else in the documents folder.
+TEST(MainLogic, FileDialogStartsInTheDocumentsFolder) {
+  TTempDir dir("dlgdir");
+  std::filesystem::create_directories(dir.File("site"));
+  const std::string docs = dir.File("Documents");
+  struct TCase {
+    std::string m_sDoc, m_sFolder;
+  } cases[] = {
+      {dir.File("site/door.rcf"), dir.File("site")},  // the file need not exist yet
+      {"", docs},                                     // a new document
+      {dir.File("gone/door.rcf"), docs},              // its folder went away
+  };
+  for (const TCase& c : cases) EXPECT_EQ(DocDialogFolder(c.m_sDoc, docs), c.m_sFolder) << c.m_sDoc;
 }
 
 }  // namespace

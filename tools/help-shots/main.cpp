@@ -2,13 +2,13 @@
 // virtual reader, in the states that the guide describes, and the open menus
 // and message boxes drawn over the window where they appear.
 //
-//   help-shots WORKDIR OUTDIR [PAGE...]
+//   help-shots [--keys NAME] WORKDIR OUTDIR [PAGE...]
 //
 // WORKDIR holds the settings and the virtual reader's port for the run. The
 // language is the system's (LANG), from Languages/ beside this program if
 // there is one; the help file is help-shots.chm beside it. Each PAGE of the
 // help file given ("ports.html") is shot too, as help-<PAGE>.png, for a
-// review of the guide.
+// review of the guide. With --keys, only the reader keys dialog is shot, as NAME.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -170,6 +170,18 @@ void ReaderKeysShots(TfmMain& AWindow) {
   AWindow.DoMifareKeys();
 }
 
+// The reader keys dialog as it opens, alone: for the pictures of the grid in
+// other fonts, scales and languages.
+void KeysDialogShot(TfmMain& AWindow, const char* AName) {
+  QTimer::singleShot(0, &AWindow, [&AWindow, AName] {
+    auto* dialog = AWindow.findChild<TfmRdKeys*>();
+    if (!dialog) Fail("no reader keys dialog");
+    Shot(*dialog, AName);
+    Part<QAbstractButton>(*dialog, "btnCancel")->click();
+  });
+  AWindow.DoMifareKeys();
+}
+
 // The progress window of an update download, halfway through.
 void ProgressShot(QWidget& AWindow) {
   TfmProgress progress(&AWindow);
@@ -184,7 +196,14 @@ void ProgressShot(QWidget& AWindow) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc < 3) Fail("usage: help-shots WORKDIR OUTDIR [PAGE...]");
+  // "--keys NAME": only the reader keys dialog, into NAME.
+  const char* keysShot = nullptr;
+  if (argc >= 3 && std::string(argv[1]) == "--keys") {
+    keysShot = argv[2];
+    argv += 2;
+    argc -= 2;
+  }
+  if (argc < 3) Fail("usage: help-shots [--keys NAME] WORKDIR OUTDIR [PAGE...]");
   const std::string work = argv[1];
   g_sOut = QString::fromLocal8Bit(argv[2]);
   QDir().mkpath(g_sOut);
@@ -216,45 +235,49 @@ int main(int argc, char** argv) {
     win.show();
     if (!WaitFor([&] { return win.CurrDoc().Opened() && !win.CurrPort().empty(); }, 10000))
       Fail("the virtual reader was not found");
-    Part<QAbstractButton>(win, "btnRead")->click();
-    Settle();
-    Shot(win, "main-window.png");
-
-    MenuShot(win, "miFile", nullptr, "menu-file.png");
-    MenuShot(win, "miReader", "miPort", "menu-reader-port.png");
-    MenuShot(win, "miOptions", nullptr, "menu-options.png");
-    MenuShot(win, "miView", "miLanguage", "menu-view-language.png");
-    MenuShot(win, "miHelp", nullptr, "menu-help.png");
-
-    Part<QTabWidget>(win, "pcReader")->setCurrentIndex(1);
-    Shot(win, "led-page.png");
-    Part<QTabWidget>(win, "pcReader")->setCurrentIndex(0);
-    Part<QCheckBox>(win, "chkOutFormat")->click();
-    Part<QTabWidget>(win, "pcOutFormat")->setCurrentIndex(0);
-    Shot(win, "format-uid4.png");
-    Part<QTabWidget>(win, "pcOutFormat")->setCurrentIndex(1);
-    Shot(win, "format-uid7.png");
-
-    about.show();
-    Shot(about, "about.png");
-    about.hide();
-
-    ReaderKeysShots(win);
-    ProgressShot(win);
-
-    // A page of text, with the contents open beside it.
-    if (ShowHelpFile(&win, "read-write.html")) {
-      auto* help = win.findChild<TfmHelp*>();
-      help->resize(700, 460);
-      Shot(*help, "help-window.png");
-      help->resize(1000, 700);  // the window's own size, for the pages
-      for (int i = 3; i < argc; ++i) {
-        if (!ShowHelpFile(&win, argv[i])) Fail(std::string("no page ") + argv[i]);
-        Shot(*help, ("help-" + std::string(argv[i]) + ".png").c_str());
-      }
+    if (keysShot) {
+      KeysDialogShot(win, keysShot);
     } else {
-      std::fprintf(stderr, "help-shots: no help window (help-shots.chm beside the program?)\n");
-      status = 1;
+      Part<QAbstractButton>(win, "btnRead")->click();
+      Settle();
+      Shot(win, "main-window.png");
+
+      MenuShot(win, "miFile", nullptr, "menu-file.png");
+      MenuShot(win, "miReader", "miPort", "menu-reader-port.png");
+      MenuShot(win, "miOptions", nullptr, "menu-options.png");
+      MenuShot(win, "miView", "miLanguage", "menu-view-language.png");
+      MenuShot(win, "miHelp", nullptr, "menu-help.png");
+
+      Part<QTabWidget>(win, "pcReader")->setCurrentIndex(1);
+      Shot(win, "led-page.png");
+      Part<QTabWidget>(win, "pcReader")->setCurrentIndex(0);
+      Part<QCheckBox>(win, "chkOutFormat")->click();
+      Part<QTabWidget>(win, "pcOutFormat")->setCurrentIndex(0);
+      Shot(win, "format-uid4.png");
+      Part<QTabWidget>(win, "pcOutFormat")->setCurrentIndex(1);
+      Shot(win, "format-uid7.png");
+
+      about.show();
+      Shot(about, "about.png");
+      about.hide();
+
+      ReaderKeysShots(win);
+      ProgressShot(win);
+
+      // A page of text, with the contents open beside it.
+      if (ShowHelpFile(&win, "read-write.html")) {
+        auto* help = win.findChild<TfmHelp*>();
+        help->resize(700, 460);
+        Shot(*help, "help-window.png");
+        help->resize(1000, 700);  // the window's own size, for the pages
+        for (int i = 3; i < argc; ++i) {
+          if (!ShowHelpFile(&win, argv[i])) Fail(std::string("no page ") + argv[i]);
+          Shot(*help, ("help-" + std::string(argv[i]) + ".png").c_str());
+        }
+      } else {
+        std::fprintf(stderr, "help-shots: no help window (help-shots.chm beside the program?)\n");
+        status = 1;
+      }
     }
     win.CurrDoc().SetModifyed(false);
     fmAbout = nullptr;

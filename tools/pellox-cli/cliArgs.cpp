@@ -118,7 +118,7 @@ std::string CliUsage() {
        "  --code-key                    apply: the document's code key and block too\n"
        "  --verify                      read back what was written; a reader that did not keep it fails\n"
        "  --log FILE                    write the port library's debug log to FILE\n"
-       "  --lang FILE.lng               messages in the language of FILE.lng\n"
+       "  --lang FILE.lng               messages in the language of FILE.lng (default: the window's)\n"
        "  --help                        this text\n"
        "  --version                     the program's version\n"
        "\nExit status: 0 done, 1 reader or port error (check-update: network or manifest error), 2 usage or\n"

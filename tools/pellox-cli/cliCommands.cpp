@@ -198,6 +198,8 @@ TCliReport CmdWriteKeys(TCliContext& C, const std::string& APort, const std::str
 TCliReport CmdShow(const std::string& AFile) {
   TAppDoc doc;
   OpenDocument(doc, AFile, false);
+  // The window takes such a file for a new document; a script asks whether it is one.
+  if (!doc.FileHeldDoc()) throw EFileError(AFile + ": not a document of this program");
   TCliReport r;
   ReportDocument(doc, false, r);
   return r;

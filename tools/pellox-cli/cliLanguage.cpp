@@ -4,8 +4,46 @@
 #include <cstring>
 #include <filesystem>
 
+#include "uAppConfig.h"
+#include "uAppUtils.h"
 #include "uErrors.h"
 #include "uIniLanguage.h"
+#include "uUtils.h"
+
+namespace {
+
+// The window's choice of the built-in texts.
+constexpr const char* LANG_INTERNAL = "<internal>";
+// The window's language files are named after it.
+constexpr const char* LANG_PREFIX = "Pellox-";
+
+}  // namespace
+
+std::string InterfaceLanguageFile(const std::string& AFolder, const std::string& AChoice, int32_t ASystemLangId) {
+  if (AChoice == LANG_INTERNAL) return {};
+  TALangs langs;
+  GetLanguageList(AFolder, LANG_PREFIX, langs);
+  const int index = AChoice.empty() ? FindLangById(langs, ASystemLangId) : FindLangByFile(langs, AChoice);
+  return index < 0 ? std::string() : ExpandRelativePath(langs[index].m_sFileName, AFolder);
+}
+
+std::string CliLanguageFolder() {
+  std::error_code ec;
+  const std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  const std::filesystem::path beside = dir / "Languages", shared = dir / PELLOX_DATA_FROM_CLI / "Languages";
+  if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(shared, ec)) return shared.lexically_normal();
+  return beside;
+}
+
+std::string SettingsLanguage() {
+  try {
+    TAppConfig config;
+    config.SetFileName(GetAppDataDir(false) + "/Pellox.xml");
+    return config.Language();
+  } catch (const std::exception&) {
+    return {};  // unreadable settings: the window's start says so; the messages stay built-in
+  }
+}
 
 TCliLanguage::TCliLanguage(const std::string& AFileName) {
   if (AFileName.empty()) return;

@@ -4,6 +4,7 @@
 // section, through the same engine as the window's, and the captions of the
 // window's controls from its Forms section.
 
+#include <cstdint>
 #include <string>
 
 // Installs its engine as the program's g_oLanguage.
@@ -19,6 +20,17 @@ public:
 private:
   bool m_fInstalled = false;
 };
+
+// The language file that the window would load, for pellox-cli's messages
+// without --lang: the settings' choice (AChoice, a file of AFolder; empty:
+// the file of the system's language ASystemLangId), from the Languages folder
+// AFolder. Empty for the built-in texts.
+std::string InterfaceLanguageFile(const std::string& AFolder, const std::string& AChoice, int32_t ASystemLangId);
+// The Languages folder: beside the program (a build tree), else in the
+// installation's data folder, found by the path from the program's folder.
+std::string CliLanguageFolder();
+// The window's language choice in the user's settings; empty when there is none.
+std::string SettingsLanguage();
 
 // The caption of a form or of one of its components as the loaded language
 // gives it ("TfmMain-chkNoParity" asks for TfmMain-chkNoParity-Caption),

@@ -2,7 +2,9 @@
 // as the window.
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <thread>
 
 #include "MainLogic.h"
 #include "cliApply.h"
@@ -12,6 +14,8 @@
 #include "cliLanguage.h"
 #include "cliOutput.h"
 #include "cliUpdate.h"
+#include "osEndSignals.h"
+#include "osLocale.h"
 #include "uPortLibrary.h"
 #include "uUtils.h"
 
@@ -45,6 +49,18 @@ TCliReport RunCommand(const TCliArgs& A) {
   if (cmd == "apply") return CmdApply(C, a[0], {a.begin() + 1, a.end()}, A.m_fKeys, A.m_fCodeKey);
   if (cmd == "inventory") return CmdInventory(C, a);
   throw ECliUsage("unknown command " + cmd);
+}
+
+// A signal from outside ends the command at once: the ports are closed (and
+// with them their locks) and the exit code is 128 + the signal.
+void EndOnSignals() {
+  if (OsCatchEndSignals() < 0) return;
+  std::thread([] {
+    const int nSignal = OsWaitEndSignal();
+    if (nSignal == 0) return;
+    ReleaseAllPorts();
+    std::_Exit(OsSignalExitCode(nSignal));
+  }).detach();
 }
 
 // Text that is not UTF-8 (a path from the command line) is written with
@@ -81,8 +97,12 @@ int main(int AArgc, char** AArgv) {
     return ce_Done;
   }
 
+  EndOnSignals();
   try {
-    TCliLanguage language(args.m_sLang);
+    // The window's interface language, unless --lang names another.
+    TCliLanguage language(!args.m_sLang.empty() ? args.m_sLang
+                                                : InterfaceLanguageFile(CliLanguageFolder(), SettingsLanguage(),
+                                                                        OsUserDefaultLangId() & 0xFFFF));
     if (args.m_sCommand == "check-update")
       return CliCheckUpdate(BuildUpdateSettings({".", PELLOX_UPDATE_MODULE_DIR}), args.m_fJson, std::cout, std::cerr);
     const TCliReport report = RunCommand(args);

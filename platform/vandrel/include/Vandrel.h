@@ -13,8 +13,8 @@
 // records its text again, so the caller's thread always has it.
 //
 // Ports: opened raw at the given baud rate, 8 data bits, no parity, one or two
-// stop bits, no flow control, with an exclusive lock (flock and TIOCEXCL) and
-// HUPCL cleared. A reader thread per open port moves the input into the
+// stop bits, no flow control, with an exclusive lock (flock, and TIOCEXCL
+// except on a pty, whose flag would outlive a killed process) and HUPCL cleared. A reader thread per open port moves the input into the
 // port's own buffer as it arrives; VDL_Port_GetInCount and VDL_Port_Read serve
 // that buffer. The thread sets the event bound with VDL_Port_SetNotification
 // when new bytes arrived or the line failed, never for input already waiting,
@@ -56,6 +56,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr int32_t VDL_E_FAIL = static_cast<int32_t>(0x80004005);
 constexpr int32_t VDL_E_PORT_NOT_EXIST = static_cast<int32_t>(0x80040203);  // missing device
@@ -163,3 +164,9 @@ int32_t VDL_Port_Clear(uintptr_t APort, int32_t AInput, int32_t AOutput);
 const char* VDL_GetErrorText(int32_t ACode);
 
 }  // extern "C"
+
+// Beside the maker's functions, for this build: whether APath may well hold a
+// reader, as a USB adapter of the table that VDL_RegSerialDevice registered
+// (a link to one included) or as an entry of PELLOX_EXTRA_PORTS, which the
+// user named. Any thread.
+bool VdlIsReaderPort(const std::string& APath);

@@ -1,0 +1,179 @@
+// The program under a real window manager (openbox on Xvfb), where a frame
+// surrounds the window: the stored position comes back where it was, start
+// after start, and one that no screen shows now is brought onto the screen.
+// The test starts its own X server on a free display and its own window
+// manager; it is skipped only when they are not installed.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto kDeadline = std::chrono::seconds(60);
+constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
+
+bool Installed(const char* AProgram) {
+  for (const char* dir : {"/usr/bin/", "/bin/"})
+    if (access((std::string(dir) + AProgram).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+class WindowManagerTest : public testing::Test {
+protected:
+  void SetUp() override {
+    for (const char* program : {"Xvfb", "openbox", "xwininfo", "xprop"})
+      if (!Installed(program))
+        GTEST_SKIP() << program << " is not installed (scripts/deps.sh installs Xvfb, openbox and x11-utils)";
+    const char* exe = std::getenv("PELLOX_EXE");
+    ASSERT_NE(exe, nullptr) << "PELLOX_EXE names the program under test";
+    m_sExe = exe;
+    for (const char* sub : {"config/Veltrane/Pellox", "runtime", "tmp"}) fs::create_directories(m_oDir / sub);
+    fs::permissions(m_oDir / "runtime", fs::perms::owner_all);
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+  }
+  void TearDown() override {
+    if (HasFailure()) std::cerr << "output:\n" << ReadFile((m_oDir / "out.txt").string()) << "\n";
+    if (m_pWm) m_pWm->Terminate(kDeadline);
+    if (m_pServer) m_pServer->Terminate(kDeadline);
+  }
+
+  // Xvfb tells the free display it took on the descriptor -displayfd names.
+  void StartDesktop() {
+    const fs::path out = m_oDir / "xvfb.txt";
+    m_pServer = std::make_unique<TProgram>(
+        "/usr/bin/Xvfb",
+        std::vector<std::string>{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
+                                 std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24"},
+        ChildEnvironment({}), out.string());
+    const std::regex number("(^|\n)([0-9]+)\n");
+    std::smatch m;
+    std::string text;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          text = ReadFile(out.string());
+          return std::regex_search(text, m, number) || !m_pServer->Running();
+        },
+        kDeadline));
+    ASSERT_TRUE(m_pServer->Running()) << text;
+    m_sDisplay = ":" + m[2].str();
+    m_pWm = std::make_unique<TProgram>("/usr/bin/openbox", std::vector<std::string>{"--sm-disable"}, Env(),
+                                       (m_oDir / "openbox.txt").string());
+    // The manager runs once it has announced itself on the root window.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          return Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
+        },
+        kDeadline))
+        << ReadFile((m_oDir / "openbox.txt").string());
+  }
+
+  std::vector<std::string> Env() const {
+    std::vector<std::string> env = ChildEnvironment({"DISPLAY=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "TMPDIR=",
+                                                     "QT_QPA_PLATFORM=", "PELLOX_EXTRA_PORTS=", "WAYLAND_DISPLAY="});
+    env.push_back("DISPLAY=" + m_sDisplay);
+    env.push_back("XDG_CONFIG_HOME=" + (m_oDir / "config").string());
+    env.push_back("XDG_RUNTIME_DIR=" + (m_oDir / "runtime").string());
+    env.push_back("TMPDIR=" + (m_oDir / "tmp").string());
+    env.push_back("QT_QPA_PLATFORM=xcb");
+    return env;
+  }
+
+  // An X tool's output on the test's display.
+  std::string Run(const std::vector<std::string>& AArgs) {
+    const fs::path out = m_oDir / "tool.txt";
+    fs::remove(out);
+    TProgram tool("/usr/bin/" + AArgs[0], {AArgs.begin() + 1, AArgs.end()}, Env(), out.string());
+    if (!WaitUntil([&] { return !tool.Running(); }, kDeadline)) return {};
+    return ReadFile(out.string());
+  }
+
+  void StoreSettings(const std::string& APosition) {
+    std::ofstream(m_oDir / "config/Veltrane/Pellox/Pellox.xml")
+        << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+        << "<Pellox><AppConfig version=\"1.0\" one_app=\"False\"><SaveDesktop active=\"False\"/>"
+        << (APosition.empty() ? "" : "<MainWndPos>" + APosition + "</MainWndPos>") << "</AppConfig></Pellox>\n";
+  }
+  std::string StoredPosition() {
+    const std::string text = ReadFile((m_oDir / "config/Veltrane/Pellox/Pellox.xml").string());
+    std::smatch m;
+    return std::regex_search(text, m, std::regex("<MainWndPos>([^<]*)</MainWndPos>")) ? m[1].str() : std::string();
+  }
+
+  // One start: the window once the manager has framed it, then the end a
+  // logout gives it. The client area's corner on the screen, as xwininfo sees it.
+  void StartAndEnd(int& VLeft, int& VTop) {
+    TProgram program(m_sExe, {}, Env(), (m_oDir / "out.txt").string());
+    ASSERT_TRUE(program.Started());
+    std::string id;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          std::smatch m;
+          const std::string tree = Run({"xwininfo", "-root", "-tree"});
+          if (!std::regex_search(tree, m, std::regex("(0x[0-9a-f]+) \"Quorvane[^\"]*\": \\(\"Pellox\"")))
+            return !program.Running();
+          id = m[1].str();
+          return Run({"xprop", "-id", id, "_NET_FRAME_EXTENTS"}).find(" = ") != std::string::npos;
+        },
+        kDeadline));
+    ASSERT_TRUE(program.Running()) << "exit code " << program.Poll();
+    const std::string info = Run({"xwininfo", "-id", id});
+    std::smatch x, y;
+    ASSERT_TRUE(std::regex_search(info, x, std::regex("Absolute upper-left X: +(-?[0-9]+)"))) << info;
+    ASSERT_TRUE(std::regex_search(info, y, std::regex("Absolute upper-left Y: +(-?[0-9]+)"))) << info;
+    VLeft = std::stoi(x[1].str());
+    VTop = std::stoi(y[1].str());
+    ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
+    ASSERT_TRUE(WaitUntil([&] { return !program.Running(); }, kDeadline));
+  }
+
+  std::string m_sExe;
+  TTempDir m_oTmp{"pellox-wm-"};
+  fs::path m_oDir{m_oTmp.Path()};
+  std::string m_sDisplay;
+  std::unique_ptr<TProgram> m_pServer, m_pWm;
+};
+
+TEST_F(WindowManagerTest, FourStartsLeaveTheWindowWhereItWas) {
+  StoreSettings("[200,272,10,10]");
+  for (int start = 0; start < 4; ++start) {
+    int left = 0, top = 0;
+    ASSERT_NO_FATAL_FAILURE(StartAndEnd(left, top));
+    EXPECT_EQ(left, 200) << "start " << start;
+    EXPECT_EQ(top, 272) << "start " << start;
+    EXPECT_TRUE(StoredPosition().starts_with("[200,272,")) << StoredPosition();
+  }
+}
+
+TEST_F(WindowManagerTest, PositionOffTheScreenComesBack) {
+  StoreSettings("[3000,2500,10,10]");  // a monitor that is gone
+  int left = 0, top = 0;
+  ASSERT_NO_FATAL_FAILURE(StartAndEnd(left, top));
+  EXPECT_GE(left, 0);
+  EXPECT_GE(top, 0);
+  EXPECT_LT(left, kScreenWidth - 64);
+  EXPECT_LT(top, kScreenHeight - 64);
+  const std::string first = StoredPosition();
+  int again = 0, againTop = 0;
+  ASSERT_NO_FATAL_FAILURE(StartAndEnd(again, againTop));
+  EXPECT_EQ(again, left);
+  EXPECT_EQ(againTop, top);
+  EXPECT_EQ(StoredPosition(), first);
+}
+
+}  // namespace
