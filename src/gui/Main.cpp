@@ -226,6 +226,8 @@ bool TfmMain::event(QEvent* AEvent) {
 }
 
 void TfmMain::WMAppStart() {
+  // Ended by a signal before its first frame: nothing more to open or say.
+  if (m_fEndWithoutQuestions) return;
   // The status line is cleared while the window starts: a debug log that the
   // settings ask for and that could not start is said in a box instead.
   if (!m_sDebugLogError.empty()) MessageDlg(this, m_sDebugLogError, mtWarning, mbOK);

@@ -108,8 +108,8 @@ TEST_P(PelloxSecondStartTest, FollowsTheSingleCopyOption) {
     EXPECT_TRUE(second->Running()) << "exit code " << second->Poll();
   }
   EXPECT_TRUE(first->Running()) << "exit code " << first->Poll();
-  first->Terminate(kDeadline);
-  second->Terminate(kDeadline);
+  EXPECT_TRUE(first->Terminate(kDeadline)) << "no end on SIGTERM";
+  EXPECT_TRUE(second->Terminate(kDeadline)) << "no end on SIGTERM";
 }
 
 INSTANTIATE_TEST_SUITE_P(OneApp, PelloxSecondStartTest,
@@ -125,7 +125,7 @@ TEST_F(PelloxStartTest, StartsWithoutTheNetworkStack) {
   ASSERT_NE(maps.find("libQt6Widgets"), std::string::npos);
   for (const char* lib : {"libcurl", "libssl", "libcrypto", "libzip", "pellox-updater"})
     EXPECT_EQ(maps.find(lib), std::string::npos) << lib;
-  copy->Terminate(kDeadline);
+  EXPECT_TRUE(copy->Terminate(kDeadline)) << "no end on SIGTERM";
 }
 
 TEST_F(PelloxStartTest, CopiesStartedTogetherLeaveOne) {
@@ -138,8 +138,8 @@ TEST_F(PelloxStartTest, CopiesStartedTogetherLeaveOne) {
   TProgram& stayed = a->Running() ? *a : *b;
   EXPECT_EQ(ended.Poll(), 0);
   EXPECT_TRUE(stayed.Running()) << "exit code " << stayed.Poll();
-  a->Terminate(kDeadline);
-  b->Terminate(kDeadline);
+  EXPECT_TRUE(a->Terminate(kDeadline)) << "no end on SIGTERM";
+  EXPECT_TRUE(b->Terminate(kDeadline)) << "no end on SIGTERM";
 }
 
 // A document in a folder whose name has a space and Cyrillic letters; no port,
@@ -163,7 +163,7 @@ TEST_F(PelloxDocArgumentTest, OpensTheDocumentNamedOnTheCommandLine) {
   ASSERT_TRUE(program->Started());
   EXPECT_TRUE(watch.WaitOpened(m_sDocName, kDeadline)) << "exit code " << program->Poll();
   EXPECT_TRUE(program->Running()) << "exit code " << program->Poll();
-  program->Terminate(kDeadline);
+  EXPECT_TRUE(program->Terminate(kDeadline)) << "no end on SIGTERM";
 }
 
 TEST_F(PelloxDocArgumentTest, SecondCopyHandsItsDocumentToTheFirst) {
@@ -179,7 +179,7 @@ TEST_F(PelloxDocArgumentTest, SecondCopyHandsItsDocumentToTheFirst) {
   EXPECT_EQ(second->Poll(), 0);
   EXPECT_TRUE(watch.WaitOpened(m_sDocName, kDeadline)) << "the first copy did not open the document";
   EXPECT_TRUE(first->Running()) << "exit code " << first->Poll();
-  first->Terminate(kDeadline);
+  EXPECT_TRUE(first->Terminate(kDeadline)) << "no end on SIGTERM";
 }
 
 // Hand-overs that the running copy cannot finish at once: its box waits for
@@ -239,7 +239,7 @@ TEST_P(PelloxHandOverTest, IsAnsweredAtOnce) {
     EXPECT_TRUE(watch.WaitOpened(name, kDeadline)) << "the first copy did not open the document";
   }
   EXPECT_TRUE(first->Running()) << "exit code " << first->Poll();
-  first->Terminate(kDeadline);
+  EXPECT_TRUE(first->Terminate(kDeadline)) << "no end on SIGTERM";
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, PelloxHandOverTest,
@@ -267,8 +267,8 @@ TEST_F(PelloxDocArgumentTest, PathTooLongForTheRequestIsNotCut) {
     return ReadFile(ErrFile()).find("the running copy takes paths of up to 260 characters") != std::string::npos;
   }));
   EXPECT_TRUE(first->Running()) << "exit code " << first->Poll();
-  second->Terminate(kDeadline);
-  first->Terminate(kDeadline);
+  EXPECT_TRUE(second->Terminate(kDeadline)) << "no end on SIGTERM";
+  EXPECT_TRUE(first->Terminate(kDeadline)) << "no end on SIGTERM";
 }
 
 // A running copy that is stopped never answers: the next start waits for it
@@ -293,8 +293,8 @@ TEST_F(PelloxStartTest, FrozenCopyDoesNotBlockLaterStarts) {
   ASSERT_TRUE(WaitFor([&] { return !third->Running(); })) << "the third copy did not end";
   EXPECT_EQ(third->Poll(), 0);
   kill(frozen->Pid(), SIGCONT);
-  frozen->Terminate(kDeadline);
-  second->Terminate(kDeadline);
+  EXPECT_TRUE(frozen->Terminate(kDeadline)) << "no end on SIGTERM";
+  EXPECT_TRUE(second->Terminate(kDeadline)) << "no end on SIGTERM";
 }
 
 // Settings that cannot be read (here a FIFO) stop the start with a message,
@@ -310,7 +310,7 @@ TEST_F(PelloxStartTest, UnreadableSettingsAreReported) {
     return ReadFile(ErrFile()).find("Pellox: Cannot open file \"" + settings.string() + "\". Not a regular file") !=
            std::string::npos;
   }));
-  program->Terminate(kDeadline);
+  EXPECT_TRUE(program->Terminate(kDeadline)) << "no end on SIGTERM";
 }
 
 }  // namespace
