@@ -4,6 +4,7 @@
 #include "osMessages.h"
 #include "vdlErrors.h"
 #include "vdlLog.h"
+#include "vdlNetPort.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -41,6 +42,7 @@ std::map<std::string, TVdlWatchFolder> VdlWatchFolders(const std::string& ADevDi
   std::map<std::string, TVdlWatchFolder> aFolders;
   aFolders[ADevDir].m_fSerialNodes = true;
   for (const std::string& sPath : AExtraPorts) {
+    if (VdlIsNetworkName(sPath)) continue;  // no node to watch
     size_t nSlash = sPath.find_last_of('/');
     std::string sFolder = nSlash == std::string::npos ? "." : nSlash == 0 ? "/" : sPath.substr(0, nSlash);
     aFolders[sFolder].m_aNames.push_back(sPath.substr(nSlash == std::string::npos ? 0 : nSlash + 1));
