@@ -138,6 +138,14 @@ std::vector<std::string> ReadPortList() {
   return ports;
 }
 
+std::vector<std::string> ReadPortList(const std::vector<std::string>& ANetworkPorts) {
+  std::vector<std::string> ports = ReadPortList();
+  for (const std::string& port : ANetworkPorts)
+    if (std::find(ports.begin(), ports.end(), port) == ports.end()) ports.push_back(port);
+  SortPortNames(ports);
+  return ports;
+}
+
 TPortLibrary::TPortLibrary(const std::string& ALogFile) {
   constexpr uint32_t INIT_FLAGS = 2;
   constexpr uint32_t VERSION_MAJOR = 1, VERSION_MINOR = 0x12;

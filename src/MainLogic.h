@@ -91,6 +91,8 @@ void SortPortNames(std::vector<std::string>& VPorts);
 // Every present serial port from the port library, sorted; raises the
 // library's error as an Exception.
 std::vector<std::string> ReadPortList();
+// The same with the network ports of the settings, each once, sorted alike.
+std::vector<std::string> ReadPortList(const std::vector<std::string>& ANetworkPorts);
 
 // The port library for one run of the program: started (VDL_Initialize with
 // null and 2), its version checked (1.0x12), the log off, then the debug log

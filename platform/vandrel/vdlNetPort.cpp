@@ -190,8 +190,8 @@ private:
         if (r.m_nRequest != oAnswer.m_nRequest || r.m_fAnswered) continue;
         if (oAnswer.m_aValue != r.m_aValue)
           return VdlFail(VDL_E_PORT_CONFIG, "The server at " + Shown(m_oAddr) + " set the " + r.m_sWhat + " to " +
-                                                ValueText(oAnswer.m_aValue) + " instead of " +
-                                                ValueText(r.m_aValue) + ".");
+                                                ValueText(oAnswer.m_aValue) + " instead of " + ValueText(r.m_aValue) +
+                                                ".");
         m_nAwaited -= r.m_fAwaited;
         r.m_fAnswered = true;
       }

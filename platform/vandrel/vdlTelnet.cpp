@@ -59,7 +59,8 @@ void TVdlTelnet::EndSub() {
   m_nState = TState::Data;
   if (m_aSub.size() < 2 || m_aSub[0] != OPT_COM_PORT || m_aSub[1] <= CPO_ANSWER) return;
   if (m_aAnswers.size() >= VDL_MAX_ANSWERS) m_aAnswers.erase(m_aAnswers.begin());
-  m_aAnswers.push_back(TVdlComAnswer{static_cast<uint8_t>(m_aSub[1] - CPO_ANSWER), TVdlBytes(m_aSub.begin() + 2, m_aSub.end())});
+  m_aAnswers.push_back(
+      TVdlComAnswer{static_cast<uint8_t>(m_aSub[1] - CPO_ANSWER), TVdlBytes(m_aSub.begin() + 2, m_aSub.end())});
 }
 
 void TVdlTelnet::Take(const uint8_t* AData, size_t ACount, TVdlBytes& VData, TVdlBytes& VReply) {

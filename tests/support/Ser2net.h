@@ -53,8 +53,8 @@ public:
           m_aPorts.push_back(FreeLoopbackPort());
           args.push_back("-Y");
           args.push_back("connection: &c" + std::to_string(m_aPorts.size()) + "#  accepter: " + accepter +
-                         ",127.0.0.1," + std::to_string(m_aPorts.back()) + "#  connector: serialdev," +
-                         ADevices[i] + ",9600n81,local#  options:#    kickolduser: true");
+                         ",127.0.0.1," + std::to_string(m_aPorts.back()) + "#  connector: serialdev," + ADevices[i] +
+                         ",9600n81,local#  options:#    kickolduser: true");
         }
       m_pProgram = std::make_unique<TProgram>(SER2NET_PROGRAM, args, ChildEnvironment({}), AFolder + "/ser2net.log");
       if (WaitUntil([&] {
@@ -69,7 +69,9 @@ public:
   }
 
   std::string Rfc2217(size_t AIndex) const { return "rfc2217://127.0.0.1:" + std::to_string(m_aPorts.at(2 * AIndex)); }
-  std::string Socket(size_t AIndex) const { return "socket://127.0.0.1:" + std::to_string(m_aPorts.at(2 * AIndex + 1)); }
+  std::string Socket(size_t AIndex) const {
+    return "socket://127.0.0.1:" + std::to_string(m_aPorts.at(2 * AIndex + 1));
+  }
 
 private:
   std::vector<int> m_aPorts;

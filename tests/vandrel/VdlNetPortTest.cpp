@@ -72,15 +72,13 @@ TEST_P(ExtraPortsSplitTest, NetworkNamesStayWhole) {
   EXPECT_EQ(VdlSplitExtraPorts(GetParam().m_sValue), GetParam().m_aPorts) << GetParam().m_sValue;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, ExtraPortsSplitTest,
-    ::testing::Values(
-        TSplitCase{"/tmp/a:/tmp/b", {"/tmp/a", "/tmp/b"}},
-        TSplitCase{"rfc2217://h:2001", {"rfc2217://h:2001"}},
-        TSplitCase{"/tmp/a:rfc2217://h:2001:socket://[::1]:5:/tmp/b",
-                   {"/tmp/a", "rfc2217://h:2001", "socket://[::1]:5", "/tmp/b"}},
-        TSplitCase{"socket://h:1::/tmp/b:", {"socket://h:1", "/tmp/b"}},
-        TSplitCase{"rfc2217://nocolon", {"rfc2217://nocolon"}}));
+INSTANTIATE_TEST_SUITE_P(Values, ExtraPortsSplitTest,
+                         ::testing::Values(TSplitCase{"/tmp/a:/tmp/b", {"/tmp/a", "/tmp/b"}},
+                                           TSplitCase{"rfc2217://h:2001", {"rfc2217://h:2001"}},
+                                           TSplitCase{"/tmp/a:rfc2217://h:2001:socket://[::1]:5:/tmp/b",
+                                                      {"/tmp/a", "rfc2217://h:2001", "socket://[::1]:5", "/tmp/b"}},
+                                           TSplitCase{"socket://h:1::/tmp/b:", {"socket://h:1", "/tmp/b"}},
+                                           TSplitCase{"rfc2217://nocolon", {"rfc2217://nocolon"}}));
 
 TEST(NetPortList, NetworkExtrasAreListedWithoutAFile) {
   const auto names = VdlJoinPortList({}, {"/nonexistent/port", "rfc2217://bench1:2001", "socket://[::1]:9"}, 16);
@@ -123,22 +121,29 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TelnetTakeTest,
     ::testing::Values(
         TTakeCase{"doubled IAC", B({0x02, IAC, IAC, IAC, IAC, 0x0D, 0x00}), B({0x02, IAC, IAC, 0x0D, 0x00}), {}},
-        TTakeCase{"ECHO offered and asked", B({IAC, WILL, OPT_ECHO, IAC, DO, OPT_ECHO}), {},
+        TTakeCase{"ECHO offered and asked",
+                  B({IAC, WILL, OPT_ECHO, IAC, DO, OPT_ECHO}),
+                  {},
                   B({IAC, DONT, OPT_ECHO, IAC, WONT, OPT_ECHO})},
-        TTakeCase{"our offers accepted: no reply", B({IAC, DO, OPT_BINARY, IAC, WILL, OPT_BINARY, IAC, DO, OPT_COM_PORT}),
-                  {}, {}},
+        TTakeCase{"our offers accepted: no reply",
+                  B({IAC, DO, OPT_BINARY, IAC, WILL, OPT_BINARY, IAC, DO, OPT_COM_PORT}),
+                  {},
+                  {}},
         TTakeCase{"unknown options", B({IAC, WILL, 24, IAC, DO, 31, 0x41}), B({0x41}),
                   B({IAC, DONT, 24, IAC, WONT, 31})},
-        TTakeCase{"commands between data", B({0x41, IAC, 241, 0x42, IAC, 249, IAC, SE, 0x43}), B({0x41, 0x42, 0x43}), {}},
-        TTakeCase{"subnegotiation with IAC inside", B({0x41, IAC, SB, OPT_COM_PORT, 107, IAC, IAC, IAC, SE, 0x42}),
-                  B({0x41, 0x42}), {}},
+        TTakeCase{
+            "commands between data", B({0x41, IAC, 241, 0x42, IAC, 249, IAC, SE, 0x43}), B({0x41, 0x42, 0x43}), {}},
+        TTakeCase{"subnegotiation with IAC inside",
+                  B({0x41, IAC, SB, OPT_COM_PORT, 107, IAC, IAC, IAC, SE, 0x42}),
+                  B({0x41, 0x42}),
+                  {}},
         TTakeCase{"subnegotiation cut by a command", B({IAC, SB, OPT_COM_PORT, 107, 0, IAC, WILL, OPT_ECHO, 0x41}),
                   B({0x41}), B({IAC, DONT, OPT_ECHO})}));
 
 TEST(Telnet, ReadyOnceComPortAndBinaryBothWays) {
   TVdlTelnet t;
-  EXPECT_EQ(t.Offers(), B({IAC, WILL, OPT_BINARY, IAC, WILL, OPT_SGA, IAC, WILL, OPT_COM_PORT, IAC, DO, OPT_BINARY,
-                           IAC, DO, OPT_SGA}));
+  EXPECT_EQ(t.Offers(), B({IAC, WILL, OPT_BINARY, IAC, WILL, OPT_SGA, IAC, WILL, OPT_COM_PORT, IAC, DO, OPT_BINARY, IAC,
+                           DO, OPT_SGA}));
   TVdlBytes data, reply;
   const TVdlBytes steps[] = {B({IAC, DO, OPT_COM_PORT}), B({IAC, DO, OPT_BINARY}), B({IAC, WONT, OPT_SGA}),
                              B({IAC, WILL, OPT_BINARY})};
@@ -164,7 +169,8 @@ TEST(Telnet, RefusalsOfNeededOptions) {
 
 TEST(Telnet, AnswersAreQueuedAndRequestsEscaped) {
   TVdlTelnet t;
-  const TVdlBytes in = B({IAC, SB, OPT_COM_PORT, 101, 0, 0, 0x25, 0x80, IAC, SE, IAC, SB, OPT_COM_PORT, 105, 1, IAC, SE});
+  const TVdlBytes in =
+      B({IAC, SB, OPT_COM_PORT, 101, 0, 0, 0x25, 0x80, IAC, SE, IAC, SB, OPT_COM_PORT, 105, 1, IAC, SE});
   TVdlBytes data, reply;
   t.Take(in.data(), in.size(), data, reply);
   const auto answers = t.TakeAnswers();
@@ -237,8 +243,7 @@ public:
 private:
   void Serve() {
     pollfd p{m_hListen, POLLIN, 0};
-    while (!m_fStop && ::poll(&p, 1, 20) == 0) {
-    }
+    while (!m_fStop && ::poll(&p, 1, 20) == 0) {}
     if (m_fStop) return;
     {
       std::lock_guard<std::mutex> lock(m_oMutex);
@@ -370,13 +375,13 @@ TEST_P(NetFaultTest, OpenFailsWithAText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, NetFaultTest,
-    ::testing::Values(TFaultCase{"refused option", TPeerFault::RefuseComPort, VDL_E_NET_PROTOCOL, "refuses COM-PORT-OPTION"},
-                      TFaultCase{"no binary", TPeerFault::RefuseBinary, VDL_E_NET_PROTOCOL, "refuses binary"},
-                      TFaultCase{"wrong baud rate", TPeerFault::WrongBaud, VDL_E_PORT_CONFIG,
-                                 "set the baud rate to 19200 instead of 9600"},
-                      TFaultCase{"no answer", TPeerFault::Silent, VDL_E_NET_PROTOCOL,
-                                 "does not answer the RFC 2217 negotiation"},
-                      TFaultCase{"closed", TPeerFault::CloseAtOnce, VDL_E_NET_PROTOCOL, "closed the connection"}));
+    ::testing::Values(
+        TFaultCase{"refused option", TPeerFault::RefuseComPort, VDL_E_NET_PROTOCOL, "refuses COM-PORT-OPTION"},
+        TFaultCase{"no binary", TPeerFault::RefuseBinary, VDL_E_NET_PROTOCOL, "refuses binary"},
+        TFaultCase{"wrong baud rate", TPeerFault::WrongBaud, VDL_E_PORT_CONFIG,
+                   "set the baud rate to 19200 instead of 9600"},
+        TFaultCase{"no answer", TPeerFault::Silent, VDL_E_NET_PROTOCOL, "does not answer the RFC 2217 negotiation"},
+        TFaultCase{"closed", TPeerFault::CloseAtOnce, VDL_E_NET_PROTOCOL, "closed the connection"}));
 
 TEST(NetPort, NegotiatesTheLineAndPurges) {
   for (bool two : {false, true}) {
@@ -409,8 +414,8 @@ TEST(NetPort, IacBytesBothWaysThroughNoise) {
   ASSERT_TRUE(WaitUntil([&] { return server.Data().size() >= frame.size(); }));
   EXPECT_EQ(server.Data(), frame);
 
-  server.Send(B({0x02, IAC, IAC, IAC, 241, 0x0D, 0x00, IAC, SB, OPT_COM_PORT, 107, 0x30, IAC, SE, IAC, IAC,
-                 IAC, WILL, 5, 0x41, IAC, DO, 24, IAC, 249, 0x03}));
+  server.Send(B({0x02, IAC, IAC, IAC, 241,  0x0D, 0x00, IAC, SB, OPT_COM_PORT, 107, 0x30, IAC,
+                 SE,   IAC, IAC, IAC, WILL, 5,    0x41, IAC, DO, 24,           IAC, 249,  0x03}));
   EXPECT_EQ(ReadFor(port, 7), B({0x02, IAC, 0x0D, 0x00, IAC, 0x41, 0x03}));
   ASSERT_TRUE(WaitUntil([&] {
     const TVdlBytes c = server.Commands();

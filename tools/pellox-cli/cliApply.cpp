@@ -119,7 +119,7 @@ TCliReport CmdApply(TCliContext& C, const std::string& AFile, const std::vector<
 
   // A port named twice would only find itself busy.
   std::vector<std::string> ports;
-  for (const std::string& p : named ? APorts : ReadPortList())
+  for (const std::string& p : named ? APorts : KnownPorts())
     if (std::find(ports.begin(), ports.end(), p) == ports.end()) ports.push_back(p);
 
   std::vector<TApplyResult> results(ports.size());
