@@ -168,6 +168,7 @@ private:
   void miPortNoneClick();
   void miPortAutoClick();
   void miPortItemClick(int ATag);
+  void miPortNetworkClick();
   void SearchAll();
   void PortAfterOpen();
   void UseFoundReader(const TFoundReader& AFound);

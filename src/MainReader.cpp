@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QInputDialog>
 #include <QTimer>
 
 #include "DlgRdKeys.h"
@@ -11,6 +12,7 @@
 #include "MainLogic.h"
 #include "Vandrel.h"
 #include "qtDialogs.h"
+#include "uAppConfig.h"
 #include "uAppDoc.h"
 #include "uFormUtils.h"
 #include "uReaderSession.h"
@@ -23,7 +25,7 @@
 void TfmMain::UpdatePorts() {
   m_oPorts.clear();
   m_fInitPortMenu = false;
-  m_oPorts = ReadPortList();
+  m_oPorts = ReadPortList(g_oAppConfig->NetworkPorts());
   m_fInitPortMenu = true;
 }
 
@@ -151,6 +153,30 @@ void TfmMain::miPortItemClick(int ATag) {
   m_pCurrDoc->SetPort(m_oSession.Port());
   m_oSession.Close();
   DoRead(true);
+}
+
+// Asks for a network port until the name is one or the user cancels; the
+// settings keep it, and an open document takes it as its port.
+void TfmMain::miPortNetworkClick() {
+  std::string name;
+  for (;;) {
+    bool ok = false;
+    name = QInputDialog::getText(this, Q(LoadResString(rsNetworkPortTitle)), Q(LoadResString(rsNetworkPortPrompt)),
+                                 QLineEdit::Normal, Q(name), &ok)
+               .trimmed()
+               .toStdString();
+    if (!ok) return;
+    if (IsNetworkPortName(name)) break;
+    MessageDlg(this, FormatStr(LoadResString(rsNetworkPortInvalid), name), mtError, mbOK);
+  }
+  std::vector<std::string> kept = g_oAppConfig->NetworkPorts();
+  if (std::find(kept.begin(), kept.end(), name) == kept.end()) {
+    kept.push_back(name);
+    g_oAppConfig->SetNetworkPorts(kept);
+  }
+  UpdatePorts();
+  const auto it = std::find(m_oPorts.begin(), m_oPorts.end(), name);
+  if (it != m_oPorts.end()) miPortItemClick(static_cast<int>(it - m_oPorts.begin()));
 }
 
 void TfmMain::SearchAll() {

@@ -8,7 +8,7 @@ const std::array<const char*, 4> RdModelNames = {"", "Lanyx-K1", "Parvel 2K", "P
 
 namespace {
 
-const std::array<TResStringEntry, 74> g_aTable = {{
+const std::array<TResStringEntry, 77> g_aTable = {{
     {rsProductName, 1, "Quorvane"},
     {rsSaveChanges, 2, "Save changes?"},
     {rsAuto, 3, "Auto"},
@@ -78,6 +78,9 @@ const std::array<TResStringEntry, 74> g_aTable = {{
     {rsDownloadProgress, 74, "Received %d KB of %d KB"},
     {rsDownloadProgressSize, 75, "Received %d KB"},
     {rsReaderPortGone, 90, "The reader's port %s was disconnected."},
+    {rsNetworkPortTitle, 91, "Network port"},
+    {rsNetworkPortPrompt, 92, "Port of a serial device server, rfc2217://HOST:PORT or socket://HOST:PORT:"},
+    {rsNetworkPortInvalid, 93, "%s is not the name of a network port. Write rfc2217://HOST:PORT or socket://HOST:PORT."},
     // the result texts that the program adds
     {rsNoPortOpened, 80, "No serial port could be opened."},
     {rsUnknownStatus, 81, "The reader reported an unknown status."},
@@ -101,7 +104,7 @@ const TResStringEntry* FindEntry(int AId) {
 
 }  // namespace
 
-const std::array<TResStringEntry, 74>& ResStringTable() { return g_aTable; }
+const std::array<TResStringEntry, 77>& ResStringTable() { return g_aTable; }
 
 int ResStringNumber(int AId) {
   const TResStringEntry* e = FindEntry(AId);
