@@ -36,6 +36,8 @@ public:
     m_aSims.back()->Start();
     return m_aSims.back()->Path();
   }
+  // The pty slave of the reader added as AIndex-th.
+  const std::string& Slave(size_t AIndex) const { return m_aSims.at(AIndex)->SlavePath(); }
   // A file in the folder that goes with it.
   std::string File(const std::string& AName) {
     m_aFiles.push_back(m_sDir + "/" + AName);

@@ -8,6 +8,8 @@
 #include "vdlText.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -275,6 +277,13 @@ void TVdlPort::TakeInput(short ARevents) {
     size_t nRoom = std::min(sizeof aChunk, VDL_MAX_BUFFERED - m_aInput.size());
     ssize_t n = ::read(m_hFd.Get(), aChunk, nRoom);
     if (n > 0) {
+      if (m_fSocket) {
+        // An answer comes in pieces: acknowledged at once, a server that
+        // holds small segments back (Nagle) sends the next piece without
+        // waiting for our delayed acknowledgement.
+        const int nOne = 1;
+        setsockopt(m_hFd.Get(), IPPROTO_TCP, TCP_QUICKACK, &nOne, sizeof nOne);
+      }
       TakeBytesLocked(aChunk, static_cast<size_t>(n), aReply);
     } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
       FailLocked(VdlSysText(errno));  // a pty whose other side closed: EIO

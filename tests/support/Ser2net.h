@@ -1,6 +1,7 @@
 #pragma once
 // ser2net on free loopback ports in front of serial devices (the virtual
-// readers' ptys): for each device an rfc2217:// and a socket:// port.
+// readers' ptys): for each device an rfc2217:// and a socket:// port, set up
+// as the guide advises (no Nagle delay, no character delay).
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -49,12 +50,12 @@ public:
       m_aPorts.clear();
       std::vector<std::string> args = {"-n", "-u", "-P", AFolder + "/ser2net.pid"};
       for (size_t i = 0; i < ADevices.size(); ++i)
-        for (const char* accepter : {"telnet(rfc2217),tcp", "tcp"}) {
+        for (const char* accepter : {"telnet(rfc2217),tcp(nodelay)", "tcp(nodelay)"}) {
           m_aPorts.push_back(FreeLoopbackPort());
           args.push_back("-Y");
           args.push_back("connection: &c" + std::to_string(m_aPorts.size()) + "#  accepter: " + accepter +
                          ",127.0.0.1," + std::to_string(m_aPorts.back()) + "#  connector: serialdev," + ADevices[i] +
-                         ",9600n81,local#  options:#    kickolduser: true");
+                         ",9600n81,local#  options:#    kickolduser: true#    chardelay: false");
         }
       m_pProgram = std::make_unique<TProgram>(SER2NET_PROGRAM, args, ChildEnvironment({}), AFolder + "/ser2net.log");
       if (WaitUntil([&] {
