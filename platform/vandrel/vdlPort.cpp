@@ -2,6 +2,7 @@
 
 #include "Vandrel.h"
 #include "osEvents.h"
+#include "vdlDevWatch.h"
 #include "vdlErrors.h"
 #include "vdlLog.h"
 #include "vdlNetPort.h"
@@ -212,6 +213,8 @@ int32_t TVdlPort::FailLocked(const std::string& AText) {
              "). Check that the adapter is plugged in, then choose the port again.";
   m_nError = VdlFail(VDL_E_PORT_IO, m_sError);
   if (m_hEvent) OsSetEvent(m_hEvent);
+  // No device node tells of a network port that went away.
+  if (m_fSocket) VdlNotifyPortGone(m_sPath);
   return m_nError;
 }
 

@@ -8,6 +8,7 @@
 
 #include "GuiFixture.h"
 #include "Ser2net.h"
+#include "Vandrel.h"
 #include "qtDialogs.h"
 #include "uAppConfig.h"
 
@@ -80,16 +81,23 @@ private slots:
     QCOMPARE(g_oAppConfig->NetworkPorts(), std::vector<std::string>{server.Socket(0)});
   }
 
+  // The window says so at once, as for an unplugged adapter; the next read
+  // finds no server.
   void aDroppedConnectionIsADisconnectedPort() {
     readersim::TReaderSim& sim = f->StartSim("rd0", TGuiFixture::Lanyx());
     auto server = std::make_unique<TSer2net>(std::vector<std::string>{sim.SlavePath()}, f->Path(""));
+    const std::string url = server->Rfc2217(0);
     f->SetPorts({});
-    g_oAppConfig->SetNetworkPorts({server->Rfc2217(0)});
+    g_oAppConfig->SetNetworkPorts({url});
     f->NewWindow();
-    QCOMPARE(f->Win().CurrPort(), server->Rfc2217(0));
+    f->OpenMenu("miPort");
+    f->MenuItem("miPort", url)->trigger();
+    QCOMPARE(f->Win().CurrPort(), url);
     server.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(f->Status(), "The reader's port " + url + " was disconnected.", 5000);
     f->Click("btnRead");
-    QCOMPARE(f->Status(), "Error port.");
+    QCOMPARE(f->Status(), "Error " + std::to_string(VDL_E_NET_CONNECT) + ": Cannot connect to " + url.substr(10) +
+                              ": Connection refused.");
   }
 };
 

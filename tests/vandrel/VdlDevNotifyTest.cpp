@@ -6,7 +6,10 @@
 #include "osEvents.h"
 #include "osMessages.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -112,4 +115,29 @@ TEST(DevNotify, RecordAndHandleChecks) {
   EXPECT_EQ(VDL_DD_GetNextMessage(hNotify, &nKind, &nParam), VDL_E_NO_MORE_ITEMS);
   EXPECT_EQ(VDL_CloseHandle(hNotify), 0);
   EXPECT_EQ(VDL_DD_GetNextMessage(hNotify, &nKind, &nParam), VDL_E_INVALID_HANDLE);
+}
+
+// No device node tells of a network port that went away: its connection's
+// end does, as a removal.
+TEST_F(DevNotifyTest, ANetworkPortWhoseConnectionEndsIsRemoved) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  const std::string name = "socket://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  const std::u16string name16(name.begin(), name.end());
+  TVdlPortParams oParams{};
+  oParams.m_pName = name16.c_str();
+  oParams.m_nKind = VDL_PORT_KIND_SERIAL;
+  oParams.m_nBaudRate = 9600;
+  uintptr_t hPort = 0;
+  ASSERT_EQ(VDL_Port_Open(&hPort, &oParams), 0);
+  ::close(::accept(listener, nullptr, nullptr));
+  EXPECT_EQ(NextKinds(), std::vector<uint32_t>{VDL_DD_REMOVED});
+  EXPECT_EQ(VDL_CloseHandle(hPort), 0);
+  ::close(listener);
 }

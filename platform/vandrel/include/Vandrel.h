@@ -55,6 +55,7 @@
 // subscription (the listed names only). Each batch of changes queues one
 // message per change, of kind VDL_DD_ARRIVED, VDL_DD_REMOVED or
 // VDL_DD_CHANGED, and posts the record's message to its receiver once.
+// A network port whose connection ends queues a VDL_DD_REMOVED message too.
 // VDL_DD_GetNextMessage gives 0 while it takes a message, VDL_E_NO_MORE_ITEMS
 // when the queue is empty.
 //
