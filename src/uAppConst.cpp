@@ -80,7 +80,8 @@ const std::array<TResStringEntry, 77> g_aTable = {{
     {rsReaderPortGone, 90, "The reader's port %s was disconnected."},
     {rsNetworkPortTitle, 91, "Network port"},
     {rsNetworkPortPrompt, 92, "Port of a serial device server, rfc2217://HOST:PORT or socket://HOST:PORT:"},
-    {rsNetworkPortInvalid, 93, "%s is not the name of a network port. Write rfc2217://HOST:PORT or socket://HOST:PORT."},
+    {rsNetworkPortInvalid, 93,
+     "%s is not the name of a network port. Write rfc2217://HOST:PORT or socket://HOST:PORT."},
     // the result texts that the program adds
     {rsNoPortOpened, 80, "No serial port could be opened."},
     {rsUnknownStatus, 81, "The reader reported an unknown status."},

@@ -151,8 +151,8 @@ int32_t TVdlPort::OpenNetwork(const std::string& AName, const TVdlLineSettings& 
                               std::shared_ptr<TVdlPort>& VPort) {
   TVdlNetAddress oAddress;
   if (!VdlParseNetworkName(AName, oAddress))
-    return VdlFail(VDL_E_INVALID_ARG, "Cannot open " + AName +
-                                          ": a network port is named rfc2217://HOST:PORT or socket://HOST:PORT.");
+    return VdlFail(VDL_E_INVALID_ARG,
+                   "Cannot open " + AName + ": a network port is named rfc2217://HOST:PORT or socket://HOST:PORT.");
   TOsFd fd;
   std::unique_ptr<TVdlTelnet> pTelnet;
   if (int32_t r = VdlOpenNetwork(oAddress, ASettings, fd, pTelnet)) return r;

@@ -1,12 +1,12 @@
 // Device notifications: the message posted to the receiver and the queue
 // that VDL_DD_GetNextMessage drains.
 
+#include "Loopback.h"
 #include "Vandrel.h"
 #include "VdlTestPty.h"
 #include "osEvents.h"
 #include "osMessages.h"
 
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,15 +120,9 @@ TEST(DevNotify, RecordAndHandleChecks) {
 // No device node tells of a network port that went away: its connection's
 // end does, as a removal.
 TEST_F(DevNotifyTest, ANetworkPortWhoseConnectionEndsIsRemoved) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(listener, 1), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
-  const std::string name = "socket://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  int nPort = 0;
+  const int listener = LoopbackSocket(1, nPort);
+  const std::string name = "socket://127.0.0.1:" + std::to_string(nPort);
   const std::u16string name16(name.begin(), name.end());
   TVdlPortParams oParams{};
   oParams.m_pName = name16.c_str();

@@ -198,15 +198,7 @@ enum class TPeerFault {
 class TFakeServer {
 public:
   explicit TFakeServer(TPeerFault AFault) : m_nFault(AFault) {
-    m_hListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(m_hListen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_hListen, 1) != 0 ||
-        ::getsockname(m_hListen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-      throw std::runtime_error("cannot listen");
-    m_nPort = ntohs(a.sin_port);
+    m_hListen = LoopbackSocket(1, m_nPort);
     m_oThread = std::thread([this] { Serve(); });
   }
   ~TFakeServer() {
@@ -489,21 +481,16 @@ TEST(NetPort, ConnectFailures) {
 
 // A listener whose queue is full takes no connection: the connect times out.
 TEST(NetPort, ConnectTimesOut) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(listener, 0), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  int nPort = 0;
+  const int listener = LoopbackSocket(0, nPort);
+  const sockaddr_in a = LoopbackAddress(nPort);
   std::vector<int> fillers;
   for (int i = 0; i < 4; ++i) {
     fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-    ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::connect(fillers.back(), reinterpret_cast<const sockaddr*>(&a), sizeof a);
   }
   uintptr_t port = 0;
-  const std::string shown = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+  const std::string shown = "127.0.0.1:" + std::to_string(nPort);
   EXPECT_EQ(OpenPort("socket://" + shown, port), VDL_E_NET_CONNECT);
   EXPECT_EQ(std::string(VDL_GetErrorText(VDL_E_NET_CONNECT)), "Cannot connect to " + shown + ": Connection timed out.");
   for (int fd : fillers) ::close(fd);
