@@ -37,14 +37,12 @@ bool IsDigits(const std::string& AText) {
   return !AText.empty() && AText.find_first_not_of("0123456789") == std::string::npos;
 }
 
-std::string Shown(const TVdlNetAddress& A) { return A.m_sShown; }
-
 int32_t ConnectFailure(const TVdlNetAddress& A, const std::string& AWhy) {
-  return VdlFail(VDL_E_NET_CONNECT, "Cannot connect to " + Shown(A) + ": " + AWhy + ".");
+  return VdlFail(VDL_E_NET_CONNECT, "Cannot connect to " + A.m_sShown + ": " + AWhy + ".");
 }
 
 int32_t ProtocolFailure(const TVdlNetAddress& A, const std::string& AWhy) {
-  return VdlFail(VDL_E_NET_PROTOCOL, "The server at " + Shown(A) + " " + AWhy + ".");
+  return VdlFail(VDL_E_NET_PROTOCOL, "The server at " + A.m_sShown + " " + AWhy + ".");
 }
 
 // One address: 0 with the socket in VFd, else the errno of the attempt.
@@ -84,7 +82,7 @@ int32_t Connect(const TVdlNetAddress& A, TOsFd& VFd) {
   const int nGai = getaddrinfo(A.m_sHost.c_str(), A.m_sPort.c_str(), &oHints, &pList);
   if (nGai == EAI_NONAME || nGai == EAI_NODATA)
     return ConnectFailure(A, "unknown host " + A.m_sHost + " (" + gai_strerror(nGai) + ")");
-  if (nGai == EAI_MEMORY) return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot connect to " + Shown(A) + ": out of memory.");
+  if (nGai == EAI_MEMORY) return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot connect to " + A.m_sShown + ": out of memory.");
   if (nGai != 0)
     return ConnectFailure(A, "the host " + A.m_sHost + " cannot be looked up (" +
                                  (nGai == EAI_SYSTEM ? VdlSysText(errno) : std::string(gai_strerror(nGai))) + ")");
@@ -189,7 +187,7 @@ private:
       for (TLineRequest& r : m_aRequests) {
         if (r.m_nRequest != oAnswer.m_nRequest || r.m_fAnswered) continue;
         if (oAnswer.m_aValue != r.m_aValue)
-          return VdlFail(VDL_E_PORT_CONFIG, "The server at " + Shown(m_oAddr) + " set the " + r.m_sWhat + " to " +
+          return VdlFail(VDL_E_PORT_CONFIG, "The server at " + m_oAddr.m_sShown + " set the " + r.m_sWhat + " to " +
                                                 ValueText(oAnswer.m_aValue) + " instead of " + ValueText(r.m_aValue) +
                                                 ".");
         m_nAwaited -= r.m_fAwaited;

@@ -209,8 +209,9 @@ void TVdlPort::Wake() {
 // instead of sitting out its timeout.
 int32_t TVdlPort::FailLocked(const std::string& AText) {
   if (m_nError) return LineFailureLocked();
-  m_sError = "The port " + m_sPath + " stopped working (" + AText +
-             "). Check that the adapter is plugged in, then choose the port again.";
+  m_sError = "The port " + m_sPath + " stopped working (" + AText + "). Check that " +
+             (m_fSocket ? "the server runs and can be reached" : "the adapter is plugged in") +
+             ", then choose the port again.";
   m_nError = VdlFail(VDL_E_PORT_IO, m_sError);
   if (m_hEvent) OsSetEvent(m_hEvent);
   // No device node tells of a network port that went away.

@@ -1,5 +1,5 @@
 #pragma once
-// The port library: serial ports, the port list, device notifications and a
+// The port library: serial and network ports, the port list, device notifications and a
 // debug log, behind the interface of the reader maker's library. The functions
 // have C linkage, as the maker's library exports them, so that a build can
 // bind either library by the same names.
