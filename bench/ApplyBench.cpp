@@ -13,6 +13,7 @@
 #include "MainLogic.h"
 #include "cliApply.h"
 #include "uAppDoc.h"
+#include "uPortLibrary.h"
 
 namespace {
 

@@ -13,41 +13,23 @@
 
 #include "LanyxK1.h"
 #include "ReaderSim.h"
+#include "VirtualReaders.h"
 
 class TReaders {
 public:
-  TReaders() {
-    const char* tmp = std::getenv("TMPDIR");
-    m_sDir = std::string(tmp && *tmp ? tmp : "/tmp") + "/pellox-bench-XXXXXX";
-    if (!mkdtemp(m_sDir.data())) std::abort();
-  }
-  ~TReaders() {
-    CloseReaderPort();
-    m_aSims.clear();
-    for (const std::string& f : m_aFiles) unlink(f.c_str());
-    rmdir(m_sDir.c_str());
-  }
-  TReaders(const TReaders&) = delete;
-  TReaders& operator=(const TReaders&) = delete;
+  ~TReaders() { CloseReaderPort(); }
 
   const std::string& Add(readersim::TReaderSimOptions AOptions) {
-    AOptions.m_sLink = m_sDir + "/rd" + std::to_string(m_aSims.size());
-    m_aSims.push_back(std::make_unique<readersim::TReaderSim>(AOptions));
-    m_aSims.back()->Start();
-    return m_aSims.back()->Path();
+    AOptions.m_sLink.clear();
+    return m_oReaders.Start(std::move(AOptions), "rd" + std::to_string(m_oReaders.Count())).Path();
   }
   // The pty slave of the reader added as AIndex-th.
-  const std::string& Slave(size_t AIndex) const { return m_aSims.at(AIndex)->SlavePath(); }
+  const std::string& Slave(size_t AIndex) const { return m_oReaders.At(AIndex).SlavePath(); }
   // A file in the folder that goes with it.
-  std::string File(const std::string& AName) {
-    m_aFiles.push_back(m_sDir + "/" + AName);
-    return m_aFiles.back();
-  }
+  std::string File(const std::string& AName) const { return m_oReaders.File(AName); }
 
 private:
-  std::string m_sDir;
-  std::vector<std::unique_ptr<readersim::TReaderSim>> m_aSims;
-  std::vector<std::string> m_aFiles;
+  TVirtualReaders m_oReaders{"pellox-bench-"};
 };
 
 inline double Seconds(std::chrono::steady_clock::duration A) { return std::chrono::duration<double>(A).count(); }

@@ -12,10 +12,10 @@
 
 #include "BenchSupport.h"
 #include "LanyxK1.h"
-#include "MainLogic.h"
 #include "Ser2net.h"
 #include "cliApply.h"
 #include "uAppDoc.h"
+#include "uPortLibrary.h"
 
 namespace {
 

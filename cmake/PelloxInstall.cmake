@@ -16,15 +16,17 @@ list(JOIN pellox_domain_parts "." pellox_reverse_domain)
 set(PELLOX_APP_ID "${pellox_reverse_domain}.Pellox")
 set(PELLOX_MIME_TYPE "application/x-pellox-rcf")
 
-# Beside the program: the shipped language files and the help file, which
-# help/ compiles there.
+# The built program's folder (scripts start build/<preset>/src/Pellox). Beside
+# the program: the shipped language files and the help file, which help/
+# compiles there.
+set(PELLOX_PROGRAM_DIR "${PROJECT_BINARY_DIR}/src")
 file(GLOB PELLOX_LANGUAGE_FILES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Languages/*.lng")
-set(PELLOX_HELP_FILE "${PROJECT_BINARY_DIR}/src/Pellox.chm")
-# The program's icon, drawn once large and once on the 16-pixel grid; src/
+set(PELLOX_HELP_FILE "${PELLOX_PROGRAM_DIR}/Pellox.chm")
+# The program's icon, drawn once large and once on the 16-pixel grid; src/gui/
 # renders it to PNG at these sizes for the window and the About box, and the
 # hicolor theme gets the large drawing and every rendering.
-set(PELLOX_ICON_SVG "${PROJECT_SOURCE_DIR}/src/icons/Pellox.svg")
-set(PELLOX_ICON_SVG_16 "${PROJECT_SOURCE_DIR}/src/icons/Pellox-16.svg")
+set(PELLOX_ICON_SVG "${PROJECT_SOURCE_DIR}/src/gui/icons/Pellox.svg")
+set(PELLOX_ICON_SVG_16 "${PROJECT_SOURCE_DIR}/src/gui/icons/Pellox-16.svg")
 set(PELLOX_ICON_SIZES 16 24 32 48 64 96 128 256)
 set(PELLOX_ICON_PNG_DIR "${PROJECT_BINARY_DIR}/src/icons")
 set(PELLOX_ICON_PNGS)

@@ -13,6 +13,18 @@ function(pellox_gtest name)
     ENVIRONMENT "PELLOX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR};${T_ENV}")
 endfunction()
 
+# pellox_gui_test(NAME SOURCES...): a Qt Test program of the main window,
+# offscreen, on the gui fixture (tests/gui/GuiFixture.h).
+function(pellox_gui_test name)
+  pellox_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PRIVATE gui_fixture)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES
+    WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C")
+endfunction()
+
 add_custom_target(fuzzers)
 
 # pellox_fuzzer(NAME SOURCES... LIBS ...): the fuzz target NAME, whose inputs

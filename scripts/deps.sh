@@ -1,7 +1,7 @@
 # Sourced by scripts/run, scripts/test and scripts/package: installs the Debian packages the
 # build needs, only those that are missing, so a second run is quick.
 PELLOX_PACKAGES=(
-  build-essential cmake pkg-config clang libclang-rt-14-dev
+  build-essential cmake pkg-config clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcurl4-openssl-dev libssl-dev libzip-dev nlohmann-json3-dev libchm-dev fp-utils librsvg2-bin

@@ -74,10 +74,7 @@ int32_t HexToLangId(const std::string& AText) {
   if (AText.empty()) return 0;
   uint64_t v = 0;
   for (char c : AText) {
-    int d = (c >= '0' && c <= '9')   ? c - '0'
-            : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-            : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                     : -1;
+    const int d = HexDigitValue(c);
     if (d < 0) return 0;
     v = v * 16 + static_cast<unsigned>(d);
     if (v > 0xFFFFFFFFull) return 0;

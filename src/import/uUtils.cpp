@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -65,7 +66,7 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool IsHexDigit(char c) { return HexDigitValue(c) >= 0; }
 
 [[noreturn]] void RaiseInvalidInteger(const std::string& AToken) {
   throw EConvertError("'" + AToken + "' is not a valid integer value");
@@ -278,12 +279,80 @@ bool SameMaskChar(char A, char B) { return LowerAscii(A) == LowerAscii(B); }
 
 }  // namespace
 
+int HexDigitValue(char AChar) {
+  if (AChar >= '0' && AChar <= '9') return AChar - '0';
+  const char c = LowerAscii(AChar);
+  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
 char LowerAscii(char AChar) { return (AChar >= 'A' && AChar <= 'Z') ? static_cast<char>(AChar - 'A' + 'a') : AChar; }
 
 std::string LowerAscii(std::string_view AText) {
   std::string lower(AText);
   for (char& c : lower) c = LowerAscii(c);
   return lower;
+}
+
+namespace {
+
+// The length of the UTF-8 sequence at the start of AText; 0 when it is none.
+size_t Utf8Length(std::string_view AText) {
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(AText[i]); };
+  const unsigned char lead = b(0);
+  size_t n;
+  uint32_t cp;
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+    cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+    cp = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (AText.size() < n) return 0;
+  for (size_t i = 1; i < n; ++i) {
+    if ((b(i) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b(i) & 0x3F);
+  }
+  // Overlong forms, surrogates and code points beyond Unicode are no UTF-8.
+  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+}  // namespace
+
+std::string OutsideText(std::string_view AText, size_t AMaxChars) {
+  std::string out;
+  size_t chars = 0;
+  char hex[8];
+  for (size_t i = 0; i < AText.size(); ++chars) {
+    if (chars == AMaxChars) {
+      out += "...";
+      break;
+    }
+    const size_t n = Utf8Length(AText.substr(i));
+    const unsigned char c = static_cast<unsigned char>(AText[i]);
+    if (n == 0 || c < 0x20 || c == 0x7F) {
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+      ++i;
+      continue;
+    }
+    const unsigned char next = n == 2 ? static_cast<unsigned char>(AText[i + 1]) : 0;
+    if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      std::snprintf(hex, sizeof hex, "\\u%04X", next);
+      out += hex;
+    } else {
+      out.append(AText.substr(i, n));
+    }
+    i += n;
+  }
+  return out;
 }
 
 bool MatchMask(const std::string& AMask, const std::string& AText) {

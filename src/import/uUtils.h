@@ -26,9 +26,18 @@ int ScanStr(const std::string& AInput, const std::string& AFormat, std::initiali
 // VPos is 1-based; it becomes 0 when nothing is left.
 std::string NextToken(const std::string& AText, char ASep, int& VPos);
 bool MatchMask(const std::string& AMask, const std::string& AText);
+// The value of a hexadecimal digit (either case), -1 for any other character.
+int HexDigitValue(char AChar);
+
 // ASCII letters in lower case, every other byte (UTF-8 included) as it is.
 char LowerAscii(char AChar);
 std::string LowerAscii(std::string_view AText);
+// Text from outside (a server, a file) made fit for a message or a terminal:
+// control characters and bytes that are no UTF-8 written as \xNN (C1
+// controls as \u00NN), and a text of more than AMaxChars characters cut
+// there, the cut marked with "...".
+inline constexpr size_t OUTSIDE_TEXT_CHARS = 200;
+std::string OutsideText(std::string_view AText, size_t AMaxChars = OUTSIDE_TEXT_CHARS);
 
 // Any output may be null. Raises EOSError when the URL does not parse.
 // Built in pellox_url, the one target that links libcurl.

@@ -33,7 +33,7 @@ protected:
     m_pServer = std::make_unique<TSer2net>(devices, m_oTmp.Path());
     setenv("PELLOX_EXTRA_PORTS", "", 1);
   }
-  TReaderSim& Sim(size_t AIndex = 0) { return *m_aReaders.at(AIndex); }
+  TReaderSim& Sim(size_t AIndex = 0) { return m_oTmp.At(AIndex); }
   std::string Url(bool ATelnet, size_t AIndex = 0) const {
     return ATelnet ? m_pServer->Rfc2217(AIndex) : m_pServer->Socket(AIndex);
   }

@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-extern char** environ;
+#include "ChildProcess.h"
 
 struct TCliRun {
   int m_nExit = -1;
@@ -28,22 +27,15 @@ struct TCliRun {
 inline TCliRun RunCli(const std::vector<std::string>& AArgs) {
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-  std::vector<std::string> words = {PELLOX_CLI_PATH};
-  words.insert(words.end(), AArgs.begin(), AArgs.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, PELLOX_CLI_PATH, &fa, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
+  TChildStart start;
+  start.m_aArgv = {PELLOX_CLI_PATH};
+  start.m_aArgv.insert(start.m_aArgv.end(), AArgs.begin(), AArgs.end());
+  start.m_oOut = {out[1]};
+  start.m_oErr = {err[1]};
+  const pid_t pid = SpawnChild(start);
   close(out[1]);
   close(err[1]);
-  if (rc != 0) throw std::runtime_error("posix_spawn failed");
+  if (pid < 0) throw std::runtime_error("posix_spawn failed");
 
   TCliRun r;
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};

@@ -245,8 +245,23 @@ private slots:
     std::copy(path.begin(), path.end(), block.begin());
     SetDialogScript({mrNo});
     f->Win().WMCopyData(1, 522, block.data());
-    QCOMPARE(ShownTexts(), std::vector<std::string>{"Save changes?"});
+    // Answered before any box: the second copy must not wait for the user.
+    QVERIFY(ShownDialogs().empty());
+    QTRY_COMPARE(ShownTexts(), std::vector<std::string>{"Save changes?"});
     QCOMPARE(Doc().FileName(), f->Path("sent.rcf"));
+  }
+
+  void secondCopyRequestWithPathBytes() {
+    f->NewWindow();
+    // A Linux file name need not be UTF-8; the bytes name the file.
+    const std::string path = f->Path("\xff\xfe-latin1-\xe9.rcf");
+    f->Win().WMCopyData(COPYDATA_OPEN_DOC_BYTES, static_cast<uint32_t>(path.size()), path.data());
+    QTRY_COMPARE(Doc().FileName(), path);
+    const std::string withZero = f->Path("a.rcf") + std::string(1, '\0') + "b";
+    f->Win().WMCopyData(COPYDATA_OPEN_DOC_BYTES, static_cast<uint32_t>(withZero.size()), withZero.data());
+    QCoreApplication::processEvents();
+    QCOMPARE(Doc().FileName(), path);
+    QVERIFY(ShownDialogs().empty());
   }
 
   void storedPositionPlacesTheWindow_data() {

@@ -11,7 +11,7 @@
 #include "uAppUtils.h"
 
 TGuiFixture::TGuiFixture() {
-  std::filesystem::create_directories(m_oDir.File("config"));
+  std::filesystem::create_directories(m_oReaders.File("config"));
   // A reader that never answers keeps the port list from being empty on a
   // machine without serial ports, so that a search behaves the same everywhere.
   readersim::TReaderSimOptions idle = Fast();
@@ -27,7 +27,7 @@ TGuiFixture::TGuiFixture() {
 
 TGuiFixture::~TGuiFixture() {
   m_pWin.reset();
-  m_aSims.clear();
+  m_oReaders.Stop();
   m_pIdle.reset();
   g_oAppConfig.reset();
   ClearDialogScript();
@@ -46,10 +46,8 @@ readersim::TReaderSimOptions TGuiFixture::Lanyx() {
 }
 
 readersim::TReaderSim& TGuiFixture::StartSim(const std::string& AName, readersim::TReaderSimOptions AOptions) {
-  AOptions.m_sLink = Path(AName);
-  m_aSims.push_back(std::make_unique<readersim::TReaderSim>(std::move(AOptions)));
-  m_aSims.back()->Start();
-  return *m_aSims.back();
+  AOptions.m_sLink.clear();
+  return m_oReaders.Start(std::move(AOptions), AName);
 }
 
 void TGuiFixture::SetPorts(const std::vector<std::string>& ANames) {

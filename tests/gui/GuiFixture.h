@@ -16,6 +16,7 @@
 #include "Main.h"
 #include "ReaderSim.h"
 #include "TestSupport.h"
+#include "VirtualReaders.h"
 #include "uAppDoc.h"
 
 class TGuiFixture {
@@ -25,12 +26,12 @@ public:
 
   // A reader on the link "<folder>/<AName>"; unpaced unless the options say so.
   readersim::TReaderSim& StartSim(const std::string& AName, readersim::TReaderSimOptions AOptions = Fast());
-  void StopSims() { m_aSims.clear(); }
+  void StopSims() { m_oReaders.Stop(); }
   static readersim::TReaderSimOptions Fast();
   // A fast Lanyx-K1 with newer firmware.
   static readersim::TReaderSimOptions Lanyx();
 
-  std::string Path(const std::string& AName) const { return m_oDir.File(AName); }
+  std::string Path(const std::string& AName) const { return m_oReaders.File(AName); }
   // The ports the window may see, as links in the private folder, after a
   // reader that never answers ("idle").
   void SetPorts(const std::vector<std::string>& ANames);
@@ -67,11 +68,10 @@ public:
 
 private:
   // Short: the port names must fit the port library's name field.
-  TTempDir m_oDir{"pg", "/tmp"};
-  TScopedEnv m_oConfigHome{"XDG_CONFIG_HOME", m_oDir.File("config")};
+  TVirtualReaders m_oReaders{"pg", "/tmp"};
+  TScopedEnv m_oConfigHome{"XDG_CONFIG_HOME", m_oReaders.File("config")};
   TScopedEnv m_oPorts{"PELLOX_EXTRA_PORTS", ""};
-  std::unique_ptr<readersim::TReaderSim> m_pIdle;
-  std::vector<std::unique_ptr<readersim::TReaderSim>> m_aSims;
+  std::unique_ptr<readersim::TReaderSim> m_pIdle;  // stays when the others stop
   std::unique_ptr<TfmMain> m_pWin;
 };
 

@@ -8,7 +8,6 @@
 
 #include "GuiFixture.h"
 #include "Ser2net.h"
-#include "Vandrel.h"
 #include "qtDialogs.h"
 #include "uAppConfig.h"
 
@@ -96,8 +95,10 @@ private slots:
     server.reset();
     QTRY_COMPARE_WITH_TIMEOUT(f->Status(), "The reader's port " + url + " was disconnected.", 5000);
     f->Click("btnRead");
-    QCOMPARE(f->Status(), "Error " + std::to_string(VDL_E_NET_CONNECT) + ": Cannot connect to " + url.substr(10) +
-                              ": Connection refused.");
+    const QString status = QString::fromStdString(f->Status());
+    QVERIFY2(status.startsWith("Error -") && status.endsWith(QString::fromStdString(
+                                                 ": Cannot connect to " + url.substr(10) + ": Connection refused.")),
+             qPrintable(status));
   }
 };
 

@@ -19,6 +19,7 @@
 #include "uErrors.h"
 #include "uIniLanguage.h"
 #include "uLangObject.h"
+#include "uReaderSession.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ class TRdKeysTest : public QObject {
   void Open() {
     dlg = std::make_unique<TfmRdKeys>(&f->Win());
     dlg->SetDoc(&Doc());
+    dlg->SetSession(&DefaultReaderSession());
     dlg->show();
     dlg->activateWindow();
     QTRY_VERIFY(QApplication::activeWindow() == dlg.get());

@@ -2,12 +2,14 @@
 // whole, a damaged one not at all, and never a crash of the reader's caller.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <random>
 
 #include "HtmlHelp.h"
+#include "SpecialFiles.h"
 #include "TestSupport.h"
 #include "osIsolated.h"
 
@@ -83,6 +85,39 @@ INSTANTIATE_TEST_SUITE_P(
                     TDamage{"HeaderOnly", [](const std::string& A) { return A.substr(0, 96); }},
                     TDamage{"CrashesTheLibrary", [](const std::string& A) { return WithBrokenDecompressor(A); }}),
     [](const testing::TestParamInfo<TDamage>& AInfo) { return std::string(AInfo.param.name); });
+
+struct TOtherKind {
+  const char* name;
+  bool (*make)(const std::string& APath);
+};
+
+class OtherKindOfHelpFileTest : public HelpFileTest, public testing::WithParamInterface<TOtherKind> {};
+
+// Refused before the library looks at it: nothing blocks or loops in the child.
+TEST_P(OtherKindOfHelpFileTest, GivesNothing) {
+  const std::string path = m_oDir.File("Pellox.chm");
+  ASSERT_TRUE(GetParam().make(path));
+  THelpObjects objects;
+  EXPECT_FALSE(ReadHelpFile(path, objects));
+  EXPECT_TRUE(objects.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OtherKindOfHelpFileTest,
+    testing::Values(
+        TOtherKind{"Fifo", [](const std::string& P) { return ::mkfifo(P.c_str(), 0600) == 0; }},
+        TOtherKind{"SymlinkLoop", [](const std::string& P) { return ::symlink(P.c_str(), P.c_str()) == 0; }},
+        TOtherKind{"Folder", [](const std::string& P) { return ::mkdir(P.c_str(), 0700) == 0; }},
+        TOtherKind{"Empty", [](const std::string& P) { return MakeSparseFile(P, 0); }},
+        TOtherKind{"AboveTheLimit", [](const std::string& P) { return MakeSparseFile(P, MAX_HELP_FILE_BYTES + 1); }}),
+    [](const testing::TestParamInfo<TOtherKind>& AInfo) { return std::string(AInfo.param.name); });
+
+TEST(HelpFileTimeTest, GrowsWithTheFileFromHalfASecond) {
+  EXPECT_EQ(ReadHelpTimeoutMs(0), 500);
+  EXPECT_EQ(ReadHelpTimeoutMs(4u << 20), 1524);
+  EXPECT_EQ(ReadHelpTimeoutMs(uint64_t(1) << 40), ReadHelpTimeoutMs(MAX_HELP_FILE_BYTES))
+      << "bounded by the size limit";
+}
 
 TEST_F(HelpFileTest, MissingFileOrLibraryGivesNothing) {
   THelpObjects objects;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "uAppUtils.h"
+#include "uAppUtilsGui.h"
 
 class TRecordedOpens {
 public:
@@ -52,9 +52,11 @@ private:
   TScopedEnv m_oPath{"PATH", m_oDir.File("bin") + ":/usr/bin:/bin"};
 };
 
-// Puts a help file where ShowHelpFile looks for it, and removes it again.
+// Puts a help file where ShowHelpFile looks for it, and removes it again
+// (with no bytes: only removes what the test put there).
 class TPlacedHelpFile {
 public:
+  TPlacedHelpFile() = default;
   explicit TPlacedHelpFile(const std::string& ABytes) { WriteFile(HelpFileName(), ABytes); }
   ~TPlacedHelpFile() {
     std::error_code ec;

@@ -10,6 +10,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <random>
 
 #include "DlgHelp.h"
@@ -96,12 +99,28 @@ private slots:
     QTest::newRow("random bytes") << Bytes(noise) << true;
     QTest::newRow("crashes the library") << Bytes(CrashingFile(good)) << true;
     QTest::newRow("no library") << Bytes(good) << false;
+    // Not a file to read: a name of another kind stands in for the bytes.
+    QTest::newRow("symbolic link loop") << QByteArray("@loop") << true;
+    QTest::newRow("fifo") << QByteArray("@fifo") << true;
+    QTest::newRow("folder") << QByteArray("@folder") << true;
   }
   void everyFailureGivesTheOneMessage() {
     QFETCH(QByteArray, file);
     QFETCH(bool, library);
     std::unique_ptr<TPlacedHelpFile> placed;
-    if (!file.isEmpty()) placed = std::make_unique<TPlacedHelpFile>(file.toStdString());
+    const std::string help = HelpFileName();
+    if (file == "@loop") {
+      QCOMPARE(::symlink(help.c_str(), help.c_str()), 0);
+    } else if (file == "@fifo") {
+      QCOMPARE(::mkfifo(help.c_str(), 0600), 0);
+    } else if (file == "@folder") {
+      QVERIFY(std::filesystem::create_directory(help));
+    }
+    if (file.startsWith('@')) {
+      placed = std::make_unique<TPlacedHelpFile>();
+    } else if (!file.isEmpty()) {
+      placed = std::make_unique<TPlacedHelpFile>(file.toStdString());
+    }
     if (!library) QVERIFY(!LoadHtmlHelp("libchm-absent.so.1"));
     f->Trigger("actHelpContents");
     LoadHtmlHelp();

@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "MainLogic.h"
 #include "TestSupport.h"
+#include "uPortLibrary.h"
 #include "vdlPortList.h"
 
 namespace {

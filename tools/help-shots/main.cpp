@@ -43,7 +43,7 @@
 #include "qtDialogs.h"
 #include "uAppConfig.h"
 #include "uAppDoc.h"
-#include "uAppUtils.h"
+#include "uAppUtilsGui.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "MainLogic.h"
-#include "Vandrel.h"
 #include "cliArgs.h"
 #include "uAppDoc.h"
+#include "uPortLibrary.h"
 #include "uUtils.h"
 
 namespace {
@@ -50,7 +50,7 @@ TApplyPlan MakePlan(TAppDoc& ADoc, bool AKeys, bool ACodeKey, bool ATwoStopBits)
 }
 
 TApplyResult& Failure(TApplyResult& VResult, int32_t ACode) {
-  VResult.m_nOutcome = ACode == RD_NO_ANSWER || ACode == VDL_E_PORT_NOT_EXIST ? ao_NoReader : ao_Failed;
+  VResult.m_nOutcome = IsNoReader(ACode) ? ao_NoReader : ao_Failed;
   VResult.m_sMessage = ResultText(ACode);
   return VResult;
 }
@@ -64,7 +64,7 @@ TApplyResult ApplyToPort(const TApplyPlan& APlan, const std::string& APort) {
     session.SetPort(APort);
     if (const int32_t opened = session.Reopen(); opened < 0) return Failure(r, opened);
     uint32_t info = 0;
-    const int32_t asked = session.Connection().RdGetVersion(info);
+    const int32_t asked = session.RdGetVersion(info);
     // Silence is no reader; a port failure closed the connection. Any other
     // answer comes from a reader, which may still take the configuration.
     if (asked == RD_NO_ANSWER || !session.IsOpen()) return Failure(r, asked);

@@ -11,6 +11,7 @@
 #include "uAppConfig.h"
 #include "uAppDoc.h"
 #include "uAppUtils.h"
+#include "uPortLibrary.h"
 #include "uUtils.h"
 
 namespace {

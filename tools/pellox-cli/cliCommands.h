@@ -5,7 +5,7 @@
 // the caller.
 // Reader and port failures raise Exception (exit status 1), file failures
 // EFileError and bad values ECliUsage (2), a search without a reader ENoReader (3).
-// Reader commands need a started TPortLibrary (MainLogic.h).
+// Reader commands need a started TPortLibrary (uPortLibrary.h).
 
 #include <functional>
 #include <string>

@@ -69,15 +69,15 @@ std::string DocumentText(const TCliReport& R) {
     if (R.m_fChangeFormat) s += Check(*R.m_fChangeFormat, Caption("chkOutFormat", "Change format"));
     for (const TUidPageText& page : UidPages) s += PageLines(page, f, R.m_fOldVersion);
   }
-  if (R.m_aKey) s += Labelled(Caption("labKey", "Key:"), KeyDisplayText(*R.m_aKey));
+  if (R.m_aKey) s += Labelled(Caption("labKey", "Key:"), KeyToDottedHex(*R.m_aKey));
   if (R.m_nBlock) s += Labelled(Caption("labBlockN", "Block #:"), std::to_string(*R.m_nBlock));
   if (R.m_aKeys) {
     s += FormCaption("TfmRdKeys", "Reader keys") + ":\n";
-    s += "  #   " + PadRight(LoadResString(rsKeyA), KeyDisplayText({}).size() + 2) + LoadResString(rsKeyB) + "\n";
+    s += "  #   " + PadRight(LoadResString(rsKeyA), KeyToDottedHex({}).size() + 2) + LoadResString(rsKeyB) + "\n";
     for (int i = 0; i < 16; ++i) {
       char num[8];
       std::snprintf(num, sizeof num, "  %-2d  ", i + 1);
-      s += num + KeyDisplayText((*R.m_aKeys)[0][i]) + "  " + KeyDisplayText((*R.m_aKeys)[1][i]) + "\n";
+      s += num + KeyToDottedHex((*R.m_aKeys)[0][i]) + "  " + KeyToDottedHex((*R.m_aKeys)[1][i]) + "\n";
     }
   }
   if (R.m_fWritten) s += Check(*R.m_fWritten, "Written to the reader");
@@ -85,16 +85,6 @@ std::string DocumentText(const TCliReport& R) {
 }
 
 }  // namespace
-
-std::string KeyDisplayText(const TMifKey& AKey) {
-  const std::string hex = KeyToHex(AKey);
-  std::string s;
-  for (size_t i = 0; i < hex.size(); i += 2) {
-    if (i > 0) s += '.';
-    s.append(hex, i, 2);
-  }
-  return s;
-}
 
 void ReportDocument(const TAppDoc& ADoc, bool AWithState, TCliReport& VReport) {
   VReport.m_nView = cv_Document;

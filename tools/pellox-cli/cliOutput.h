@@ -12,5 +12,3 @@
 
 std::string FormatText(const TCliReport& AReport);
 nlohmann::json FormatJson(const TCliReport& AReport);
-// The key as the window's key field shows it: "FF.FF.FF.FF.FF.FF".
-std::string KeyDisplayText(const TMifKey& AKey);

@@ -28,7 +28,9 @@ int CliCheckUpdate(const TUpdateSettings& ASettings, bool AJson, std::ostream& A
     }
     AOut << j.dump() << '\n';
   } else if (found) {
-    AOut << VersionText(info.m_nVersion) << ' ' << info.m_sFileUrl << '\n';
+    // Escaped, never cut: a terminal must not take the server's bytes for its own
+    // commands or for a line of this program, and a script gets the whole link.
+    AOut << VersionText(info.m_nVersion) << ' ' << OutsideText(info.m_sFileUrl, std::string::npos) << '\n';
   } else {
     AOut << LoadResString(rsNoUpdates) << '\n';
   }

@@ -11,6 +11,7 @@
 #include "cliLanguage.h"
 #include "cliOutput.h"
 #include "cliUpdate.h"
+#include "uPortLibrary.h"
 #include "uUtils.h"
 
 namespace {

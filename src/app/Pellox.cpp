@@ -1,0 +1,185 @@
+// The program entry: the settings, the single-copy rule, the main window and
+// the event loop. The one optional argument is a document to open in place of
+// the start document; a second copy hands it to the running one.
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DlgAbout.h"
+#include "HtmlHelp.h"
+#include "Main.h"
+#include "MainLogic.h"
+#include "osCodePage.h"
+#include "osSingleCopy.h"
+#include "qtDialogs.h"
+#include "uAppConfig.h"
+#include "uAppConst.h"
+#include "uAppUtilsGui.h"
+#include "uErrors.h"
+#include "uUpdateLeftovers.h"
+
+namespace {
+
+// The window class name, which the start-up lock shares: copies of the
+// program find each other by it.
+constexpr const char* APP_CLASS_NAME = "Pellox";
+// How long a running copy may take to come to the front. One that takes
+// longer is stopped or stuck; this copy then starts on its own.
+constexpr uint32_t COPYDATA_ANSWER_MS = 3000;
+
+// Held from the single-copy check until the main window exists, so that a
+// copy started meanwhile cannot miss this one.
+uintptr_t g_hStartMutex = 0;
+
+void CloseStartMutex() {
+  OsReleaseMutex(g_hStartMutex);
+  OsCloseMutex(g_hStartMutex);
+  g_hStartMutex = 0;
+}
+
+// The document named on the command line, absolute, so that a running copy
+// with another working folder finds it too: "pellox FILE", or "pellox ... --
+// FILE" after options of Qt's own. Empty when there is none.
+std::string DocArgument(const std::vector<std::string>& AArgs) {
+  std::string path;
+  const size_t n = AArgs.size();
+  if (n == 2 && !AArgs[1].starts_with('-'))
+    path = AArgs[1];
+  else if (n >= 3 && AArgs[n - 2] == "--")
+    path = AArgs[n - 1];
+  return path.empty() ? path : std::filesystem::absolute(path).string();
+}
+
+// VSilentCopy: a running copy was found but did not answer.
+bool CheckPrevInstance(const std::string& ADocPath, bool& VSilentCopy) {
+  g_hStartMutex = OsCreateMutex(APP_CLASS_NAME);
+  // Opening an existing lock file never fails for "already exists": every
+  // failure here is one of the system.
+  if (g_hStartMutex == 0) throw EOSError(std::string("Cannot create the start-up lock: ") + std::strerror(errno));
+  if (!OsWaitMutex(g_hStartMutex))
+    throw EOSError(std::string("Cannot take the start-up lock: ") + std::strerror(errno));
+  uintptr_t hCopy = OsFindCopy(APP_CLASS_NAME);
+  if (hCopy == 0) return true;
+  std::array<char16_t, COPYDATA_PATH_UNITS> aPath{};  // empty: only come to the front
+  const std::u16string sPath = OsUtf8ToUtf16(ADocPath);
+  TOsCopyData oData;
+  bool fFits = true;
+  std::string sLimit = std::to_string(aPath.size() - 1) + " characters";
+  if (OsUtf16ToUtf8(sPath) != ADocPath) {
+    // Bytes that are no UTF-8 would come out as other characters, naming
+    // another file: they go as they are.
+    fFits = ADocPath.size() <= OS_COPYDATA_MAX;
+    sLimit = std::to_string(OS_COPYDATA_MAX) + " bytes";
+    oData.dwData = COPYDATA_OPEN_DOC_BYTES;
+    oData.cbData = fFits ? static_cast<uint32_t>(ADocPath.size()) : 0;
+    oData.lpData = ADocPath.data();
+  } else {
+    // A path cut to the block would open another file; a longer one is not sent.
+    fFits = sPath.size() < aPath.size();
+    if (fFits) std::copy(sPath.begin(), sPath.end(), aPath.begin());
+    oData.dwData = COPYDATA_OPEN_DOC;
+    oData.cbData = sizeof aPath;
+    oData.lpData = aPath.data();
+  }
+  bool fHandled = OsSendCopyData(hCopy, oData, COPYDATA_ANSWER_MS);
+  VSilentCopy = !fHandled && errno == ETIMEDOUT;
+  OsCloseCopy(hCopy);
+  // A copy that went away before it handled the request, or does not answer,
+  // cannot come forward: this one starts instead, still holding the lock.
+  if (!fHandled) return true;
+  CloseStartMutex();
+  if (!fFits) throw Exception(ADocPath + ": the running copy takes paths of up to " + sLimit);
+  return false;
+}
+
+bool InitApp(const std::string& ADocPath, bool& VSilentCopy) {
+  g_oAppConfig = std::make_unique<TAppConfig>();  // lives until the process ends
+  g_oAppConfig->SetFileName(GetAppDataDir(false) + "/Pellox.xml");
+  g_oAppConfig->BeginUpdate();
+  if (!g_oAppConfig->SingleInstance()) return true;
+  return CheckPrevInstance(ADocPath, VSilentCopy);
+}
+
+void EndAppInit() {
+  if (g_hStartMutex != 0) CloseStartMutex();
+  g_oAppConfig->EndUpdate();
+}
+
+// The help library for the whole run; without it the help says it cannot run.
+class THtmlHelpLibrary {
+public:
+  THtmlHelpLibrary() { LoadHtmlHelp(); }
+  ~THtmlHelpLibrary() { UnloadHtmlHelp(); }
+  THtmlHelpLibrary(const THtmlHelpLibrary&) = delete;
+  THtmlHelpLibrary& operator=(const THtmlHelpLibrary&) = delete;
+};
+
+int RunApp(const std::string& ADocPath) {
+  bool fSilentCopy = false;
+  if (!InitApp(ADocPath, fSilentCopy)) return 0;
+  RemoveUpdateLeftovers();
+  THtmlHelpLibrary oHelpLibrary;
+
+  TfmMain fmMain;
+  if (fmMain.InitFailed()) {
+    EndAppInit();
+    return 1;
+  }
+  fmMain.SetStartDoc(ADocPath);
+  TfmAbout oAbout(&fmMain);
+  fmAbout = &oAbout;
+  // What the window class is on Windows: the address a second copy finds.
+  TOsCopyServer oCopyServer;
+  std::unique_ptr<QSocketNotifier> pCopyNotifier;
+  if (oCopyServer.Listen(APP_CLASS_NAME, [&fmMain](const TOsCopyData& AData) {
+        fmMain.WMCopyData(AData.dwData, AData.cbData, AData.lpData);
+      })) {
+    pCopyNotifier = std::make_unique<QSocketNotifier>(oCopyServer.Fd(), QSocketNotifier::Read);
+    QObject::connect(pCopyNotifier.get(), &QSocketNotifier::activated, pCopyNotifier.get(),
+                     [&oCopyServer] { oCopyServer.Dispatch(); });
+  } else {
+    std::fprintf(stderr, "Pellox: a second copy cannot reach this one: %s\n", std::strerror(errno));
+  }
+
+  EndAppInit();
+  fmMain.show();
+  if (fSilentCopy) {
+    // Said once this copy is the one that later starts find.
+    const std::string sText = LoadResString(rsCopyNoAnswer);
+    std::fprintf(stderr, "Pellox: %s\n", sText.c_str());
+    MessageDlg(&fmMain, sText, mtWarning, mbOK);
+  }
+  return QApplication::exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The arguments as given, before the toolkit takes its own options out.
+  const std::vector<std::string> aArgs(argv, argv + argc);
+  // First, so that a failure at start is shown, not only written to a terminal.
+  QApplication oApp(argc, argv);
+  QApplication::setApplicationName("Quorvane");
+  QApplication::setWindowIcon(MainIcon());  // every window's
+  // The desktop matches the window with its desktop entry (icon, task bar) by it.
+  QGuiApplication::setDesktopFileName(PELLOX_APP_ID);
+  try {
+    return RunApp(DocArgument(aArgs));
+  } catch (const std::exception& AError) {
+    const std::string sText = ExceptionText(AError);
+    std::fprintf(stderr, "Pellox: %s\n", sText.c_str());
+    MessageDlg(nullptr, sText, mtError, mbOK);
+    return 1;
+  }
+}

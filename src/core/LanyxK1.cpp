@@ -1,0 +1,497 @@
+#include "LanyxK1.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "LanyxK1Answer.h"
+#include "Vandrel.h"
+#include "osCodePage.h"
+#include "osEvents.h"
+#include "uErrors.h"
+
+namespace {
+
+constexpr uint8_t FRAME_START = 0x02;
+constexpr int FRAME_OVERHEAD = 6;
+constexpr int MAX_PAYLOAD = 255 - FRAME_OVERHEAD;
+constexpr uint32_t BAUD_RATE = 9600;
+constexpr uint8_t STOP_BITS_TWO = 2;
+
+constexpr uint8_t CMD_GET_VERSION = 0x28;
+constexpr uint8_t CMD_READ_CONFIG = 0x2A;
+constexpr uint8_t CMD_WRITE_CONFIG = 0x1C;
+constexpr uint8_t CMD_WRITE_CODE_KEY = 0x1A;
+constexpr uint8_t CMD_WRITE_KEY = 0x5F;
+constexpr uint8_t STATUS_OLD_FIRMWARE = 4;  // the old firmware's answer to the version query
+constexpr uint8_t PROBE_SEQ = 1;
+constexpr uint32_t PROBE_TIMEOUT_MS = 500;
+
+constexpr int COMMAND_TRIES = 3;
+constexpr uint32_t READ_TIMEOUT_MS = 1500;
+constexpr uint32_t WRITE_TIMEOUT_MS = 1000;
+
+uint32_t ReadLE32(const uint8_t* A) {
+  return uint32_t(A[0]) | uint32_t(A[1]) << 8 | uint32_t(A[2]) << 16 | uint32_t(A[3]) << 24;
+}
+
+
+int32_t OpenPort(const std::string& AName, uint32_t APortKind, bool ATwoStopBits, uintptr_t& VPort) {
+  std::u16string name = OsUtf8ToUtf16(AName);
+  TVdlPortParams params{};
+  params.m_pName = name.c_str();
+  params.m_nKind = APortKind;
+  params.m_nBaudRate = BAUD_RATE;
+  params.m_nStopBits = ATwoStopBits ? STOP_BITS_TWO : 0;
+  VPort = 0;
+  int32_t r = VDL_Port_Open(&VPort, &params);
+  if (r < 0) VPort = 0;
+  return r;
+}
+
+int32_t AskNotification(uintptr_t APort, uintptr_t AEvent) { return VDL_Port_SetNotification(APort, AEvent, 0, 0, 1); }
+
+[[noreturn]] void RaiseEventError(int AErrno) {
+  throw EOSError(std::string("Cannot create an event: ") + std::strerror(AErrno));
+}
+
+// The common judgement of an answer: status 0x55 and ADataCount data bytes.
+int32_t JudgeAnswer(const TBytes& AAnswer, size_t ADataCount) {
+  if (AAnswer.empty()) return RD_BAD_ANSWER;
+  if (AAnswer[0] != RD_STATUS_OK) return RD_STATUS_BASE - AAnswer[0];
+  if (AAnswer.size() < 1 + ADataCount) return RD_BAD_ANSWER;
+  return 0;
+}
+
+// The answer to command 0x28 (version query, probe, search): the reader
+// information word, or 0 from a reader of the old firmware (status 4).
+int32_t JudgeInfoAnswer(const TBytes& AAnswer, uint32_t& VInfo) {
+  if (!AAnswer.empty() && AAnswer[0] == STATUS_OLD_FIRMWARE) {
+    VInfo = 0;
+    return 0;
+  }
+  int32_t r = JudgeAnswer(AAnswer, 4);
+  if (r == 0) VInfo = ReadLE32(&AAnswer[1]);
+  return r;
+}
+
+// One port during a search (and the single-port probe): the port, its own
+// input event and the bytes received so far.
+class _TFindPortInfo {
+public:
+  _TFindPortInfo() : m_hEvent(OsCreateEvent()) {}
+  ~_TFindPortInfo() {
+    ClosePort();
+    if (m_hEvent) OsCloseEvent(m_hEvent);
+  }
+  _TFindPortInfo(const _TFindPortInfo&) = delete;
+  _TFindPortInfo& operator=(const _TFindPortInfo&) = delete;
+
+  void ClosePort() {
+    if (m_hPort) VDL_CloseHandle(m_hPort);
+    m_hPort = 0;
+  }
+  // Opens the port with input notification on m_hEvent; on failure the port is closed.
+  int32_t Open(const std::string& AName, uint32_t APortKind, bool ATwoStopBits) {
+    int32_t r = OpenPort(AName, APortKind, ATwoStopBits, m_hPort);
+    if (r < 0) return r;
+    int32_t n = AskNotification(m_hPort, m_hEvent);
+    if (n < 0) {
+      ClosePort();
+      return n;
+    }
+    return r;
+  }
+  // Reads what waits into the answer's assembler; true when a frame is
+  // complete and holds the version answer (a broken frame is dropped).
+  bool Poll(uint32_t& VValue);
+
+  uintptr_t m_hPort = 0;
+  uintptr_t m_hEvent = 0;
+  TAnswerAssembler m_oAnswer;
+};
+
+bool _TFindPortInfo::Poll(uint32_t& VValue) {
+  const uint32_t room = static_cast<uint32_t>(m_oAnswer.FreeCount());
+  uint32_t waiting = 0, got = 0;
+  if (VDL_Port_GetInCount(m_hPort, &waiting) < 0 || waiting == 0) return false;
+  if (VDL_Port_Read(m_hPort, m_oAnswer.FreeSpace(), std::min(waiting, room), &got) < 0) return false;
+  TBytes payload;
+  return m_oAnswer.Commit(static_cast<int>(std::min(got, room)), payload) && JudgeInfoAnswer(payload, VValue) == 0;
+}
+
+TBytes ProbeFrame() { return BuildFrame(CMD_GET_VERSION, PROBE_SEQ, {RD_PROBE_DATA}); }
+
+int32_t WriteFrame(uintptr_t APort, const TBytes& AFrame) {
+  return VDL_Port_Write(APort, AFrame.data(), static_cast<uint32_t>(AFrame.size()));
+}
+
+// The names that the port library connects over the network.
+bool IsNetworkPort(const std::string& AName) {
+  return AName.rfind("rfc2217://", 0) == 0 || AName.rfind("socket://", 0) == 0;
+}
+
+uint32_t TimeLeft(uint32_t AStart, uint32_t ATimeoutMs) {
+  uint32_t elapsed = OsGetTickCount() - AStart;
+  return elapsed >= ATimeoutMs ? 0 : ATimeoutMs - elapsed;
+}
+
+struct TResultRow {
+  int32_t m_nCode;
+  int m_nId;
+};
+
+constexpr TResultRow g_aResultTexts[] = {
+    {VDL_E_PORT_NOT_EXIST, rsPortNotExist},
+    {VDL_E_PORT_BUSY, rsPortBusy},
+    {VDL_E_PORT_IO, rsErrorPort},
+    {VDL_E_PORT_CONFIG, rsErrorConfigPort},
+    {static_cast<int32_t>(0x80040208), rsUnableLoadFtd2xx},
+    {VDL_E_OUT_OF_MEMORY, rsNotEnoughMemory},
+    {RD_NO_ANSWER, rsNotResponding},
+    {RD_BAD_ANSWER, rsIncorrectResponse},
+    {RD_STATUS_BASE - 1, rsStatusChecksum},
+    {RD_STATUS_BASE - 2, rsStatusInvalidCommand},
+    {RD_STATUS_BASE - 3, rsStatusIncorrectData},
+    {RD_STATUS_BASE - 4, rsStatusResources},
+    {RD_STATUS_BASE - 5, rsStatusHardware},
+    {RD_STATUS_BASE - 6, rsStatusCardValidity},
+    {RD_STATUS_BASE - 7, rsStatusCardResponse},
+    {RD_STATUS_BASE - 8, rsStatusAuthorization},
+    {RD_STATUS_BASE - 9, rsStatusCardRefuse},
+};
+
+}  // namespace
+
+// ---- Frames
+
+TBytes BuildFrame(uint8_t ACmd, uint8_t ASeq, const TBytes& AData) {
+  PELLOX_ASSERT(AData.size() <= MAX_PAYLOAD);
+  const size_t len = AData.size() + FRAME_OVERHEAD;
+  TBytes frame(len);
+  frame[0] = FRAME_START;
+  frame[1] = ASeq;
+  frame[2] = static_cast<uint8_t>(len);
+  frame[3] = ACmd;
+  std::copy(AData.begin(), AData.end(), frame.begin() + 4);
+  uint16_t sum = 0;
+  for (size_t i = 0; i < len - 2; ++i) sum = static_cast<uint16_t>(sum + frame[i]);
+  frame[len - 2] = static_cast<uint8_t>(sum);
+  frame[len - 1] = static_cast<uint8_t>(sum >> 8);
+  return frame;
+}
+
+void ParseFrame(const uint8_t* ABuf, int ACount, TBytes& VPayload, uint8_t& VSeq, uint8_t& VCmd) {
+  VPayload.clear();
+  if (!ABuf || ACount < FRAME_OVERHEAD || ABuf[0] != FRAME_START) return;
+  VSeq = ABuf[1];
+  VCmd = ABuf[3];
+  const int len = ABuf[2];
+  // A length below the frame's overhead or beyond the bytes at hand holds no payload.
+  if (len < FRAME_OVERHEAD || len > ACount) return;
+  uint16_t sum = 0;
+  for (int i = 0; i < len - 2; ++i) sum = static_cast<uint16_t>(sum + ABuf[i]);
+  if (sum != (ABuf[len - 2] | ABuf[len - 1] << 8)) return;
+  VPayload.assign(ABuf + 4, ABuf + len - 2);
+}
+
+void TAnswerAssembler::DropFront(int ACount) {
+  std::memmove(m_aBuf, m_aBuf + ACount, static_cast<size_t>(m_nCount - ACount));
+  m_nCount -= ACount;
+}
+
+bool TAnswerAssembler::Commit(int ACount, TBytes& VPayload) {
+  PELLOX_ASSERT(ACount >= 0 && ACount <= FreeCount());
+  if (ACount == 0) return false;
+  m_nCount += ACount;
+  for (;;) {
+    if (m_aBuf[0] != FRAME_START) {
+      const uint8_t* start = std::find(m_aBuf, m_aBuf + m_nCount, FRAME_START);
+      if (start == m_aBuf + m_nCount) {
+        m_nCount = 0;
+        return false;
+      }
+      DropFront(static_cast<int>(start - m_aBuf));
+    }
+    if (m_nCount >= FRAME_OVERHEAD && m_aBuf[2] <= m_nCount) {
+      uint8_t seq = 0, cmd = 0;
+      ParseFrame(m_aBuf, m_nCount, VPayload, seq, cmd);
+      m_nCount = 0;
+      return true;
+    }
+    if (m_nCount < BUF_SIZE) return false;
+    // Full without a frame: the start byte was false; resume at the next one.
+    // The bytes from there on may already hold the whole answer, so they are
+    // judged again before waiting for more.
+    const uint8_t* next = std::find(m_aBuf + 1, m_aBuf + m_nCount, FRAME_START);
+    if (next == m_aBuf + m_nCount) {
+      m_nCount = 0;
+      return false;
+    }
+    DropFront(static_cast<int>(next - m_aBuf));
+  }
+}
+
+// ---- The reader connection
+
+int32_t TReaderConnection::Open(const std::string& APortName, uint32_t APortKind, bool ATwoStopBits) {
+  Close();
+  int32_t r = OpenPort(APortName, APortKind, ATwoStopBits, m_hPort);
+  if (r < 0) return r;
+  if (!m_hEvent) m_hEvent = OsCreateEvent();
+  if (!m_hEvent) {
+    // Without the event no answer could ever be waited for.
+    int e = errno;
+    Close();
+    RaiseEventError(e);
+  }
+  AskNotification(m_hPort, m_hEvent);
+  return r;
+}
+
+void TReaderConnection::Close() {
+  if (m_hPort) VDL_CloseHandle(m_hPort);
+  m_hPort = 0;
+  if (m_hEvent) OsCloseEvent(m_hEvent);
+  m_hEvent = 0;
+  m_nLineFailure = 0;
+}
+
+bool TReaderConnection::LineFailed() const {
+  uint32_t count = 0;
+  return m_hPort != 0 && VDL_Port_GetInCount(m_hPort, &count) < 0;
+}
+
+int32_t TReaderConnection::Exchange(uint8_t ACmd, const TBytes& AData, int ATries, uint32_t ATimeoutMs,
+                                    TBytes& VAnswer) {
+  VAnswer.clear();
+  if (!m_hPort) return m_nLineFailure ? m_nLineFailure : VDL_E_PORT_IO;
+  int32_t r = VDL_E_FAIL;
+  ++m_nSeq;
+  const TBytes frame = BuildFrame(ACmd, m_nSeq, AData);
+  for (int i = 0; i < ATries; ++i) {
+    r = WriteFrame(m_hPort, frame);
+    if (r >= 0) r = ReadAnswer(m_hPort, m_hEvent, ATimeoutMs, VAnswer);
+    if (r != RD_NO_ANSWER) break;
+    VDL_Port_Clear(m_hPort, -1, -1);
+  }
+  // Here a failure other than silence comes from the port itself (an adapter
+  // pulled out, say): close it, so that the next operation opens it again
+  // instead of failing on the dead handle forever.
+  if (r < 0 && r != RD_NO_ANSWER && ATries > 0) {
+    Close();
+    m_nLineFailure = r;
+  }
+  return r;
+}
+
+bool WaitInput(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, uint32_t& VCount) {
+  const uint32_t start = OsGetTickCount();
+  for (;;) {
+    // Reset before asking the count: input arriving after the question sets it again.
+    OsResetEvent(AEvent);
+    VCount = 0;
+    if (VDL_Port_GetInCount(APort, &VCount) < 0) return false;
+    if (VCount > 0) return true;
+    const uint32_t left = TimeLeft(start, ATimeoutMs);
+    if (left == 0) return false;
+    switch (OsWaitForEvent(AEvent, left)) {
+      case OS_WAIT_OBJECT_0: continue;
+      case OS_WAIT_TIMEOUT: return VDL_Port_GetInCount(APort, &VCount) >= 0 && VCount > 0;
+      default: return false;
+    }
+  }
+}
+
+int32_t ReadAnswer(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, TBytes& VAnswer) {
+  VAnswer.clear();
+  TAnswerAssembler answer;
+  const uint32_t start = OsGetTickCount();
+  for (;;) {
+    uint32_t waiting = 0;
+    int32_t r = VDL_Port_GetInCount(APort, &waiting);
+    if (r < 0) return r;
+    if (waiting > 0) {
+      const uint32_t room = static_cast<uint32_t>(answer.FreeCount());
+      uint32_t got = 0;
+      r = VDL_Port_Read(APort, answer.FreeSpace(), std::min(waiting, room), &got);
+      if (r < 0) return r;
+      if (answer.Commit(static_cast<int>(std::min(got, room)), VAnswer)) return 0;
+    }
+    // A stream of bytes that never forms a frame must not outlast the timeout.
+    const uint32_t left = TimeLeft(start, ATimeoutMs);
+    if (left == 0 || !WaitInput(APort, AEvent, left, waiting)) {
+      // A port that failed meanwhile reports its own code rather than silence.
+      r = VDL_Port_GetInCount(APort, &waiting);
+      return r < 0 ? r : RD_NO_ANSWER;
+    }
+  }
+}
+
+// ---- Search and probe
+
+int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKind, bool ATwoStopBits, int& VIndex,
+                       uint32_t& VValue) {
+  constexpr uint32_t SEARCH_MS = PROBE_TIMEOUT_MS;
+  VIndex = -1;
+  VValue = 0;
+  std::vector<std::unique_ptr<_TFindPortInfo>> list;
+  std::vector<uintptr_t> events;
+  std::vector<size_t> owners;  // list index of each event in the wait set
+  // Without any open port, a port refused for lack of permission is what
+  // the user can mend (its text names the group to join).
+  int32_t none = RD_NO_PORT_OPENED;
+  std::vector<int32_t> opened(APorts.size(), VDL_E_FAIL);
+  {
+    // A network port may take seconds to connect: those connect side by
+    // side. Serial ports open here, on the caller's thread, which keeps the
+    // text of a refusal for the caller.
+    std::vector<std::jthread> connecting;
+    for (size_t i = 0; i < APorts.size(); ++i) {
+      list.push_back(std::make_unique<_TFindPortInfo>());
+      _TFindPortInfo* info = list.back().get();
+      if (!info->m_hEvent) continue;
+      auto open = [&, info, i] { opened[i] = info->Open(APorts[i], APortKind, ATwoStopBits); };
+      if (IsNetworkPort(APorts[i])) {
+        try {
+          connecting.emplace_back(open);
+          continue;
+        } catch (const std::system_error&) {
+          // no thread to be had: this one connects in turn
+        }
+      }
+      open();
+    }
+  }  // every connection has been made or has failed here
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (opened[i] >= 0) {
+      events.push_back(list[i]->m_hEvent);
+      owners.push_back(i);
+    } else if (opened[i] == VDL_E_ACCESS_DENIED) {
+      none = opened[i];
+    }
+  }
+  if (events.empty()) return none;
+
+  const TBytes probe = ProbeFrame();
+  bool anyOpen = false;
+  for (auto& info : list) {
+    if (info->m_hPort && WriteFrame(info->m_hPort, probe) < 0) info->ClosePort();
+    anyOpen = anyOpen || info->m_hPort != 0;
+  }
+
+  const uint32_t start = OsGetTickCount();
+  for (uint32_t left; anyOpen && VIndex < 0 && (left = TimeLeft(start, SEARCH_MS)) > 0;) {
+    const uint32_t w = OsWaitForEvents(static_cast<uint32_t>(events.size()), events.data(), left);
+    if (w >= OS_WAIT_OBJECT_0 + events.size()) break;  // timeout or failure
+    OsResetEvent(events[w - OS_WAIT_OBJECT_0]);
+    const size_t idx = owners[w - OS_WAIT_OBJECT_0];
+    _TFindPortInfo& info = *list[idx];
+    if (info.m_hPort && info.Poll(VValue)) {
+      info.ClosePort();
+      VIndex = static_cast<int>(idx);
+    }
+  }
+  for (size_t i = 0; VIndex < 0 && i < list.size(); ++i) {
+    if (list[i]->m_hPort && list[i]->Poll(VValue)) VIndex = static_cast<int>(i);
+  }
+  return 0;
+}
+
+int32_t ProbePort(const std::string& APortName, uint32_t APortKind, bool ATwoStopBits, uint32_t& VValue) {
+  VValue = 0;
+  _TFindPortInfo probe;  // closes port and event on every way out
+  if (!probe.m_hEvent) RaiseEventError(errno);
+  int32_t r = probe.Open(APortName, APortKind, ATwoStopBits);
+  if (r < 0) return r;
+  r = WriteFrame(probe.m_hPort, ProbeFrame());
+  if (r < 0) return r;
+  TBytes answer;
+  r = ReadAnswer(probe.m_hPort, probe.m_hEvent, PROBE_TIMEOUT_MS, answer);
+  if (r < 0) return r;
+  return JudgeInfoAnswer(answer, VValue);
+}
+
+// ---- Commands
+
+int32_t TReaderConnection::RdGetVersion(uint32_t& VInfo) {
+  VInfo = 0;
+  TBytes answer;
+  int32_t r = Exchange(CMD_GET_VERSION, {}, 1, PROBE_TIMEOUT_MS, answer);
+  if (r < 0) return r;
+  return JudgeInfoAnswer(answer, VInfo);
+}
+
+int32_t TReaderConnection::RdReadConfig(TReaderConfig& VConfig) {
+  TBytes answer;
+  int32_t r = Exchange(CMD_READ_CONFIG, {0x00}, COMMAND_TRIES, READ_TIMEOUT_MS, answer);
+  if (r < 0) return r;
+  r = JudgeAnswer(answer, 4);
+  if (r < 0) return r;
+  VConfig.m_nState = answer[1];
+  VConfig.m_oFormat = {answer[2] & 0x3F, (answer[2] & 0x40) != 0, answer[3], answer[4]};
+  return 0;
+}
+
+int32_t TReaderConnection::WriteCommand(uint8_t ACmd, const TBytes& AData) {
+  TBytes answer;
+  int32_t r = Exchange(ACmd, AData, COMMAND_TRIES, WRITE_TIMEOUT_MS, answer);
+  return r < 0 ? r : JudgeAnswer(answer, 0);
+}
+
+int32_t TReaderConnection::RdWriteConfig(const TOutFormat& AFormat) {
+  const uint8_t mode = static_cast<uint8_t>((AFormat.m_nMode & 0x3F) | (AFormat.m_fNoParity ? 0x40 : 0));
+  return WriteCommand(CMD_WRITE_CONFIG,
+                      {mode, static_cast<uint8_t>(AFormat.m_nUid1K), static_cast<uint8_t>(AFormat.m_nUidUL)});
+}
+
+int32_t TReaderConnection::RdWriteCodeKey(const TMifKey& AKey, int ABlock) {
+  TBytes data(AKey.begin(), AKey.end());
+  data.push_back(static_cast<uint8_t>(ABlock));
+  return WriteCommand(CMD_WRITE_CODE_KEY, data);
+}
+
+int32_t TReaderConnection::RdWriteKey(int AEntry, bool AKeyB, const TMifKey& AKey) {
+  TBytes data{static_cast<uint8_t>(AKeyB ? 1 : 0), static_cast<uint8_t>(AEntry)};
+  data.insert(data.end(), AKey.begin(), AKey.end());
+  return WriteCommand(CMD_WRITE_KEY, data);
+}
+
+void DecodeRdInfo(uint32_t AInfo, TRdModel& VModel, bool& VOldFirmware, uint32_t& VVersion) {
+  VOldFirmware = AInfo == 0;
+  switch (AInfo >> 24) {
+    case 1: VModel = rd_Parvel2K; break;
+    case 2: VModel = rd_Parvel3K; break;
+    default: VModel = rd_LanyxK1;
+  }
+  VVersion = (AInfo >> 24) | (AInfo >> 8 & 0xFF00) | (AInfo << 8 & 0xFF0000) | AInfo << 24;
+}
+
+std::string ResultText(int32_t ACode) {
+  if (ACode >= 0) return {};
+  for (const TResultRow& row : g_aResultTexts)
+    if (row.m_nCode == ACode) return LoadResString(row.m_nId);
+  // The format's %s says what the number means, so that no message ends in an
+  // empty colon.
+  int32_t shown = ACode;
+  std::string text;
+  if (ACode == RD_NO_PORT_OPENED) {
+    text = LoadResString(rsNoPortOpened);
+  } else if (ACode <= RD_STATUS_BASE && ACode >= RD_STATUS_BASE - 0xFF) {
+    // A status without a text of its own, 0 among them; from 10 on it is shown as -s.
+    if (ACode < RD_STATUS_BASE) shown = ACode - RD_STATUS_BASE;
+    text = LoadResString(rsUnknownStatus);
+  } else if (const char* library = VDL_GetErrorText(ACode)) {
+    text = library;  // the library's codes are shown as they are
+  }
+  return FormatStr(LoadResString(rsErrorCode), shown, text);
+}
+
+void CheckResult(int32_t ACode) {
+  if (ACode < 0) throw Exception(ResultText(ACode));
+}
+
+bool IsNoReader(int32_t ACode) { return ACode == RD_NO_ANSWER || ACode == VDL_E_PORT_NOT_EXIST; }

@@ -1,0 +1,95 @@
+#include "uReaderSession.h"
+
+#include "Vandrel.h"
+#include "uUtils.h"
+
+namespace {
+
+// Every port the program opens is a serial port.
+constexpr uint32_t PORT_KIND = VDL_PORT_KIND_SERIAL;
+
+}  // namespace
+
+TReaderInfo DecodeReaderInfo(uint32_t AInfo) {
+  TReaderInfo r;
+  DecodeRdInfo(AInfo, r.m_nModel, r.m_fOldFirmware, r.m_nVersion);
+  return r;
+}
+
+std::string FoundReaderText(const TReaderInfo& AReader) {
+  return FormatStr(LoadResString(rsReaderFound), RdModelNames[AReader.m_nModel], VersionText(AReader.m_nVersion));
+}
+
+void TReaderSession::Open() {
+  if (!IsOpen()) CheckResult(m_oConnection.Open(m_sPort, PORT_KIND, m_fTwoStopBits));
+}
+
+int32_t TReaderSession::Reopen() { return m_oConnection.Open(m_sPort, PORT_KIND, m_fTwoStopBits); }
+
+std::optional<TFoundReader> TReaderSession::Search(const std::vector<std::string>& APorts) {
+  int index = -1;
+  uint32_t info = 0;
+  CheckResult(FindReaderPort(APorts, PORT_KIND, m_fTwoStopBits, index, info));
+  if (index < 0) return std::nullopt;
+  return TFoundReader{APorts[index], DecodeReaderInfo(info)};
+}
+
+std::optional<TFoundReader> TReaderSession::SearchPreferring(const std::string& APrevious,
+                                                             const std::vector<std::string>& APorts) {
+  uint32_t info = 0;
+  if (!APrevious.empty() && ProbePort(APrevious, PORT_KIND, m_fTwoStopBits, info) >= 0)
+    return TFoundReader{APrevious, DecodeReaderInfo(info)};
+  return Search(APorts);
+}
+
+TReaderInfo TReaderSession::Probe(const std::string& APort) {
+  uint32_t info = 0;
+  CheckResult(ProbePort(APort, PORT_KIND, m_fTwoStopBits, info));
+  return DecodeReaderInfo(info);
+}
+
+bool TReaderSession::BestEffort(int32_t AResult) const {
+  CheckResult(m_oConnection.LineFailure());
+  return AResult >= 0;
+}
+
+std::optional<TReaderInfo> TReaderSession::QueryVersion() {
+  uint32_t info = 0;
+  if (!BestEffort(m_oConnection.RdGetVersion(info))) return std::nullopt;
+  return DecodeReaderInfo(info);
+}
+
+TReaderConfig TReaderSession::ReadConfig() {
+  TReaderConfig c;
+  CheckResult(m_oConnection.RdReadConfig(c));
+  return c;
+}
+
+int TReaderSession::ReadStateOrUnknown() {
+  TReaderConfig c;
+  return BestEffort(m_oConnection.RdReadConfig(c)) ? c.m_nState : -1;
+}
+
+void TReaderSession::WriteConfig(const TOutFormat& AFormat) { CheckResult(m_oConnection.RdWriteConfig(AFormat)); }
+
+int TReaderSession::ApplyCodeKey(const TMifKey& AKey, int ABlock) {
+  CheckResult(m_oConnection.RdWriteCodeKey(AKey, ABlock));
+  return ReadStateOrUnknown();
+}
+
+void TReaderSession::WriteKey(int AEntry, bool AKeyB, const TMifKey& AKey) {
+  CheckResult(m_oConnection.RdWriteKey(AEntry, AKeyB, AKey));
+}
+
+void TReaderSession::WriteKeyTable(const TRdMfKeys& AKeys) {
+  for (size_t row = 0; row < AKeys.size(); ++row)
+    for (size_t entry = 0; entry < AKeys[row].size(); ++entry)
+      WriteKey(static_cast<int>(entry), row == 1, AKeys[row][entry]);
+}
+
+TReaderSession& DefaultReaderSession() {
+  static TReaderSession s_oSession;
+  return s_oSession;
+}
+
+TReaderConnection& DefaultConnection() { return DefaultReaderSession().m_oConnection; }

@@ -1,0 +1,353 @@
+#include "DlgRdKeys.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QShowEvent>
+#include <QStyledItemDelegate>
+#include <QValidator>
+
+#include <algorithm>
+
+#include "LanyxK1.h"
+#include "qtDialogs.h"
+#include "qtEditMask.h"
+#include "uAppDoc.h"
+#include "uErrors.h"
+#include "uFormUtils.h"
+#include "uLangForm.h"
+#include "uReaderSession.h"
+#include "uUtils.h"
+#include "ui_DlgRdKeys.h"
+
+namespace {
+
+constexpr const char* KEY_EDIT_MASK = ">AA\\.AA\\.AA\\.AA\\.AA\\.AA;1;_";
+constexpr int GRID_COLS = 3;   // with the fixed column
+constexpr int GRID_ROWS = 17;  // with the fixed row
+constexpr int FIXED_COL_WIDTH = 64;
+constexpr int KEY_COL_WIDTH = 150;
+constexpr int ROW_HEIGHT = 24;
+constexpr TMifKey kDefaultKey = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+bool IsHexDigit(QChar AChar) {
+  return AChar.unicode() < 0x80 && HexDigitValue(static_cast<char>(AChar.unicode())) >= 0;
+}
+
+// Among the letters and digits only the hexadecimal ones, typed or pasted;
+// the mask supplies the dots and the blanks.
+class THexDigitValidator : public QValidator {
+public:
+  using QValidator::QValidator;
+  State validate(QString& AInput, int&) const override {
+    for (QChar c : AInput)
+      if (c.isLetterOrNumber() && !IsHexDigit(c)) return Invalid;
+    return Acceptable;
+  }
+};
+
+// The in-place editor of TMyGrid and the drawing of its cells through the grid's events.
+class TMyGridDelegate : public QStyledItemDelegate {
+public:
+  explicit TMyGridDelegate(TMyGrid* AGrid) : QStyledItemDelegate(AGrid), m_pGrid(AGrid) {}
+
+  void paint(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override {
+    if (!m_pGrid->OnDrawCell) {
+      QStyledItemDelegate::paint(APainter, AOption, AIndex);
+      return;
+    }
+    APainter->save();
+    m_pGrid->OnDrawCell(AIndex.column() + 1, AIndex.row() + 1, *APainter, AOption.rect);
+    APainter->restore();
+    if (AOption.state & QStyle::State_HasFocus) {
+      QStyleOptionFocusRect focus;
+      focus.QStyleOption::operator=(AOption);
+      focus.backgroundColor = AOption.palette.color(QPalette::Base);
+      m_pGrid->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, APainter, m_pGrid);
+    }
+  }
+
+  QWidget* createEditor(QWidget* AParent, const QStyleOptionViewItem&, const QModelIndex& AIndex) const override {
+    auto* editor = new QLineEdit(AParent);
+    std::string mask;
+    if (m_pGrid->OnGetEditMask) m_pGrid->OnGetEditMask(AIndex.column() + 1, AIndex.row() + 1, mask);
+    editor->setInputMask(EditMaskToInputMask(mask));
+    editor->setValidator(new THexDigitValidator(editor));
+    editor->setFrame(false);
+    editor->setAlignment(Qt::AlignCenter);
+    return editor;
+  }
+
+  void setEditorData(QWidget* AEditor, const QModelIndex& AIndex) const override {
+    auto* editor = static_cast<QLineEdit*>(AEditor);
+    editor->setText(AIndex.data().toString());
+    editor->selectAll();  // typing starts a new key
+  }
+
+  void setModelData(QWidget* AEditor, QAbstractItemModel* AModel, const QModelIndex& AIndex) const override {
+    const QString text = static_cast<QLineEdit*>(AEditor)->displayText();
+    AModel->setData(AIndex, text);
+    if (m_pGrid->OnSetEditText) m_pGrid->OnSetEditText(AIndex.column() + 1, AIndex.row() + 1, text.toStdString());
+  }
+
+  bool eventFilter(QObject* AObject, QEvent* AEvent) override {
+    // Leaving a cell keeps what was typed there, also when it does not fill
+    // the mask; the handler of the grid decides what it is worth.
+    if (AEvent->type() == QEvent::FocusOut) {
+      auto* editor = qobject_cast<QWidget*>(AObject);
+      if (editor && QApplication::focusWidget() != editor) {
+        emit commitData(editor);
+        emit closeEditor(editor, NoHint);
+      }
+      return false;
+    }
+    return QStyledItemDelegate::eventFilter(AObject, AEvent);
+  }
+
+private:
+  TMyGrid* m_pGrid;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// TMyGrid
+
+TMyGrid::TMyGrid(QWidget* AParent) : QTableWidget(AParent) {
+  setItemDelegate(new TMyGridDelegate(this));
+  setEditTriggers(AllEditTriggers);
+  setSelectionMode(SingleSelection);
+  setWordWrap(false);
+  for (QHeaderView* header : {horizontalHeader(), verticalHeader()}) {
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignCenter);
+  }
+}
+
+void TMyGrid::SetGridSize(int AColCount, int ARowCount) {
+  PELLOX_ASSERT(AColCount >= 1 && ARowCount >= 1);
+  setColumnCount(AColCount - 1);
+  setRowCount(ARowCount - 1);
+}
+
+std::string TMyGrid::Cells(int ACol, int ARow) const {
+  const QTableWidgetItem* cell = ARow == 0   ? horizontalHeaderItem(ACol - 1)
+                                 : ACol == 0 ? verticalHeaderItem(ARow - 1)
+                                             : item(ARow - 1, ACol - 1);
+  return cell ? cell->text().toStdString() : std::string();
+}
+
+void TMyGrid::SetCells(int ACol, int ARow, const std::string& AValue) {
+  PELLOX_ASSERT(ACol >= 0 && ACol <= columnCount() && ARow >= 0 && ARow <= rowCount() && (ACol > 0 || ARow > 0));
+  QTableWidgetItem* cell = ARow == 0   ? horizontalHeaderItem(ACol - 1)
+                           : ACol == 0 ? verticalHeaderItem(ARow - 1)
+                                       : item(ARow - 1, ACol - 1);
+  if (!cell) {
+    cell = new QTableWidgetItem;
+    cell->setTextAlignment(Qt::AlignCenter);
+    if (ARow == 0)
+      setHorizontalHeaderItem(ACol - 1, cell);
+    else if (ACol == 0)
+      setVerticalHeaderItem(ARow - 1, cell);
+    else
+      setItem(ARow - 1, ACol - 1, cell);
+  }
+  cell->setText(Q(AValue));
+}
+
+void TMyGrid::SetColWidth(int ACol, int AWidth) {
+  if (ACol == 0)
+    verticalHeader()->setFixedWidth(AWidth);
+  else
+    setColumnWidth(ACol - 1, AWidth);
+}
+
+void TMyGrid::SetDefaultRowHeight(int AHeight) {
+  verticalHeader()->setMinimumSectionSize(AHeight);
+  verticalHeader()->setDefaultSectionSize(AHeight);
+  horizontalHeader()->setFixedHeight(AHeight);
+}
+
+void TMyGrid::ShowEditor() {
+  if (state() == EditingState || rowCount() == 0 || columnCount() == 0) return;
+  if (!currentIndex().isValid()) setCurrentCell(0, 0);
+  if (state() != EditingState) edit(currentIndex());
+}
+
+void TMyGrid::CommitEditor() {
+  if (QWidget* editor = indexWidget(currentIndex())) commitData(editor);
+}
+
+void TMyGrid::focusInEvent(QFocusEvent* AEvent) {
+  QTableWidget::focusInEvent(AEvent);
+  // The focus that comes back from a closed editor stays with the grid, so
+  // that Escape leaves the cell first and then the dialog.
+  if (!m_fClosingEditor) ShowEditor();
+}
+
+void TMyGrid::closeEditor(QWidget* AEditor, QAbstractItemDelegate::EndEditHint AHint) {
+  m_fClosingEditor = true;
+  QTableWidget::closeEditor(AEditor, AHint);
+  m_fClosingEditor = false;
+}
+
+// ---------------------------------------------------------------------------
+// TfmRdKeys
+
+TfmRdKeys::TfmRdKeys(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<Ui::TfmRdKeys>()) {
+  ui->setupUi(this);
+  m_oGrid = ui->StringGrid1;
+  auto click = [this](QPushButton* AButton, void (TfmRdKeys::*AHandler)()) {
+    connect(AButton, &QPushButton::clicked, this, [this, AHandler] { Guard([&] { (this->*AHandler)(); }); });
+  };
+  click(ui->btnOK, &TfmRdKeys::btnOKClick);
+  click(ui->btnDefault, &TfmRdKeys::btnDefaultClick);
+  click(ui->btnWriteAll, &TfmRdKeys::btnWriteAllClick);
+  connect(ui->btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  FormCreate();
+  // The designed sizes, or more when translated captions need it.
+  for (QPushButton* button : {ui->btnDefault, ui->btnWriteAll, ui->btnOK, ui->btnCancel})
+    button->setMinimumWidth(std::max(button->minimumWidth(), button->sizeHint().width()));
+  setFixedSize(size().expandedTo(minimumSizeHint()));
+}
+
+TfmRdKeys::~TfmRdKeys() { FormDestroy(); }
+
+void TfmRdKeys::FormCreate() {
+  AddLangForm(this);
+
+  m_oGrid->SetGridSize(GRID_COLS, GRID_ROWS);
+  // Room for a whole key and a line of the font, whatever the font and scale.
+  const QFontMetrics metrics = m_oGrid->fontMetrics();
+  const int keyWidth = std::max(KEY_COL_WIDTH, metrics.horizontalAdvance(Q(KeyToDottedHex(kDefaultKey))) + 16);
+  m_oGrid->SetColWidth(0, FIXED_COL_WIDTH);
+  m_oGrid->SetColWidth(1, keyWidth);
+  m_oGrid->SetColWidth(2, keyWidth);
+  m_oGrid->SetDefaultRowHeight(std::max(ROW_HEIGHT, metrics.height() + 8));
+  m_oGrid->OnDrawCell = [this](int ACol, int ARow, QPainter& ACanvas, const QRect& ARect) {
+    StringGrid1DrawCell(ACol, ARow, ACanvas, ARect);
+  };
+  m_oGrid->OnGetEditMask = [this](int ACol, int ARow, std::string& VValue) {
+    StringGrid1GetEditMask(ACol, ARow, VValue);
+  };
+  m_oGrid->OnSetEditText = [this](int ACol, int ARow, const std::string& AValue) {
+    StringGrid1SetEditText(ACol, ARow, AValue);
+  };
+  m_oGrid->SetCells(1, 0, LoadResString(rsKeyA));
+  m_oGrid->SetCells(2, 0, LoadResString(rsKeyB));
+  for (int row = 1; row < GRID_ROWS; ++row) m_oGrid->SetCells(0, row, std::to_string(row));
+}
+
+void TfmRdKeys::FormDestroy() {
+  // The grid outlives this part of the dialog, and an editor that closes as
+  // it goes would still report its text.
+  m_oGrid->OnDrawCell = nullptr;
+  m_oGrid->OnGetEditMask = nullptr;
+  m_oGrid->OnSetEditText = nullptr;
+  RemoveLangForm(this);
+}
+
+void TfmRdKeys::showEvent(QShowEvent* AEvent) {
+  QDialog::showEvent(AEvent);
+  if (!AEvent->spontaneous()) FormShow();
+}
+
+void TfmRdKeys::FormShow() {
+  LoadKeys();
+  ui->btnWriteAll->setEnabled(SessionOpen());
+  UpdateGrid();
+  m_oGrid->setFocus();
+  m_oGrid->ShowEditor();
+}
+
+// Every button handler runs through here: the reader's message goes to the
+// error box and the dialog stays open.
+template <typename F>
+void TfmRdKeys::Guard(F&& AHandler) {
+  try {
+    AHandler();
+  } catch (const Exception& e) {
+    MessageDlg(this, e.what(), mtError, mbOK);
+  }
+  // A failure of the line itself closes the connection: no write can start without one.
+  ui->btnWriteAll->setEnabled(SessionOpen());
+}
+
+void TfmRdKeys::btnOKClick() {
+  m_oGrid->CommitEditor();
+  if (!m_fRdKeyWritten && SessionOpen()) DoWriteAll(false);
+  StoreKeys(m_aRdKeys, m_fRdKeyWritten);
+  accept();
+}
+
+void TfmRdKeys::btnDefaultClick() { DoReset(); }
+
+void TfmRdKeys::btnWriteAllClick() {
+  m_oGrid->CommitEditor();
+  DoWriteAll(true);
+}
+
+void TfmRdKeys::DoReset() {
+  for (auto& row : m_aRdKeys) row.fill(kDefaultKey);
+  UpdateGrid();
+}
+
+bool TfmRdKeys::SessionOpen() const { return FSession != nullptr && FSession->IsOpen(); }
+
+void TfmRdKeys::DoWriteAll(bool AReport) {
+  {
+    TWaitCursor wait;
+    repaint();  // the window shows its last state while the writes block it
+    FSession->WriteKeyTable(m_aRdKeys);
+  }
+  m_fRdKeyWritten = true;
+  StoreKeys(m_aRdKeys, true);
+  if (AReport) MessageDlg(this, LoadResString(rsSuccessfully), mtInformation, mbOK);
+}
+
+void TfmRdKeys::StringGrid1DrawCell(int ACol, int ARow, QPainter& ACanvas, const QRect& ARect) {
+  const QPalette& palette = m_oGrid->palette();
+  ACanvas.fillRect(ARect, palette.color(QPalette::Base));
+  ACanvas.setFont(m_oGrid->font());
+  ACanvas.setPen(palette.color(QPalette::Text));
+  ACanvas.drawText(ARect, Qt::AlignCenter | Qt::TextSingleLine, Q(m_oGrid->Cells(ACol, ARow)));
+}
+
+void TfmRdKeys::StringGrid1GetEditMask(int, int, std::string& VValue) { VValue = KEY_EDIT_MASK; }
+
+void TfmRdKeys::StringGrid1SetEditText(int ACol, int ARow, const std::string& AValue) {
+  PELLOX_ASSERT(ACol >= 1 && ACol <= 2 && ARow >= 1 && ARow <= 16);
+  TMifKey key{};
+  if (!DottedHexToKey(AValue, key)) return;
+  TMifKey& current = m_aRdKeys[ACol - 1][ARow - 1];
+  if (SameKey(key, current)) return;
+  current = key;
+  m_fRdKeyWritten = false;
+}
+
+void TfmRdKeys::UpdateGrid() {
+  for (int row = 0; row < 2; ++row)
+    for (int entry = 0; entry < 16; ++entry)
+      m_oGrid->SetCells(row + 1, entry + 1, KeyToDottedHex(m_aRdKeys[row][entry]));
+}
+
+// Every model's record carries a key table; a document without a model has none.
+void TfmRdKeys::LoadKeys() {
+  const TADBaseIntf* intf = FDoc ? FDoc->RdIntf() : nullptr;
+  m_aRdKeys = intf ? intf->m_aRdKeys : TRdMfKeys{};
+  m_fRdKeyWritten = intf && intf->m_fRdKeyWritten;
+}
+
+void TfmRdKeys::StoreKeys(const TRdMfKeys& AKeys, bool AWritten) {
+  TADBaseIntf* intf = FDoc ? FDoc->RdIntf() : nullptr;
+  if (!intf || (intf->m_aRdKeys == AKeys && intf->m_fRdKeyWritten == AWritten)) return;
+  WithUpdate(*FDoc, [&] {
+    intf->m_aRdKeys = AKeys;
+    intf->m_fRdKeyWritten = AWritten;
+    FDoc->SetRdIntfChanged();
+  });
+}

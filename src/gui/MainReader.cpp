@@ -1,0 +1,337 @@
+// The main window's reader work: the port list and the Port menu, the
+// search and plug and find, and the reader operations. Each handler leaves the
+// device work to the reader session and maps its results to the controls.
+
+#include <QAction>
+#include <QApplication>
+#include <QInputDialog>
+#include <QTimer>
+
+#include "DlgRdKeys.h"
+#include "Main.h"
+#include "MainLogic.h"
+#include "qtDialogs.h"
+#include "uAppConfig.h"
+#include "uAppDoc.h"
+#include "uFormUtils.h"
+#include "uPortLibrary.h"
+#include "uReaderSession.h"
+#include "uUtils.h"
+#include "ui_Main.h"
+
+// ---------------------------------------------------------------------------
+// ports
+
+void TfmMain::UpdatePorts() {
+  m_oPorts.clear();
+  m_fInitPortMenu = false;
+  m_oPorts = ReadPortList(g_oAppConfig->NetworkPorts());
+  m_fInitPortMenu = true;
+}
+
+void TfmMain::WMDevNotify() {
+  if (!m_pDevWatch) return;
+  const TDeviceWatch::TChanges changes = m_pDevWatch->Take();
+  if (!changes.m_fChanged) return;
+  m_fInitPortMenu = false;
+  if (changes.m_fCame) m_fPlugSearch = true;
+  CheckReaderDevice(changes.m_fWent);
+  m_pDevSettle->start();
+}
+
+// The devices have settled: plug and find. While the document's port is
+// automatic and no reader is connected, a device that came during the burst
+// starts the search, once; a fixed port or none is never searched by itself.
+void TfmMain::tmrDevSettleTimer() {
+  // The line of a pulled adapter may fail only after its node went.
+  CheckReaderDevice(false);
+  if (!m_fPlugSearch) return;
+  if (IsBusy()) {
+    m_pDevSettle->start();
+    return;
+  }
+  m_fPlugSearch = false;
+  if (!m_pCurrDoc->Opened() || m_pCurrDoc->Port() != DOC_PORT_AUTO || m_oSession.IsOpen()) return;
+  Guarded([&] {
+    UpdatePorts();
+    SearchAll();
+  });
+  UpdateTitle();
+}
+
+// When the connection's own device goes, the window says so at once instead
+// of leaving it to the next command to fail. A port that the list showed is
+// gone when a removal takes it off the list; any port, when its line failed.
+void TfmMain::CheckReaderDevice(bool ARemoval) {
+  if (!m_oSession.IsOpen()) return;
+  const std::string port = m_oSession.Port();
+  bool gone = m_oSession.LineFailed();
+  if (!gone && ARemoval && std::find(m_oPorts.begin(), m_oPorts.end(), port) != m_oPorts.end()) {
+    try {
+      UpdatePorts();
+      gone = std::find(m_oPorts.begin(), m_oPorts.end(), port) == m_oPorts.end();
+    } catch (const Exception&) {
+      // No list now: the line decides, at the latest when the devices have settled.
+    }
+  }
+  if (!gone) return;
+  m_oSession.Close();
+  if (m_pCurrDoc->Port() == DOC_PORT_AUTO) m_oSession.SetPort(std::string());
+  SetStatus(FormatStr(LoadResString(rsReaderPortGone), port));
+  UpdateTitle();
+}
+
+// A search of the window's own accord waits while a dialog or a menu is open
+// or a reader operation runs (its wait cursor is up), which a nested event
+// loop may let the timer cut into.
+bool TfmMain::IsBusy() const {
+  return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr ||
+         QApplication::overrideCursor() != nullptr;
+}
+
+void TfmMain::miPortClick() {
+  if (!m_fInitPortMenu) UpdatePorts();
+  QList<QAction*> items = ui->miPort->actions();
+  qsizetype first = items.indexOf(ui->miPortList) + 1;
+  qsizetype last = first;
+  while (last < items.size() && !items[last]->isSeparator()) ++last;
+  for (qsizetype i = last - 1; i >= first; --i) delete items[i];
+
+  QAction* before = first < items.size() && last < items.size() ? items[last] : nullptr;
+  std::vector<QAction*> portItems;
+  for (size_t i = 0; i < m_oPorts.size(); ++i)
+    portItems.push_back(
+        AddRadioItem(ui->miPort, m_pPortGroup, before, m_oPorts[i], static_cast<int>(i), &TfmMain::miPortItemClick));
+
+  std::string autoText;
+  const std::string& port = m_pCurrDoc->Port();
+  if (port.empty()) {
+    ui->miPortNone->setChecked(true);
+  } else if (port == DOC_PORT_AUTO) {
+    ui->miPortAuto->setChecked(true);
+    autoText = m_oSession.Port();
+  } else {
+    auto it = std::find(m_oPorts.begin(), m_oPorts.end(), port);
+    if (it != m_oPorts.end()) portItems[it - m_oPorts.begin()]->setChecked(true);
+  }
+  ui->miPortAuto->setText(DataCaption(FormatStr(LoadResString(rsAutoPort), autoText)));
+}
+
+void TfmMain::miPortNoneClick() {
+  WithUpdate(*m_pCurrDoc, [&] {
+    m_oSession.Close();
+    m_oSession.SetPort(std::string());
+    m_pCurrDoc->SetPort(std::string());
+  });
+  UpdateTitle();
+}
+
+void TfmMain::miPortAutoClick() {
+  if (!m_pCurrDoc->Opened()) return;
+  SetStatus(std::string());
+  WithUpdate(*m_pCurrDoc, [&] {
+    m_oSession.Close();
+    m_oSession.SetPort(std::string());
+    m_pCurrDoc->SetPort(DOC_PORT_AUTO);
+    SearchAll();
+  });
+  UpdateTitle();
+}
+
+void TfmMain::miPortItemClick(int ATag) {
+  if (!m_pCurrDoc->Opened()) return;
+  PELLOX_ASSERT(ATag >= 0 && static_cast<size_t>(ATag) < m_oPorts.size());
+  m_oSession.SetPort(m_oPorts[ATag]);
+  m_pCurrDoc->SetPort(m_oSession.Port());
+  m_oSession.Close();
+  DoRead(true);
+}
+
+// Asks for a network port until the name is one or the user cancels; the
+// settings keep it, and an open document takes it as its port.
+void TfmMain::miPortNetworkClick() {
+  std::string name;
+  for (;;) {
+    bool ok = false;
+    name = QInputDialog::getText(this, Q(LoadResString(rsNetworkPortTitle)), Q(LoadResString(rsNetworkPortPrompt)),
+                                 QLineEdit::Normal, Q(name), &ok)
+               .trimmed()
+               .toStdString();
+    if (!ok) return;
+    if (IsNetworkPortName(name)) break;
+    MessageDlg(this, FormatStr(LoadResString(rsNetworkPortInvalid), name), mtError, mbOK);
+  }
+  std::vector<std::string> kept = g_oAppConfig->NetworkPorts();
+  if (std::find(kept.begin(), kept.end(), name) == kept.end()) {
+    kept.push_back(name);
+    g_oAppConfig->SetNetworkPorts(kept);
+  }
+  UpdatePorts();
+  const auto it = std::find(m_oPorts.begin(), m_oPorts.end(), name);
+  if (it != m_oPorts.end()) miPortItemClick(static_cast<int>(it - m_oPorts.begin()));
+}
+
+void TfmMain::SearchAll() {
+  TWaitCursor wait;
+  if (const std::optional<TFoundReader> found = m_oSession.Search(m_oPorts)) UseFoundReader(*found);
+}
+
+void TfmMain::PortAfterOpen() {
+  const std::string previous = m_oSession.Port();
+  m_oSession.SetPort(std::string());
+  const std::string port = m_pCurrDoc->Port();
+  if (port.empty()) return;
+  if (port != DOC_PORT_AUTO) {
+    // A port that does not open now is reported by the next reader command.
+    m_oSession.SetPort(port);
+    m_oSession.Reopen();
+    return;
+  }
+  TWaitCursor wait;
+  if (const std::optional<TFoundReader> found = m_oSession.SearchPreferring(previous, m_oPorts)) UseFoundReader(*found);
+}
+
+// The rest of a successful search: the port, the model of the reader, the
+// status text and the connection.
+void TfmMain::UseFoundReader(const TFoundReader& AFound) {
+  m_oSession.SetPort(AFound.m_sPort);
+  SetFoundRdModel(AFound.m_oReader.m_nModel, AFound.m_oReader.m_fOldFirmware);
+  ShowFoundText(AFound.m_oReader);
+  m_oSession.Reopen();
+}
+
+void TfmMain::SetFoundRdModel(TRdModel AModel, bool AOldFirmware) {
+  WithUpdate(*m_pCurrDoc, [&] {
+    m_pCurrDoc->SetRdModel(AModel);
+    SetOldVersion(AModel, AOldFirmware);
+  });
+}
+
+// ---------------------------------------------------------------------------
+// reader operations
+
+bool TfmMain::NoPort() {
+  if (!m_oSession.Port().empty()) return false;
+  MessageDlg(this, LoadResString(rsSelectPort), mtWarning, mbOK);
+  return true;
+}
+
+void TfmMain::ShowFoundText(const TReaderInfo& AReader) { SetStatus(FoundReaderText(AReader)); }
+
+void TfmMain::btnReadClick() { DoRead(false); }
+
+void TfmMain::DoRead(bool AOpenMode) {
+  if (!m_pCurrDoc->Opened()) return;
+  if (NoPort()) return;
+  TWaitCursor wait;
+  const bool read = Guarded([&] {
+    m_oSession.Open();
+    SetStatus(std::string());
+    if (AOpenMode) {
+      if (const std::optional<TReaderInfo> reader = m_oSession.QueryVersion()) {
+        ShowFoundText(*reader);
+        SetOldVersion(reader->m_nModel, reader->m_fOldFirmware);
+      }
+    }
+    ApplyReadConfig(*m_pCurrDoc, m_oSession.ReadConfig());
+  });
+  if (read && !AOpenMode) SetStatus(LoadResString(rsConfigRead));
+}
+
+void TfmMain::DoWrite() {
+  if (!m_pCurrDoc->Opened()) return;
+  if (m_pCurrDoc->Modifyed()) DoSaveDoc();
+  if (NoPort()) return;
+  TWaitCursor wait;
+  Guarded([&] {
+    m_oSession.Open();
+    m_oSession.WriteConfig(WriteFormat(*m_pCurrDoc));
+    SetStatus(LoadResString(rsConfigWritten));
+  });
+}
+
+void TfmMain::DoResetConfig() {
+  if (!m_pCurrDoc->Opened()) return;
+  TWaitCursor wait;
+  Guarded([&] {
+    if (!m_oSession.Port().empty()) {
+      m_oSession.Open();
+      m_oSession.WriteConfig(TOutFormat{});
+      SetStatus(LoadResString(rsConfigWritten));
+    }
+    WithUpdate(*m_pCurrDoc, [&] {
+      SetOutFormat(TOutFormat{});
+      m_pCurrDoc->SetChangeFormat(false);
+    });
+  });
+}
+
+void TfmMain::DoMifareKeys() {
+  PELLOX_ASSERT(findChild<TfmRdKeys*>(QString(), Qt::FindDirectChildrenOnly) == nullptr);
+  TfmRdKeys dialog(this);
+  dialog.SetDoc(m_pCurrDoc.get());
+  dialog.SetSession(&m_oSession);
+  dialog.exec();
+  UpdateTitle();  // a line failure during the writes closed the connection
+}
+
+void TfmMain::btnReadStateClick() {
+  if (m_pCurrDoc->RdModel() == rd_Undef) return;
+  int state = -1;
+  auto showState = [&] {
+    SetRdState(state);
+    ShowRdState();
+  };
+  if (m_oSession.Port().empty()) {
+    NoPort();
+    showState();
+    return;
+  }
+  TWaitCursor wait;
+  try {
+    m_oSession.Open();
+    if (const std::optional<TReaderInfo> reader = m_oSession.QueryVersion())
+      ShowFoundText(*reader);
+    else
+      SetStatus(std::string());
+    state = m_oSession.ReadStateOrUnknown();
+  } catch (...) {
+    showState();
+    UpdateTitle();
+    throw;
+  }
+  showState();
+}
+
+int TfmMain::SendCodeKey(const TMifKey& AKey, int ABlock) {
+  int state = -1;
+  Guarded([&] {
+    m_oSession.Open();
+    state = m_oSession.ApplyCodeKey(AKey, ABlock);
+    SetStatus(LoadResString(rsKeyWritten));
+  });
+  return state;
+}
+
+void TfmMain::btnSetKeyClick() {
+  if (!m_pCurrDoc->Opened()) return;
+  if (NoPort()) return;
+  TWaitCursor wait;
+  WithUpdate(*m_pCurrDoc, [&] {
+    TMifKey key{};
+    int block = 0;
+    GetRdKey(key, block);
+    SetRdState(SendCodeKey(key, block));
+  });
+}
+
+void TfmMain::btnCodeResetClick() {
+  if (!m_pCurrDoc->Opened()) return;
+  TWaitCursor wait;
+  const TMifKey zeroKey{};
+  WithUpdate(*m_pCurrDoc, [&] {
+    const int state = m_oSession.Port().empty() ? -1 : SendCodeKey(zeroKey, 0);
+    SetRdKey(zeroKey, 0);
+    SetRdState(state);
+  });
+}

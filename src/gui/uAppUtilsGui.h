@@ -1,0 +1,26 @@
+#pragma once
+// The routines of uAppUtils that need the GUI.
+#include <string>
+
+#include "uAppUtils.h"
+
+class QIcon;
+class QWidget;
+
+// The help file: the running executable's path with the extension ".chm".
+std::string HelpFileName();
+// Opens the help file in the program's help window, at its default topic or,
+// when ATopic is given, at that page ("page.html" or "page.html#part"), and
+// brings the window to the front. True when the window is shown; false, with
+// nothing shown or changed, when the library is missing or the file is
+// missing, damaged, or does not hold the page.
+bool ShowHelpFile(QWidget* AParent, const std::string& ATopic = std::string());
+
+// Opens a web or e-mail link (http, https, mailto) with the user's browser or
+// mail program through ShellOpen; a link of any other kind is ignored, so
+// that no text from a file can start a program. A failed start is shown in
+// an error box over AParent.
+void OpenWebLink(QWidget* AParent, const std::string& AUrl);
+
+// The program's icon in all its sizes ("_MainIcon" of the resources).
+QIcon MainIcon();

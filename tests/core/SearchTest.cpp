@@ -1,0 +1,271 @@
+// The search over many ports and the probe of one, against virtual readers.
+#include <chrono>
+#include <optional>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "ChildRun.h"
+#include "LanyxK1.h"
+#include "Loopback.h"
+#include "SimFixture.h"
+#include "Vandrel.h"
+#include "uErrors.h"
+#include "uReaderSession.h"
+#include "uUtils.h"
+
+namespace {
+
+using readersim::TReaderSimOptions;
+using Clock = std::chrono::steady_clock;
+
+class SearchTest : public SimFixture {
+protected:
+  TReaderSimOptions Reader(uint32_t AInfo, bool ASilent = false) {
+    TReaderSimOptions o = Fast();
+    o.m_nInfo = AInfo;
+    o.m_fSilent = ASilent;
+    return o;
+  }
+};
+
+TEST_F(SearchTest, NoPortOpens) {
+  int index = 7;
+  uint32_t value = 7;
+  EXPECT_EQ(FindReaderPort({MissingPort(), MissingPort() + "2"}, 1, false, index, value), RD_NO_PORT_OPENED);
+  EXPECT_EQ(index, -1);
+  EXPECT_EQ(FindReaderPort({}, 1, false, index, value), RD_NO_PORT_OPENED);
+}
+
+// Two servers take the connection and never answer the negotiation: the
+// second is connected before the first one's negotiation (3 s) gives up,
+// and the reader on the serial port is found.
+TEST_F(SearchTest, NetworkPortsConnectSideBySide) {
+  int portA = 0, portB = 0;
+  const int listenA = LoopbackSocket(1, portA), listenB = LoopbackSocket(1, portB);
+  const std::string reader = StartSim(Reader(0x01000102)).Path();
+  const auto pending = [](int AListener) {
+    pollfd p{AListener, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  };
+  int index = 7;
+  uint32_t value = 0;
+  int32_t result = 1;
+  std::thread search([&] {
+    result = FindReaderPort(
+        {"rfc2217://127.0.0.1:" + std::to_string(portA), "rfc2217://127.0.0.1:" + std::to_string(portB), reader}, 1,
+        false, index, value);
+  });
+  EXPECT_TRUE(WaitUntil([&] { return pending(listenA) && pending(listenB); }, std::chrono::milliseconds(2500)));
+  search.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(value, 0x01000102u);
+  ::close(listenA);
+  ::close(listenB);
+}
+
+TEST_F(SearchTest, PortsOpenButNoneAnswers) {
+  const std::string a = StartSim(Reader(1, true)).Path();
+  const std::string b = StartSim(Reader(2, true)).Path();
+  int index = 7;
+  uint32_t value = 7;
+  const auto start = Clock::now();
+  EXPECT_EQ(FindReaderPort({a, MissingPort(), b}, 1, false, index, value), 0);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(495));  // it waited its time out
+  EXPECT_EQ(index, -1);
+  // each port that opened got the probe once
+  EXPECT_EQ(Sim(0).Frames(), (std::vector<TBytes>{BuildFrame(0x28, 1, {RD_PROBE_DATA})}));
+  EXPECT_EQ(Sim(1).FrameCount(), 1);
+}
+
+TEST_F(SearchTest, TwoReadersGiveOneOfThemWithItsOwnWord) {
+  const std::vector<std::string> ports = {MissingPort(), StartSim(Reader(0x01020304)).Path(),
+                                          StartSim(Reader(0x02050000)).Path()};
+  int index = -1;
+  uint32_t value = 0;
+  ASSERT_EQ(FindReaderPort(ports, 1, false, index, value), 0);
+  ASSERT_TRUE(index == 1 || index == 2) << index;
+  EXPECT_EQ(value, index == 1 ? 0x01020304u : 0x02050000u);
+}
+
+TEST_F(SearchTest, FindsTheOneReaderAmongSilentPorts) {
+  std::vector<std::string> ports;
+  for (int i = 0; i < 4; ++i) ports.push_back(StartSim(Reader(0, true)).Path());
+  ports.insert(ports.begin() + 2, StartSim(Reader(0x01000102)).Path());
+  int index = -1;
+  uint32_t value = 0;
+  ASSERT_EQ(FindReaderPort(ports, 1, false, index, value), 0);
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(value, 0x01000102u);
+}
+
+// One wait covers the events of all 32 ports: the reader is paced, so an
+// answer is never there yet when the wait would fail at once and leave the
+// reader to the final sweep.
+TEST_F(SearchTest, TheOnlyReaderOnThe32ndPortIsFound) {
+  std::vector<std::string> ports;
+  for (int i = 0; i < 31; ++i) ports.push_back(StartSim(Reader(0, true)).Path());
+  TReaderSimOptions paced;
+  paced.m_nInfo = 0x02050000;
+  ports.push_back(StartSim(paced).Path());
+  int index = -1;
+  uint32_t value = 0;
+  ASSERT_EQ(FindReaderPort(ports, 1, false, index, value), 0);
+  EXPECT_EQ(index, 31);
+  EXPECT_EQ(value, 0x02050000u);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(Sim(i).FrameCount(), 1) << i;  // every port got the probe
+}
+
+// The readers' ptys belong to group tty (mode 0620), which "nobody" may not
+// open: when no port opens and some were refused, the search says so, with
+// what the user can do, instead of only that no port could be opened.
+TEST_F(SearchTest, PortsThatMayNotBeOpenedNameThePermissionProblem) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  const std::vector<std::string> ports = {"/dev/pellox-missing", StartSim(Fast()).SlavePath(),
+                                          StartSim(Fast()).SlavePath()};
+  const std::string report = RunAsNobody([&] {
+    int index = 7;
+    uint32_t value = 7;
+    const int32_t r = FindReaderPort(ports, 1, false, index, value);
+    std::string raised;
+    try {
+      TReaderSession().Search(ports);
+    } catch (const Exception& e) {
+      raised = e.what();
+    }
+    return std::to_string(r) + " " + std::to_string(index) + "\n" + raised;
+  });
+  EXPECT_EQ(report.substr(0, report.find('\n')), std::to_string(VDL_E_ACCESS_DENIED) + " -1");
+  const std::string raised = report.substr(report.find('\n') + 1);
+  EXPECT_NE(raised.find(": Permission denied."), std::string::npos) << raised;
+  EXPECT_NE(raised.find("sudo usermod -aG"), std::string::npos) << raised;
+  EXPECT_NE(raised.find(ports[2]), std::string::npos) << raised;
+}
+
+TEST_F(SearchTest, OldFirmwareReaderIsFoundWithWordZero) {
+  TReaderSimOptions o = Fast();
+  o.m_fOldFirmware = true;
+  const std::string port = StartSim(o).Path();
+  int index = -1;
+  uint32_t value = 7;
+  ASSERT_EQ(FindReaderPort({port}, 1, false, index, value), 0);
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(value, 0u);
+}
+
+TEST_F(SearchTest, SearchLeavesTheConnectionAlone) {
+  StartSim(Fast());
+  Connect();
+  const std::string other = StartSim(Reader(0x02000000)).Path();
+  int index = -1;
+  uint32_t value = 0;
+  ASSERT_EQ(FindReaderPort({other}, 1, false, index, value), 0);
+  EXPECT_EQ(index, 0);
+  EXPECT_TRUE(IsReaderPortOpen());
+  uint32_t info = 0;
+  EXPECT_EQ(RdGetVersion(info), 0);
+  EXPECT_EQ(info, 0x01000102u);
+}
+
+struct TProbeCase {
+  const char* m_sName;
+  bool m_fOldFirmware, m_fSilent, m_fMissing;
+  TBytes m_aAnswer;  // payload instead of the reader's own; empty: its own
+  int32_t m_nResult;
+  uint32_t m_nValue;
+};
+
+class ProbeTest : public SimFixture, public ::testing::WithParamInterface<TProbeCase> {};
+
+TEST_P(ProbeTest, ResultAndValue) {
+  const TProbeCase& c = GetParam();
+  TReaderSimOptions o = Fast();
+  o.m_nInfo = 0x01020304;
+  o.m_fOldFirmware = c.m_fOldFirmware;
+  o.m_fSilent = c.m_fSilent;
+  if (!c.m_aAnswer.empty()) o.m_aAnswerFor[0x28] = c.m_aAnswer;
+  const std::string port = c.m_fMissing ? MissingPort() : StartSim(o).Path();
+  uint32_t value = 7;
+  EXPECT_EQ(ProbePort(port, 1, false, value), c.m_nResult);
+  EXPECT_EQ(value, c.m_nValue);
+  EXPECT_FALSE(IsReaderPortOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProbeTest,
+                         ::testing::Values(TProbeCase{"reader", false, false, false, {}, 0, 0x01020304},
+                                           TProbeCase{"old_firmware", true, false, false, {}, 0, 0},
+                                           TProbeCase{"status", false, false, false, {0x02}, -152, 0},
+                                           TProbeCase{"short", false, false, false, {0x55, 1, 2, 3}, RD_BAD_ANSWER, 0},
+                                           TProbeCase{"silent", false, true, false, {}, RD_NO_ANSWER, 0},
+                                           TProbeCase{"missing", false, false, true, {}, VDL_E_PORT_NOT_EXIST, 0}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
+
+}  // namespace
+
+// ---- The session's search and probe steps.
+namespace {
+
+class SessionSearchTest : public SearchTest {
+protected:
+  TReaderSession m_oSession;
+};
+
+TEST_F(SessionSearchTest, SearchGivesThePortAndTheDecodedReader) {
+  const std::vector<std::string> ports = {StartSim(Reader(0, true)).Path(), StartSim(Reader(0x02050000)).Path()};
+  const std::optional<TFoundReader> found = m_oSession.Search(ports);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->m_sPort, ports[1]);
+  EXPECT_EQ(found->m_oReader.m_nModel, rd_Parvel3K);
+  EXPECT_EQ(VersionText(found->m_oReader.m_nVersion), "2.5");
+  EXPECT_FALSE(m_oSession.IsOpen());  // the search is no connection
+  EXPECT_TRUE(m_oSession.Port().empty());
+}
+
+TEST_F(SessionSearchTest, SearchWithoutReaderGivesNoneAndWithoutPortsRaises) {
+  EXPECT_FALSE(m_oSession.Search({StartSim(Reader(0, true)).Path()}));
+  try {
+    m_oSession.Search({MissingPort()});
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.what(), ResultText(RD_NO_PORT_OPENED));
+  }
+}
+
+TEST_F(SessionSearchTest, APreviousPortThatStillAnswersIsKeptWithoutPollingTheOthers) {
+  const std::string other = StartSim(Reader(0x02000000)).Path();
+  const std::string previous = StartSim(Reader(0x01000102)).Path();
+  const std::optional<TFoundReader> found = m_oSession.SearchPreferring(previous, {other, previous});
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->m_sPort, previous);
+  EXPECT_EQ(found->m_oReader.m_nModel, rd_Parvel2K);
+  EXPECT_EQ(Sim(0).FrameCount(), 0);
+}
+
+TEST_F(SessionSearchTest, APreviousPortThatIsGoneGivesWayToTheSearch) {
+  const std::string other = StartSim(Reader(0x02000000)).Path();
+  const std::optional<TFoundReader> found = m_oSession.SearchPreferring(MissingPort(), {other});
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->m_sPort, other);
+  EXPECT_EQ(found->m_oReader.m_nModel, rd_Parvel3K);
+  EXPECT_EQ(m_oSession.SearchPreferring("", {other})->m_sPort, other);
+}
+
+TEST_F(SessionSearchTest, ProbeGivesTheReaderOrRaises) {
+  TReaderSimOptions old = Fast();
+  old.m_fOldFirmware = true;
+  const TReaderInfo reader = m_oSession.Probe(StartSim(old).Path());
+  EXPECT_EQ(reader.m_nModel, rd_LanyxK1);
+  EXPECT_TRUE(reader.m_fOldFirmware);
+  EXPECT_EQ(FoundReaderText(reader), "Reader found Lanyx-K1 v");
+  try {
+    m_oSession.Probe(MissingPort());
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.what(), ResultText(VDL_E_PORT_NOT_EXIST));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+#include "UpdateFixture.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <stdexcept>
+
+#include "ChildProcess.h"
+
+namespace {
+
+// Starts AArgs with stdin and stdout on the given descriptors (-1: /dev/null),
+// stderr kept or dropped; the child's pid.
+pid_t Spawn(const std::vector<std::string>& AArgs, int AStdin, int AStdout, bool AQuiet) {
+  TChildStart start;
+  start.m_aArgv = AArgs;
+  if (AStdin >= 0) start.m_oIn = {AStdin};
+  start.m_oOut = AStdout >= 0 ? TChildStream{AStdout} : ChildNull();
+  if (AQuiet) start.m_oErr = ChildNull();
+  start.m_fSearchPath = true;
+  int rc = 0;
+  const pid_t pid = SpawnChild(start, &rc);
+  if (pid < 0) throw std::runtime_error("cannot start " + AArgs[0] + ": " + std::strerror(rc));
+  return pid;
+}
+
+void Run(const std::vector<std::string>& AArgs) {
+  int status = 0;
+  if (waitpid(Spawn(AArgs, -1, -1, true), &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("failed: " + AArgs[0] + " " + AArgs[1]);
+}
+
+const char* const kOpensslConfig = R"([req]
+distinguished_name = dn
+[dn]
+[ca]
+basicConstraints = critical,CA:TRUE
+keyUsage = critical,keyCertSign,cRLSign
+subjectKeyIdentifier = hash
+[localhost]
+basicConstraints = critical,CA:FALSE
+keyUsage = critical,digitalSignature
+extendedKeyUsage = serverAuth
+subjectAltName = DNS:localhost,IP:127.0.0.1
+[other]
+basicConstraints = critical,CA:FALSE
+keyUsage = critical,digitalSignature
+extendedKeyUsage = serverAuth
+subjectAltName = DNS:other.example
+)";
+
+// A new P-256 key in AKey; the options of "openssl req".
+std::vector<std::string> WithNewKey(std::vector<std::string> AArgs, const std::string& AKey) {
+  for (const char* a : {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout"})
+    AArgs.push_back(a);
+  AArgs.push_back(AKey);
+  return AArgs;
+}
+
+void MakeCa(const std::string& ADir, const std::string& AName) {
+  const std::string base = ADir + "/" + AName;
+  Run(WithNewKey({"openssl", "req", "-x509", "-config", ADir + "/openssl.cnf", "-extensions", "ca", "-days", "2",
+                  "-subj", "/CN=Pellox test " + AName, "-out", base + ".pem"},
+                 base + ".key"));
+}
+
+void MakeServerCert(const std::string& ADir, const std::string& AName, const std::string& ACa, const std::string& AHost,
+                    const std::string& ASection, int ASerial) {
+  const std::string base = ADir + "/" + AName, ca = ADir + "/" + ACa;
+  Run(WithNewKey(
+      {"openssl", "req", "-new", "-config", ADir + "/openssl.cnf", "-subj", "/CN=" + AHost, "-out", base + ".csr"},
+      base + ".key"));
+  Run({"openssl", "x509", "-req", "-in", base + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key", "-set_serial",
+       std::to_string(ASerial), "-days", "2", "-extfile", ADir + "/openssl.cnf", "-extensions", ASection, "-out",
+       base + ".pem"});
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+THttpsServer& THttpsServer::Get() {
+  static THttpsServer s_oServer;
+  return s_oServer;
+}
+
+THttpsServer::THttpsServer() {
+  const std::string dir = m_oDir.Path();
+  WriteFile(dir + "/openssl.cnf", kOpensslConfig);
+  MakeCa(dir, "ca");
+  MakeCa(dir, "stranger");
+  MakeServerCert(dir, "good", "ca", "localhost", "localhost", 1);
+  MakeServerCert(dir, "otherhost", "ca", "other.example", "other", 2);
+  MakeServerCert(dir, "untrusted", "stranger", "localhost", "localhost", 3);
+  m_sCaFile = dir + "/ca.pem";
+  std::filesystem::create_directory(dir + "/root");
+
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  std::vector<std::string> args = {PELLOX_PYTHON3, PELLOX_HTTPS_SERVER, "--root", dir + "/root"};
+  for (const char* name : {"good", "otherhost", "untrusted"})
+    for (const std::string& a :
+         {std::string("--listen"), std::string(name), dir + "/" + name + ".pem", dir + "/" + name + ".key"})
+      args.push_back(a);
+  m_nPid = Spawn(args, in[0], out[1], false);
+  close(in[0]);
+  close(out[1]);
+  m_nStdin = in[1];
+  FILE* lines = fdopen(out[0], "r");
+  char line[256];
+  while (fgets(line, sizeof line, lines)) {
+    char name[64];
+    int port = 0;
+    if (std::strncmp(line, "ready", 5) == 0) break;
+    if (std::sscanf(line, "%63s %d", name, &port) == 2) m_aPorts[name] = port;
+  }
+  fclose(lines);
+  if (m_aPorts.size() != 3) throw std::runtime_error("the test HTTPS server did not start");
+}
+
+THttpsServer::~THttpsServer() {
+  close(m_nStdin);  // the server ends when its input closes
+  waitpid(m_nPid, nullptr, 0);
+}
+
+std::string THttpsServer::Url(const std::string& APath, const std::string& AListener) const {
+  return "https://localhost:" + std::to_string(m_aPorts.at(AListener)) + APath;
+}
+
+void THttpsServer::Put(const std::string& AName, const std::string& ABytes) const {
+  WriteFile(m_oDir.File("root/" + AName), ABytes);
+}
+
+std::vector<std::string> THttpsServer::TakeRequests() const {
+  const std::string log = m_oDir.File("root/requests.log");
+  std::istringstream in(ReadFile(log));
+  std::filesystem::remove(log);
+  std::vector<std::string> paths;
+  for (std::string line; std::getline(in, line);) paths.push_back(line);
+  return paths;
+}
+
+// ---------------------------------------------------------------------------
+
+struct TSigningKey::TKey {
+  EVP_PKEY* m_pKey = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
+  ~TKey() { EVP_PKEY_free(m_pKey); }
+};
+
+TSigningKey::TSigningKey() : m_pKey(std::make_unique<TKey>()) {
+  if (!m_pKey->m_pKey) throw std::runtime_error("no Ed25519 key");
+}
+
+TSigningKey::~TSigningKey() = default;
+
+std::string TSigningKey::PublicHex() const {
+  unsigned char raw[32];
+  size_t len = sizeof raw;
+  EVP_PKEY_get_raw_public_key(m_pKey->m_pKey, raw, &len);
+  std::string hex;
+  char digits[3];
+  for (size_t i = 0; i < len; ++i) {
+    std::snprintf(digits, sizeof digits, "%02x", raw[i]);
+    hex += digits;
+  }
+  return hex;
+}
+
+std::string TSigningKey::Sign(const std::string& ABytes) const {
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  std::string sig(64, '\0');
+  size_t len = sig.size();
+  const bool ok = EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, m_pKey->m_pKey) == 1 &&
+                  EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len,
+                                 reinterpret_cast<const unsigned char*>(ABytes.data()), ABytes.size()) == 1;
+  EVP_MD_CTX_free(ctx);
+  if (!ok) throw std::runtime_error("signing failed");
+  return sig;
+}
+
+// ---------------------------------------------------------------------------
+
+std::string MakeZip(const std::vector<TZipEntry>& AEntries) {
+  TTempDir dir("pellox-zip-");
+  const std::string path = dir.File("p.zip");
+  int error = 0;
+  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!zip) throw std::runtime_error("zip_open failed");
+  for (const TZipEntry& e : AEntries) {
+    zip_source_t* src = zip_source_buffer(zip, e.m_sBytes.data(), e.m_sBytes.size(), 0);
+    if (!src || zip_file_add(zip, e.m_sName.c_str(), src, ZIP_FL_ENC_UTF_8) < 0)
+      throw std::runtime_error("zip_file_add failed");
+  }
+  if (zip_close(zip) != 0) throw std::runtime_error("zip_close failed");
+  return ReadFile(path);
+}
+
+namespace {
+
+void PutLe32(std::string& VBytes, size_t AOffset, uint32_t AValue) {
+  for (int i = 0; i < 4; ++i) VBytes.at(AOffset + i) = static_cast<char>((AValue >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+void SetDeclaredSize(std::string& VZip, uint32_t ASize) {
+  PutLe32(VZip, 22, ASize);  // local header of the first entry, at offset 0
+  const size_t central = VZip.find(std::string("PK\x01\x02", 4));
+  if (central == std::string::npos) throw std::runtime_error("no central directory");
+  PutLe32(VZip, central + 24, ASize);
+}
+
+// ---------------------------------------------------------------------------
+
+TUpdateSettings TShellRecorder::Settings(const TSigningKey* AKey, const std::string& AManifestUrl) {
+  TUpdateSettings s;
+  s.m_sManifestUrl = AManifestUrl;
+  s.m_sPublicKey = AKey ? AKey->PublicHex() : std::string();
+  s.m_sInstallerExt = ".deb";
+  s.m_sCaFile = THttpsServer::Get().CaFile();
+  s.m_oShellOpen = [this](const std::string& APath, const std::string& AParams, uintptr_t) {
+    m_aCalls.push_back({APath, AParams, ReadFile(APath)});
+  };
+  return s;
+}
+
+std::string OneVersionManifest(const std::string& AVersion, const std::string& ALink) {
+  return R"({"kind": "updates", "items": [{"kind": "updates#software", "id": "Pellox", "versions": [
+    {"kind": "versions#stable", "version": ")" +
+         AVersion + R"(", "downloadLink": ")" + ALink + R"("}]}]})";
+}
+
+std::vector<std::string> FilesUnder(const std::string& ADir) {
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(ADir))
+    files.push_back(std::filesystem::relative(e.path(), ADir).string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
