@@ -9,11 +9,35 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   add_compile_options(-Wall -Wextra)
 endif()
 
+# Hardening that Debian's build flags of this release leave out: probes that
+# keep a large stack frame from jumping over the guard page, and the marks of
+# control-flow protection (CET on x86).
+include(CheckCompilerFlag)
+foreach(flag -fstack-clash-protection -fcf-protection)
+  string(MAKE_C_IDENTIFIER "PELLOX_HAS${flag}" has_flag)
+  check_compiler_flag(CXX ${flag} ${has_flag})
+  if(${has_flag})
+    add_compile_options(${flag})
+  endif()
+endforeach()
+
 # Every executable carries an ELF note with the packed program version, which
 # GetFileVersion reads back (the About box and the update check rely on it).
+foreach(part MAJOR MINOR PATCH TWEAK)
+  if(PROJECT_VERSION_${part} STREQUAL "")
+    set(PROJECT_VERSION_${part} 0)
+  endif()
+endforeach()
 set(PELLOX_VERSION_NOTE_SRC "${CMAKE_BINARY_DIR}/generated/version_note.c")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/version_note.c.in" "${PELLOX_VERSION_NOTE_SRC}" @ONLY)
 add_library(pellox_version_note OBJECT "${PELLOX_VERSION_NOTE_SRC}")
+# The release date as the program's constant (uAppConst.h includes it).
+string(REGEX MATCH "^([0-9]+)-0?([0-9]+)-0?([0-9]+)$" date "${PELLOX_RELEASE_DATE}")
+set(PELLOX_RELEASE_YEAR ${CMAKE_MATCH_1})
+set(PELLOX_RELEASE_MONTH ${CMAKE_MATCH_2})
+set(PELLOX_RELEASE_DAY ${CMAKE_MATCH_3})
+configure_file("${CMAKE_CURRENT_LIST_DIR}/PelloxRelease.h.in" "${CMAKE_BINARY_DIR}/generated/PelloxRelease.h" @ONLY)
+include_directories("${CMAKE_BINARY_DIR}/generated")
 
 function(pellox_executable name)
   add_executable(${name} ${ARGN})

@@ -2,7 +2,8 @@
 #
 # Included: defines pellox_help_file(). Run with -P: compiles one project in
 # the folder HELP_STAGE and copies the result to HELP_OUTPUT, failing on any
-# warning of the compiler (a page, picture or link that is missing).
+# warning of the compiler (a page, picture or link that is missing). The
+# compiler's build times are zeroed, so that the file depends on its sources only.
 
 if(CMAKE_SCRIPT_MODE_FILE)
   execute_process(COMMAND "${CHMCMD}" "${HELP_PROJECT}"
@@ -13,12 +14,15 @@ if(CMAKE_SCRIPT_MODE_FILE)
     string(REPLACE ";" "\n" problems "${problems}")
     message(FATAL_ERROR "chmcmd ${HELP_PROJECT} failed (${result}):\n${problems}\n${err}")
   endif()
+  execute_process(COMMAND "${PYTHON3}" "${CMAKE_CURRENT_LIST_DIR}/chm_clear_time.py" "${HELP_STAGE}/${HELP_COMPILED}"
+    COMMAND_ERROR_IS_FATAL ANY)
   file(COPY_FILE "${HELP_STAGE}/${HELP_COMPILED}" "${HELP_OUTPUT}")
   return()
 endif()
 
 include_guard(GLOBAL)
 find_program(CHMCMD chmcmd REQUIRED)
+find_program(PELLOX_PYTHON3 python3 HINTS /usr/bin REQUIRED)
 
 # pellox_help_file(TARGET name PROJECT dir/file.hhp OUTPUT path.chm [ALL])
 # The folder of the project is copied to a staging folder and compiled there,
@@ -34,9 +38,9 @@ function(pellox_help_file)
   add_custom_command(OUTPUT "${H_OUTPUT}"
     COMMAND ${CMAKE_COMMAND} -E rm -rf "${stage}"
     COMMAND ${CMAKE_COMMAND} -E copy_directory "${src_dir}" "${stage}"
-    COMMAND ${CMAKE_COMMAND} -DCHMCMD=${CHMCMD} -DHELP_STAGE=${stage} -DHELP_PROJECT=${project_name}
+    COMMAND ${CMAKE_COMMAND} -DCHMCMD=${CHMCMD} -DPYTHON3=${PELLOX_PYTHON3} -DHELP_STAGE=${stage} -DHELP_PROJECT=${project_name}
             -DHELP_COMPILED=${compiled} -DHELP_OUTPUT=${H_OUTPUT} -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
-    DEPENDS ${sources} "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
+    DEPENDS ${sources} "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/chm_clear_time.py"
     COMMENT "Compiling the help file ${H_OUTPUT}"
     VERBATIM)
   if(H_ALL)

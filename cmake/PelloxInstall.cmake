@@ -2,10 +2,15 @@
 # the install rules and the install test share.
 
 include(GNUInstallDirs)
-# The program's private folder: Pellox finds Languages/ and its help file
-# beside its executable; bin/pellox links to it.
+# The program's private folder; bin/pellox links to it.
 set(PELLOX_INSTALL_PKGDIR "${CMAKE_INSTALL_LIBDIR}/pellox")
 set(PELLOX_INSTALL_FULL_PKGDIR "${CMAKE_INSTALL_FULL_LIBDIR}/pellox")
+# Languages/ and the help file, the same on every architecture. Pellox looks
+# for them beside itself (a build tree), then here, by the path from its own
+# folder, so that the installed tree can move.
+set(PELLOX_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/pellox")
+set(PELLOX_INSTALL_FULL_DATADIR "${CMAKE_INSTALL_FULL_DATADIR}/pellox")
+file(RELATIVE_PATH PELLOX_DATA_FROM_PROGRAM "${PELLOX_INSTALL_FULL_PKGDIR}" "${PELLOX_INSTALL_FULL_DATADIR}")
 # Relative to the prefix; systemd-udevd reads /usr/lib/udev/rules.d and /usr/local/lib/udev/rules.d.
 set(PELLOX_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING "Folder of the readers' adapters' udev rule")
 
@@ -17,8 +22,8 @@ set(PELLOX_APP_ID "${pellox_reverse_domain}.Pellox")
 set(PELLOX_MIME_TYPE "application/x-pellox-rcf")
 
 # The built program's folder (scripts start build/<preset>/src/Pellox). Beside
-# the program: the shipped language files and the help file, which help/
-# compiles there.
+# the program in the build tree: the shipped language files and the help file,
+# which help/ compiles there.
 set(PELLOX_PROGRAM_DIR "${PROJECT_BINARY_DIR}/src")
 file(GLOB PELLOX_LANGUAGE_FILES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Languages/*.lng")
 set(PELLOX_HELP_FILE "${PELLOX_PROGRAM_DIR}/Pellox.chm")

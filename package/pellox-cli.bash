@@ -101,7 +101,8 @@ _pellox_cli() {
   case $placeholder in
     PORT*)
       local IFS=$'\n'
-      COMPREPLY=($(compgen -W "auto"$'\n'"$("$cli" ports 2>/dev/null)" -- "$cur"))
+      # A USB adapter's line goes on after a tab with its description.
+      COMPREPLY=($(compgen -W "auto"$'\n'"$("$cli" ports 2>/dev/null | cut -f1)" -- "$cur"))
       # Bash puts a reply in place of the piece after the last ':' only.
       if [[ $cur == *:* && ${COMP_WORDBREAKS-:} == *:* ]]; then
         local colon=${cur%"${cur##*:}"}

@@ -11,6 +11,7 @@
 #include "vdlPort.h"
 #include "vdlPortList.h"
 #include "vdlText.h"
+#include "vdlUsbPorts.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -109,8 +110,9 @@ int32_t VDL_GetPortInfoList(uintptr_t* VList, uint32_t* VCount, uint32_t AKind, 
   if (AKind != VDL_PORT_KIND_SERIAL) return BadArgument("VDL_GetPortInfoList", "the port kind is not 1 (serial)");
   std::shared_ptr<TVdlPortList> pList;
   try {
-    pList = std::make_shared<TVdlPortList>(VdlJoinPortList(VdlScanSystemPorts(VDL_SYS_TTY, VDL_DEV_DIR, VdlUsbIds()),
-                                                           VdlSplitExtraPorts(std::getenv(VDL_EXTRA_PORTS_VAR)), AMax));
+    pList = std::make_shared<TVdlPortList>(
+        VdlJoinPortList(VdlScanSystemPorts(VdlPortRoot() + VDL_SYS_TTY, VdlPortRoot() + VDL_DEV_DIR, VdlUsbIds()),
+                        VdlSplitExtraPorts(std::getenv(VDL_EXTRA_PORTS_VAR)), AMax));
   } catch (const std::bad_alloc&) {
     return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot list the ports: out of memory.");
   }
@@ -147,7 +149,7 @@ int32_t VDL_Port_Open(uintptr_t* VPort, const TVdlPortParams* AParams) {
   TVdlLineSettings oSettings;
   oSettings.m_nBaudRate = AParams->m_nBaudRate;
   oSettings.m_fTwoStopBits = AParams->m_nStopBits == 2;
-  const std::string sPath = VdlUtf16ToUtf8(AParams->m_pName);
+  const std::string sPath = VdlPortOpenPath(VdlPortRoot(), VdlUtf16ToUtf8(AParams->m_pName));
   std::shared_ptr<TVdlPort> pPort;
   if (int32_t nResult = TVdlPort::Open(sPath, oSettings, pPort)) return nResult;
   uintptr_t h = VdlAddHandle(pPort);

@@ -3,6 +3,7 @@
 #include "vdlLog.h"
 #include "vdlNetPort.h"
 #include "vdlText.h"
+#include "vdlUsbPorts.h"
 
 #include <dirent.h>
 #include <stdlib.h>
@@ -42,30 +43,6 @@ bool ReadFirstLine(const std::string& APath, std::string& VLine) {
 bool HasNoUart(const std::string& ATtyDir) {
   std::string sType;
   return ReadFirstLine(ATtyDir + "/type", sType) && std::strtol(sType.c_str(), nullptr, 10) == 0;
-}
-
-bool ReadHex16(const std::string& APath, uint16_t& VValue) {
-  std::string sLine;
-  if (!ReadFirstLine(APath, sLine) || sLine.empty()) return false;
-  char* pEnd = nullptr;
-  unsigned long n = std::strtoul(sLine.c_str(), &pEnd, 16);
-  if (pEnd == sLine.c_str() || n > 0xFFFF) return false;
-  VValue = static_cast<uint16_t>(n);
-  return true;
-}
-
-// The USB device above the tty's device (its interface's parent) holds the ids.
-bool FindUsbId(const std::string& ADeviceLink, TVdlUsbId& VId) {
-  char* pReal = realpath(ADeviceLink.c_str(), nullptr);
-  if (!pReal) return false;
-  std::string sDir = pReal;
-  free(pReal);
-  for (int i = 0; i < 8 && sDir.size() > 1; ++i) {
-    if (ReadHex16(sDir + "/idVendor", VId.m_nVendor) && ReadHex16(sDir + "/idProduct", VId.m_nProduct)) return true;
-    sDir.erase(sDir.find_last_of('/'));
-    if (sDir.empty()) break;
-  }
-  return false;
 }
 
 bool InTable(const TVdlUsbId& AId, const std::vector<TVdlUsbId>& ATable) {
@@ -126,8 +103,8 @@ std::vector<TVdlSystemPort> VdlScanSystemPorts(const std::string& ASysClassTty, 
     struct stat oNode {};
     const std::string sNode = ADevDir + "/" + sName;
     if (stat(sNode.c_str(), &oNode) != 0 || !S_ISCHR(oNode.st_mode)) continue;
-    TVdlUsbId oId{};
-    aPorts.push_back(TVdlSystemPort{sNode, FindUsbId(sTtyDir + "/device", oId) && InTable(oId, AUsbIds)});
+    const std::optional<TVdlUsbAdapter> oAdapter = VdlReadUsbAdapter(sTtyDir);
+    aPorts.push_back(TVdlSystemPort{sNode, oAdapter && InTable(oAdapter->m_oId, AUsbIds)});
   }
   closedir(pDir);
   std::sort(aPorts.begin(), aPorts.end(),

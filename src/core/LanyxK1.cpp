@@ -203,10 +203,10 @@ void TAnswerAssembler::DropFront(int ACount) {
   m_nCount -= ACount;
 }
 
-bool TAnswerAssembler::Commit(int ACount, TBytes& VPayload) {
-  PELLOX_ASSERT(ACount >= 0 && ACount <= FreeCount());
-  if (ACount == 0) return false;
-  m_nCount += ACount;
+bool TAnswerAssembler::Commit(int AAdded, TBytes& VPayload) {
+  PELLOX_ASSERT(AAdded >= 0 && AAdded <= FreeCount());
+  if (AAdded == 0) return false;
+  m_nCount += AAdded;
   for (;;) {
     if (m_aBuf[0] != FRAME_START) {
       const uint8_t* start = std::find(m_aBuf, m_aBuf + m_nCount, FRAME_START);

@@ -16,10 +16,10 @@ public:
   int FreeCount() const { return BUF_SIZE - m_nCount; }
   int Count() const { return m_nCount; }
 
-  // Takes ACount bytes just written to FreeSpace. True when a frame is
+  // Takes AAdded bytes just written to FreeSpace. True when a frame is
   // complete: VPayload is its payload, empty when the frame is invalid (bad
   // checksum, length byte below 6), and the buffer starts afresh.
-  bool Commit(int ACount, TBytes& VPayload);
+  bool Commit(int AAdded, TBytes& VPayload);
 
 private:
   void DropFront(int ACount);

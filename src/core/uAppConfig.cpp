@@ -133,6 +133,9 @@ void TAppConfig::SetSingleInstance(bool AValue) { WriteBool({}, "one_app", AValu
 bool TAppConfig::TwoStopBits() { return ReadBool({}, "twoStopBits", true); }
 void TAppConfig::SetTwoStopBits(bool AValue) { WriteBool({}, "twoStopBits", AValue); }
 
+bool TAppConfig::VerifyWrite() { return ReadBool({}, "verifyWrite", false); }
+void TAppConfig::SetVerifyWrite(bool AValue) { WriteBool({}, "verifyWrite", AValue); }
+
 // One element, the names parted by spaces: a URL holds none.
 std::vector<std::string> TAppConfig::NetworkPorts() {
   std::istringstream words(ReadString(kNetworkPorts, {}, {}));

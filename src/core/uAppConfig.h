@@ -44,6 +44,9 @@ public:
   void SetSingleInstance(bool AValue);
   bool TwoStopBits();
   void SetTwoStopBits(bool AValue);
+  // Write reads the configuration back (off by default).
+  bool VerifyWrite();
+  void SetVerifyWrite(bool AValue);
   bool SaveDesktop();
   void SetSaveDesktopActive(bool AValue);
   bool DebugLog();

@@ -1,6 +1,7 @@
 #include "uReaderSession.h"
 
 #include "Vandrel.h"
+#include "uErrors.h"
 #include "uUtils.h"
 
 namespace {
@@ -70,11 +71,27 @@ int TReaderSession::ReadStateOrUnknown() {
   return BestEffort(m_oConnection.RdReadConfig(c)) ? c.m_nState : -1;
 }
 
-void TReaderSession::WriteConfig(const TOutFormat& AFormat) { CheckResult(m_oConnection.RdWriteConfig(AFormat)); }
+int CodeKeyState(const TMifKey& AKey, int ABlock) {
+  if (AKey != TMifKey{}) return 3;
+  return ABlock == 0 ? 0 : -1;
+}
 
-int TReaderSession::ApplyCodeKey(const TMifKey& AKey, int ABlock) {
+TOutFormat WireFormat(const TOutFormat& AFormat) {
+  return {AFormat.m_nMode & 0x3F, AFormat.m_fNoParity, AFormat.m_nUid1K & 0xFF, AFormat.m_nUidUL & 0xFF};
+}
+
+void TReaderSession::WriteConfig(const TOutFormat& AFormat, bool AVerify) {
+  CheckResult(m_oConnection.RdWriteConfig(AFormat));
+  if (AVerify && ReadConfig().m_oFormat != WireFormat(AFormat)) throw Exception(LoadResString(rsConfigNotKept));
+}
+
+int TReaderSession::ApplyCodeKey(const TMifKey& AKey, int ABlock, bool AVerify) {
   CheckResult(m_oConnection.RdWriteCodeKey(AKey, ABlock));
-  return ReadStateOrUnknown();
+  if (!AVerify) return ReadStateOrUnknown();
+  const int state = ReadConfig().m_nState;
+  const int expected = CodeKeyState(AKey, ABlock);
+  if (expected >= 0 && state != expected) throw Exception(LoadResString(rsConfigNotKept));
+  return state;
 }
 
 void TReaderSession::WriteKey(int AEntry, bool AKeyB, const TMifKey& AKey) {

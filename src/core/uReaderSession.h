@@ -33,6 +33,13 @@ TReaderInfo DecodeReaderInfo(uint32_t AInfo);
 // "Reader found %s v%s" with the model's name and the version text.
 std::string FoundReaderText(const TReaderInfo& AReader);
 
+// The state a code key leads to: 3 for a key, 0 for six zero bytes with
+// block 0; -1 when the reader's own rules decide (zero bytes, another block).
+int CodeKeyState(const TMifKey& AKey, int ABlock);
+// The configuration as the reader holds it after a write of AFormat: the
+// fields cut to their bytes on the wire.
+TOutFormat WireFormat(const TOutFormat& AFormat);
+
 // A reader that a search or a probe found, and where.
 struct TFoundReader {
   std::string m_sPort;
@@ -82,10 +89,15 @@ public:
   TReaderConfig ReadConfig();
   // The state of a configuration read, or -1 when the read fails.
   int ReadStateOrUnknown();
-  void WriteConfig(const TOutFormat& AFormat);
+  // AVerify: reads the configuration back, and raises "The reader did not
+  // keep the configuration." unless it holds what went on the wire (mode
+  // with parity, UID-4 and UID-7 options).
+  void WriteConfig(const TOutFormat& AFormat, bool AVerify = false);
   // The code key and block (six zero bytes with block 0: back to UID
   // reading), then the state the reader is in, -1 when that read fails.
-  int ApplyCodeKey(const TMifKey& AKey, int ABlock);
+  // AVerify: a failed read raises, and so does a state other than the one
+  // the key leads to (CodeKeyState).
+  int ApplyCodeKey(const TMifKey& AKey, int ABlock, bool AVerify = false);
   void WriteKey(int AEntry, bool AKeyB, const TMifKey& AKey);
   // Key A entries 0 to 15, then key B 0 to 15; the first failure ends it.
   void WriteKeyTable(const TRdMfKeys& AKeys);

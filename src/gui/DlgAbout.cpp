@@ -69,6 +69,9 @@ void TfmAbout::FormShow() {
   ui->labAppName->setText(Q(LoadResString(rsProductName)));
   ui->labSite->setText(LinkCaption(rsWebLabel, PELLOX_WEB_ADDRESS));
   ui->labEMail->setText(LinkCaption(rsMailLabel, PELLOX_MAIL_ADDRESS));
+  // A build without the maker's addresses shows no empty links.
+  ui->labSite->setVisible(*PELLOX_WEB_ADDRESS != '\0');
+  ui->labEMail->setVisible(*PELLOX_MAIL_ADDRESS != '\0');
   ui->imgAppLogo->setPixmap(MainIcon().pixmap(QSize(LOGO_SIZE, LOGO_SIZE), devicePixelRatio()));
   const QDate released(APP_RELEASE_DATE[2], APP_RELEASE_DATE[1], APP_RELEASE_DATE[0]);
   const std::string date = QLocale().toString(released, QLocale::ShortFormat).toStdString();

@@ -57,8 +57,7 @@ public:
   uint32_t m_nMsg;
 };
 
-// The executable's folder and file title, for the language files.
-std::string ExeDir() { return QCoreApplication::applicationDirPath().toStdString(); }
+// The executable's file title, which begins the language files' names.
 std::string ExeTitle() { return ExtractFileTitle(QCoreApplication::applicationFilePath().toStdString()); }
 
 std::string StandardDocDialog(QWidget* AParent, const std::string& AFilter, bool ASave) {
@@ -148,6 +147,7 @@ void TfmMain::FormCreate() {
     std::string language = g_oAppConfig->Language();
     FOneCopy = g_oAppConfig->SingleInstance();
     m_oSession.SetTwoStopBits(g_oAppConfig->TwoStopBits());
+    m_fVerifyWrite = g_oAppConfig->VerifyWrite();
     // A broken language file must not keep the window from starting.
     Guard([&] { SetLanguage(language); });
     if (!StartPortLibrary()) return;
@@ -337,6 +337,7 @@ void TfmMain::ConnectHandlers() {
   on(ui->miPortNetwork, &TfmMain::miPortNetworkClick);
   on(ui->actOneCopy, &TfmMain::actOneCopyExecute);
   on(ui->actTwoStopBits, &TfmMain::actTwoStopBitsExecute);
+  on(ui->actVerifyWrite, &TfmMain::actVerifyWriteExecute);
   on(ui->actSaveDesktop, &TfmMain::actSaveDesktopExecute);
   on(ui->actDebugLog, &TfmMain::actDebugLogExecute);
   // Whatever text a language gives the log's caption, it names where the log lies.
@@ -396,6 +397,7 @@ void TfmMain::RunActionUpdates() {
   // actOneCopyUpdate, actTwoStopBitsUpdate, actSaveDesktopUpdate, actDebugLogUpdate
   ui->actOneCopy->setChecked(FOneCopy);
   ui->actTwoStopBits->setChecked(m_oSession.TwoStopBits());
+  ui->actVerifyWrite->setChecked(m_fVerifyWrite);
   ui->actSaveDesktop->setChecked(FSaveDesktop);
   ui->actDebugLog->setChecked(m_fDebugLog);
 }
@@ -595,8 +597,8 @@ bool TfmMain::DoSaveDoc() {
 }
 
 void TfmMain::UpdateTitle() {
-  setWindowTitle(Q(DocTitle(m_pCurrDoc->Opened(), m_pCurrDoc->FileName(), m_oSession.IsOpen(), m_oSession.Port(),
-                            m_pCurrDoc->Modifyed())));
+  setWindowTitle(Q(DocTitle(m_pCurrDoc->Opened(), m_pCurrDoc->FileName(), m_oSession.IsOpen(),
+                            PortShortName(m_oSession.Port()), m_pCurrDoc->Modifyed())));
 }
 
 std::string TfmMain::AskDocPath(bool ASave) {
@@ -645,6 +647,11 @@ void TfmMain::actTwoStopBitsExecute() {
   g_oAppConfig->SetTwoStopBits(m_oSession.TwoStopBits());
 }
 
+void TfmMain::actVerifyWriteExecute() {
+  m_fVerifyWrite = !m_fVerifyWrite;
+  g_oAppConfig->SetVerifyWrite(m_fVerifyWrite);
+}
+
 void TfmMain::actSaveDesktopExecute() {
   FSaveDesktop = !FSaveDesktop;
   if (FSaveDesktop) {
@@ -672,7 +679,7 @@ void TfmMain::UpdateLogCaption() {
   if (caption != text) ui->actDebugLog->setText(Q(caption));
 }
 
-std::string TfmMain::LanguageFolder() const { return FormatStr("%s/%s", ExeDir(), "Languages"); }
+std::string TfmMain::LanguageFolder() const { return ProgramDataPath("Languages"); }
 
 void TfmMain::UpdateLangList() {
   GetLanguageList(LanguageFolder(), ExeTitle() + "-", g_aLangs);

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "MainPorts.h"
 #include "uAppConst.h"
 #include "uAppUpdater.h"
 #include "uErrors.h"
@@ -207,6 +208,7 @@ private:
   // options and language
   void actOneCopyExecute();
   void actTwoStopBitsExecute();
+  void actVerifyWriteExecute();
   void actSaveDesktopExecute();
   void actDebugLogExecute();
   void UpdateLogCaption();
@@ -231,6 +233,7 @@ private:
   QActionGroup* m_pPortGroup = nullptr;
   QActionGroup* m_pLangGroup = nullptr;
   std::vector<std::string> m_oPorts;
+  std::vector<TPortDesc> m_aPortDescs;  // the USB adapters behind m_oPorts, in its order
   bool m_fInitPortMenu = false;
   // Quiet time after the last device change of a burst, before the window acts on it.
   QTimer* m_pDevSettle = nullptr;
@@ -251,6 +254,7 @@ private:
   bool FSaveDesktop = false;
   std::string FSaveFilePath;
   bool m_fDebugLog = false;
+  bool m_fVerifyWrite = false;   // Write, Reset and the code key read back what they wrote
   std::string m_sDebugLogError;  // why the debug log could not start; empty when it runs or is off
   std::string m_sLanguage;
   bool m_fInitLangMenu = false;

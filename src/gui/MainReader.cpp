@@ -25,7 +25,9 @@
 void TfmMain::UpdatePorts() {
   m_oPorts.clear();
   m_fInitPortMenu = false;
+  m_aPortDescs.clear();
   m_oPorts = ReadPortList(g_oAppConfig->NetworkPorts());
+  m_aPortDescs = DescribePorts(m_oPorts);
   m_fInitPortMenu = true;
 }
 
@@ -66,10 +68,10 @@ void TfmMain::CheckReaderDevice(bool ARemoval) {
   if (!m_oSession.IsOpen()) return;
   const std::string port = m_oSession.Port();
   bool gone = m_oSession.LineFailed();
-  if (!gone && ARemoval && std::find(m_oPorts.begin(), m_oPorts.end(), port) != m_oPorts.end()) {
+  if (!gone && ARemoval && FindPortIndex(m_aPortDescs, port) >= 0) {
     try {
       UpdatePorts();
-      gone = std::find(m_oPorts.begin(), m_oPorts.end(), port) == m_oPorts.end();
+      gone = FindPortIndex(m_aPortDescs, port) < 0;
     } catch (const Exception&) {
       // No list now: the line decides, at the latest when the devices have settled.
     }
@@ -99,9 +101,9 @@ void TfmMain::miPortClick() {
 
   QAction* before = first < items.size() && last < items.size() ? items[last] : nullptr;
   std::vector<QAction*> portItems;
-  for (size_t i = 0; i < m_oPorts.size(); ++i)
-    portItems.push_back(
-        AddRadioItem(ui->miPort, m_pPortGroup, before, m_oPorts[i], static_cast<int>(i), &TfmMain::miPortItemClick));
+  for (size_t i = 0; i < m_aPortDescs.size(); ++i)
+    portItems.push_back(AddRadioItem(ui->miPort, m_pPortGroup, before, PortCaption(m_aPortDescs[i]),
+                                     static_cast<int>(i), &TfmMain::miPortItemClick));
 
   std::string autoText;
   const std::string& port = m_pCurrDoc->Port();
@@ -111,8 +113,7 @@ void TfmMain::miPortClick() {
     ui->miPortAuto->setChecked(true);
     autoText = m_oSession.Port();
   } else {
-    auto it = std::find(m_oPorts.begin(), m_oPorts.end(), port);
-    if (it != m_oPorts.end()) portItems[it - m_oPorts.begin()]->setChecked(true);
+    if (const int index = FindPortIndex(m_aPortDescs, port); index >= 0) portItems[index]->setChecked(true);
   }
   ui->miPortAuto->setText(DataCaption(FormatStr(LoadResString(rsAutoPort), autoText)));
 }
@@ -140,8 +141,9 @@ void TfmMain::miPortAutoClick() {
 
 void TfmMain::miPortItemClick(int ATag) {
   if (!m_pCurrDoc->Opened()) return;
-  PELLOX_ASSERT(ATag >= 0 && static_cast<size_t>(ATag) < m_oPorts.size());
-  m_oSession.SetPort(m_oPorts[ATag]);
+  PELLOX_ASSERT(ATag >= 0 && static_cast<size_t>(ATag) < m_aPortDescs.size());
+  // A USB adapter is kept by its stable name, which finds it on any socket.
+  m_oSession.SetPort(StablePortName(m_aPortDescs[ATag]));
   m_pCurrDoc->SetPort(m_oSession.Port());
   m_oSession.Close();
   DoRead(true);
@@ -167,8 +169,7 @@ void TfmMain::miPortNetworkClick() {
     g_oAppConfig->SetNetworkPorts(kept);
   }
   UpdatePorts();
-  const auto it = std::find(m_oPorts.begin(), m_oPorts.end(), name);
-  if (it != m_oPorts.end()) miPortItemClick(static_cast<int>(it - m_oPorts.begin()));
+  if (const int index = FindPortIndex(m_aPortDescs, name); index >= 0) miPortItemClick(index);
 }
 
 void TfmMain::SearchAll() {
@@ -245,7 +246,7 @@ void TfmMain::DoWrite() {
   TWaitCursor wait;
   Guarded([&] {
     m_oSession.Open();
-    m_oSession.WriteConfig(WriteFormat(*m_pCurrDoc));
+    m_oSession.WriteConfig(WriteFormat(*m_pCurrDoc), m_fVerifyWrite);
     SetStatus(LoadResString(rsConfigWritten));
   });
 }
@@ -256,7 +257,7 @@ void TfmMain::DoResetConfig() {
   Guarded([&] {
     if (!m_oSession.Port().empty()) {
       m_oSession.Open();
-      m_oSession.WriteConfig(TOutFormat{});
+      m_oSession.WriteConfig(TOutFormat{}, m_fVerifyWrite);
       SetStatus(LoadResString(rsConfigWritten));
     }
     WithUpdate(*m_pCurrDoc, [&] {
@@ -307,7 +308,7 @@ int TfmMain::SendCodeKey(const TMifKey& AKey, int ABlock) {
   int state = -1;
   Guarded([&] {
     m_oSession.Open();
-    state = m_oSession.ApplyCodeKey(AKey, ABlock);
+    state = m_oSession.ApplyCodeKey(AKey, ABlock, m_fVerifyWrite);
     SetStatus(LoadResString(rsKeyWritten));
   });
   return state;

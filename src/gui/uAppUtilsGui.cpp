@@ -31,9 +31,17 @@ TfmHelp* FindHelpForm(QWidget* AParent) {
 
 }  // namespace
 
+std::string ProgramDataPath(const std::string& AName) {
+  const std::filesystem::path dir(QCoreApplication::applicationDirPath().toStdString());
+  std::error_code ec;
+  const std::filesystem::path beside = dir / AName, shared = dir / PELLOX_DATA_FROM_PROGRAM / AName;
+  if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(shared, ec)) return shared.lexically_normal();
+  return beside;
+}
+
 std::string HelpFileName() {
   std::filesystem::path exe(QCoreApplication::applicationFilePath().toStdString());
-  return exe.replace_extension(".chm").string();
+  return ProgramDataPath(exe.filename().replace_extension(".chm"));
 }
 
 bool ShowHelpFile(QWidget* AParent, const std::string& ATopic) {

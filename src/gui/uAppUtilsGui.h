@@ -7,7 +7,12 @@
 class QIcon;
 class QWidget;
 
-// The help file: the running executable's path with the extension ".chm".
+// A data file or folder of the program (Languages, the help file): beside the
+// running executable, else in the shared data folder of an installation, else
+// (neither exists) the path beside the executable.
+std::string ProgramDataPath(const std::string& AName);
+// The help file: the executable's file name with the extension ".chm", as
+// ProgramDataPath finds it.
 std::string HelpFileName();
 // Opens the help file in the program's help window, at its default topic or,
 // when ATopic is given, at that page ("page.html" or "page.html#part"), and

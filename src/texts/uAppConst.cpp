@@ -8,7 +8,7 @@ const std::array<const char*, 4> RdModelNames = {"", "Lanyx-K1", "Parvel 2K", "P
 
 namespace {
 
-const std::array<TResStringEntry, 77> g_aTable = {{
+const std::array<TResStringEntry, 78> g_aTable = {{
     {rsProductName, 1, "Quorvane"},
     {rsSaveChanges, 2, "Save changes?"},
     {rsAuto, 3, "Auto"},
@@ -90,6 +90,7 @@ const std::array<TResStringEntry, 77> g_aTable = {{
     // the files and the single copy
     {rsCopyNoAnswer, 76, "Another copy of the program is running but does not answer. This copy starts on its own."},
     {rsReplaceFile, 77, "%s already exists.\nDo you want to replace it?"},
+    {rsConfigNotKept, 100, "The reader did not keep the configuration."},
 }};
 
 TResStringProvider& Provider() {
@@ -105,7 +106,7 @@ const TResStringEntry* FindEntry(int AId) {
 
 }  // namespace
 
-const std::array<TResStringEntry, 77>& ResStringTable() { return g_aTable; }
+const std::array<TResStringEntry, 78>& ResStringTable() { return g_aTable; }
 
 int ResStringNumber(int AId) {
   const TResStringEntry* e = FindEntry(AId);

@@ -11,12 +11,14 @@
 #include <variant>
 #include <vector>
 
+#include "PelloxRelease.h"
+
 enum TRdModel : int { rd_Undef = 0, rd_LanyxK1 = 1, rd_Parvel2K = 2, rd_Parvel3K = 3 };
 
 extern const std::array<const char*, 4> RdModelNames;  // indexed by TRdModel
 
-// The release date of this version: day, month, year.
-constexpr std::array<uint16_t, 3> APP_RELEASE_DATE = {10, 10, 2017};
+// The release date of this version: day, month, year (the build's, from NEWS).
+constexpr std::array<uint16_t, 3> APP_RELEASE_DATE = {PELLOX_RELEASE_DAY, PELLOX_RELEASE_MONTH, PELLOX_RELEASE_YEAR};
 
 using TMifKey = std::array<uint8_t, 6>;                    // byte 0 first
 using TRdMfKeys = std::array<std::array<TMifKey, 16>, 2>;  // row 0 key A, row 1 key B
@@ -94,6 +96,8 @@ enum TResId : int {
   // the About box's link labels
   rsWebLabel = 65162,
   rsMailLabel = 65163,
+  // the read-back after a write
+  rsConfigNotKept = 65200,
   // the files and the single copy
   rsCopyNoAnswer = 65136,
   rsReplaceFile = 65137,
@@ -117,7 +121,7 @@ struct TResStringEntry {
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 77>& ResStringTable();
+const std::array<TResStringEntry, 78>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);

@@ -117,6 +117,50 @@ TEST_F(CliApplyTest, FourReadersOneSilentOneRefusing) {
   EXPECT_EQ(AsSet(out), lines);
 }
 
+// A reader that acknowledges every write and keeps nothing passes apply on
+// its statuses alone; the read-back finds it out and lets the others pass.
+TEST_F(CliApplyTest, VerifyFailsTheForgetfulReaderAlone) {
+  TReaderSimOptions forgetful;
+  forgetful.m_fForgetful = true;
+  TReaderSimOptions lanyx;
+  lanyx.m_nInfo = 0x00030201;
+  TReaderSim& a = StartReader({}, "rdA");
+  TReaderSim& b = StartReader(lanyx, "rdB");
+  TReaderSim& f = StartReader(forgetful, "rdF");
+  TReaderSim& c = StartReader({}, "rdC");
+  const std::vector<std::string> ports = {Port(0), Port(1), Port(2), Port(3)};
+  std::vector<std::string> args = {"apply", Doc(), "--keys", "--code-key", "--json"};
+  args.insert(args.begin() + 2, ports.begin(), ports.end());
+
+  const TCliRun trusting = RunCli(args);
+  EXPECT_EQ(trusting.m_nExit, 0) << trusting.m_sErr;
+  EXPECT_EQ(trusting.Json().at("configured"), 4);
+
+  args.push_back("--verify");
+  const TCliRun r = RunCli(args);
+  EXPECT_EQ(r.m_nExit, 1) << r.m_sErr;
+  const json results = r.Json().at("results");
+  ASSERT_EQ(results.size(), 4u) << results;
+  for (size_t i : {0u, 1u, 3u}) EXPECT_EQ(results[i].at("status"), "configured") << results[i];
+  EXPECT_EQ(results[2], (json{{"port", Port(2)},
+                              {"status", "failed"},
+                              {"message", "The reader did not keep the configuration."},
+                              {"model", "Parvel 2K"},
+                              {"version", "1.0.1.2"}}));
+  EXPECT_EQ(r.Json().at("failed"), 1);
+  EXPECT_TRUE(Contains(r.m_sErr, Port(2) + ": The reader did not keep the configuration.\n")) << r.m_sErr;
+  // The state read after the code key, then in the second run a read-back
+  // after the write and one after the code key.
+  for (TReaderSim* s : {&a, &b, &c}) {
+    EXPECT_EQ(s->Config(), kDocConfig);
+    EXPECT_EQ(s->FrameCount(0x5F), 64);  // two runs
+    EXPECT_EQ(s->FrameCount(0x2A), 3);
+  }
+  // The forgetful reader fails at the first read-back: no key table follows.
+  EXPECT_EQ(f.FrameCount(0x5F), 32);
+  EXPECT_EQ(f.FrameCount(0x2A), 2);  // the trusting run's state read, then the read-back
+}
+
 // The batch of the README: every reader found gets the document at once.
 TEST_F(CliApplyTest, EveryReaderFoundAtOnce) {
   TReaderSim& a = StartReader({}, "rdA");
@@ -218,6 +262,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TApplyUsage{{"write", "{port}", "{doc}", "--keys"}, "belong to the command apply"},
                       TApplyUsage{{"reset", "{port}", "--code-key"}, "belong to the command apply"},
                       TApplyUsage{{"apply", "{doc}", "auto", "{port}"}, "stands alone"},
+                      TApplyUsage{{"read", "{port}", "--verify"}, "belongs to the commands that write"},
+                      TApplyUsage{{"inventory", "auto", "{port}"}, "stands alone"},
                       TApplyUsage{{"apply", "{tmp}/missing.rcf", "{port}"}, "missing.rcf: No such file"},
                       TApplyUsage{{"apply", TestData("no-model.rcf"), "{port}"}, "no reader configuration"}));
 

@@ -83,6 +83,9 @@ private slots:
     QVERIFY(Text(&about, "labSite").startsWith(QStringLiteral("Internet: <a")));
     QVERIFY(Text(&about, "labSite").contains(QString::fromUtf8(PELLOX_WEB_ADDRESS)));
     QVERIFY(Text(&about, "labEMail").contains(QString::fromUtf8(PELLOX_MAIL_ADDRESS)));
+    // An address the build leaves empty shows no label.
+    QCOMPARE(about.findChild<QLabel*>(QStringLiteral("labSite"))->isVisible(), *PELLOX_WEB_ADDRESS != '\0');
+    QCOMPARE(about.findChild<QLabel*>(QStringLiteral("labEMail"))->isVisible(), *PELLOX_MAIL_ADDRESS != '\0');
   }
 
   void linksOpenTexts4And5() {
@@ -92,9 +95,11 @@ private slots:
     emit about.findChild<QLabel*>(QStringLiteral("labSite"))->linkActivated(QStringLiteral("file:///bin/sh"));
     emit about.findChild<QLabel*>(QStringLiteral("labEMail"))->linkActivated(QStringLiteral("#"));
     const std::string version = QString(ABOUT_VERSION_LINE).section(' ', 0, 0).mid(1).toStdString();
-    QCOMPARE(opens.WaitFor(2),
-             (std::vector<std::string>{LoadResString(rsDriversUrl), FormatStr(LoadResString(rsMailTo), version)}));
-    QCOMPARE(opens.WaitFor(2)[1], "mailto:" PELLOX_MAIL_ADDRESS "?subject=Quorvane v" + version);
+    // A build without a drivers page opens nothing for the site.
+    std::vector<std::string> expected{FormatStr(LoadResString(rsMailTo), version)};
+    if (!LoadResString(rsDriversUrl).empty()) expected.insert(expected.begin(), LoadResString(rsDriversUrl));
+    QCOMPARE(opens.WaitFor(expected.size()), expected);
+    QCOMPARE(opens.WaitFor(expected.size()).back(), "mailto:" PELLOX_MAIL_ADDRESS "?subject=Quorvane v" + version);
   }
 
   void aLanguageFileReplacesEverythingButTheVersionLine() {
@@ -147,13 +152,18 @@ private slots:
     TRecordedOpens opens;
     emit about.findChild<QLabel*>(QStringLiteral("labSite"))->linkActivated(QStringLiteral("#"));
     emit about.findChild<QLabel*>(QStringLiteral("labEMail"))->linkActivated(QStringLiteral("#"));
-    g_oLanguage->SetLoaded(false);
+    // A web link after them still opens: the two above were refused, not lost.
+    WriteFile(lng, "[Strings]\r\nStr4=https://drivers.example/\r\n");
+    Load(lng);
     emit about.findChild<QLabel*>(QStringLiteral("labSite"))->linkActivated(QStringLiteral("#"));
-    QCOMPARE(opens.WaitFor(1), std::vector<std::string>{LoadResString(rsDriversUrl)});
+    QCOMPARE(opens.WaitFor(1), std::vector<std::string>{"https://drivers.example/"});
     QVERIFY(ShownDialogs().empty());
   }
 
   void aFailedOpenIsShownAsAnError() {
+    const std::string lng = m_pDir->File("Pellox-Test.lng");
+    WriteFile(lng, "[Strings]\r\nStr4=https://drivers.example/\r\n");
+    Load(lng);  // a drivers page, which this build may not have
     TfmAbout about;
     TScopedEnv path("PATH", m_pDir->Path().c_str());  // no xdg-open
     emit about.findChild<QLabel*>(QStringLiteral("labSite"))->linkActivated(QStringLiteral("#"));

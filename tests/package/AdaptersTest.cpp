@@ -1,5 +1,5 @@
-// The readers' USB adapters that the package names, in its udev rule and in
-// its AppStream metainfo, are those that the port list ranks first.
+// The readers' USB adapters that the package names in its udev rule are those
+// that the port list ranks first; its AppStream metainfo claims none of them.
 
 #include <gtest/gtest.h>
 
@@ -53,9 +53,12 @@ TEST(PackageAdapters, ModemManagerLeavesThemAlone) {
   EXPECT_EQ(RuleIds("ENV{ID_MM_DEVICE_IGNORE}=\"1\""), RankedFirst());
 }
 
-TEST(PackageAdapters, MetainfoProvidesTheirModaliases) {
-  EXPECT_EQ(Found(ReadFile(PELLOX_METAINFO), std::regex("<modalias>usb:v([0-9A-F]{4})p([0-9A-F]{4})d\\*</modalias>")),
-            RankedFirst());
+// The adapters carry FTDI's own ids, as every FT232R does: a software centre
+// would offer the program for each of them.
+TEST(PackageAdapters, MetainfoClaimsNoGenericAdapter) {
+  const std::string metainfo = ReadFile(PELLOX_METAINFO);
+  ASSERT_NE(metainfo.find("<provides>"), std::string::npos);
+  EXPECT_EQ(Found(metainfo, std::regex("<modalias>usb:v([0-9A-Fa-f]{4})p([0-9A-Fa-f]{4})[^<]*</modalias>")), TIds());
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <QMimeDatabase>
+
 #include "ChildProcess.h"
 #include "HtmlHelp.h"
 #include "OpenWatch.h"
@@ -66,6 +68,7 @@ protected:
   }
   static std::string Bin(const std::string& AName) { return Installed(PELLOX_BINDIR) / AName; }
   static fs::path PkgDir() { return Installed(PELLOX_PKGDIR); }
+  static fs::path DataDir() { return Installed(PELLOX_SHARED_DATADIR); }
 
   static inline std::unique_ptr<TTempDir> s_pDest;
   static inline int s_nInstallExit = -1;
@@ -109,24 +112,30 @@ TEST_F(InstallTest, CliReportsItsVersion) {
   EXPECT_EQ(installed, built);
 }
 
-TEST_F(InstallTest, ProgramStartedThroughItsLinkFindsItsFilesAndOpensTheDocument) {
-  for (const char* sub : {"config", "runtime", "tmp", "Мои документы"})
-    ASSERT_EQ(mkdir((m_oDir / sub).c_str(), 0700), 0);
-  const fs::path doc = m_oDir / "Мои документы" / "Вход 1.rcf";
-  std::ofstream(doc) << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
-                     << "<Pellox><AppDoc version=\"1.0\" port=\"\" model=\"lanyxk1\"/></Pellox>\n";
+// The environment of a program started offscreen with folders of its own,
+// in Russian ("Auto" picks the Russian language file).
+std::vector<std::string> RussianEnvironment(const fs::path& ADir) {
+  for (const char* sub : {"config", "runtime", "tmp"}) fs::create_directories(ADir / sub);
+  fs::permissions(ADir / "runtime", fs::perms::owner_all);
   std::vector<std::string> env =
       ChildEnvironment({"XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "TMPDIR=", "QT_QPA_PLATFORM=", "PELLOX_EXTRA_PORTS=",
                         "LC_ALL=", "LC_MESSAGES=", "LANG="});
-  env.push_back("XDG_CONFIG_HOME=" + (m_oDir / "config").string());
-  env.push_back("XDG_RUNTIME_DIR=" + (m_oDir / "runtime").string());
-  env.push_back("TMPDIR=" + (m_oDir / "tmp").string());
+  env.push_back("XDG_CONFIG_HOME=" + (ADir / "config").string());
+  env.push_back("XDG_RUNTIME_DIR=" + (ADir / "runtime").string());
+  env.push_back("TMPDIR=" + (ADir / "tmp").string());
   env.push_back("QT_QPA_PLATFORM=offscreen");
-  env.push_back("LANG=ru_RU.UTF-8");  // "Auto" picks the Russian file
+  env.push_back("LANG=ru_RU.UTF-8");
+  return env;
+}
 
-  TOpenWatch languages(PkgDir() / "Languages");
+TEST_F(InstallTest, ProgramStartedThroughItsLinkFindsItsFilesAndOpensTheDocument) {
+  ASSERT_EQ(mkdir((m_oDir / "Мои документы").c_str(), 0700), 0);
+  const fs::path doc = m_oDir / "Мои документы" / "Вход 1.rcf";
+  std::ofstream(doc) << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+                     << "<Pellox><AppDoc version=\"1.0\" port=\"\" model=\"lanyxk1\"/></Pellox>\n";
+  TOpenWatch languages(DataDir() / "Languages");
   TOpenWatch documents(doc.parent_path());
-  TProgram program(Bin("pellox"), {doc.string()}, env, (m_oDir / "out.txt").string());
+  TProgram program(Bin("pellox"), {doc.string()}, RussianEnvironment(m_oDir), (m_oDir / "out.txt").string());
   ASSERT_TRUE(program.Started());
   EXPECT_TRUE(languages.WaitOpened("Pellox-Russian.lng", kDeadline)) << "exit code " << program.Poll();
   EXPECT_TRUE(documents.WaitOpened(doc.filename(), kDeadline)) << "exit code " << program.Poll();
@@ -135,11 +144,36 @@ TEST_F(InstallTest, ProgramStartedThroughItsLinkFindsItsFilesAndOpensTheDocument
   if (HasFailure()) std::cerr << "program output:\n" << ReadFile(m_oDir / "out.txt") << "\n";
 }
 
-// The program reads its help file as its own path with ".chm": through the
-// link, the one installed beside it, which chmlib reads in full.
+// Language files beside the program come before the installed ones, as in a
+// build tree or a tree that a user keeps translations in.
+TEST_F(InstallTest, LanguageFilesBesideTheProgramComeFirst) {
+  const fs::path tree = m_oDir / "tree", program = tree / PELLOX_PKGDIR / "Pellox";
+  fs::create_directories(program.parent_path());
+  fs::copy_file(PkgDir() / "Pellox", program);
+  fs::create_directories(tree / PELLOX_SHARED_DATADIR);
+  fs::copy(DataDir(), tree / PELLOX_SHARED_DATADIR, fs::copy_options::recursive);
+  fs::copy(DataDir() / "Languages", program.parent_path() / "Languages", fs::copy_options::recursive);
+
+  TOpenWatch shared(tree / PELLOX_SHARED_DATADIR / "Languages");
+  TOpenWatch beside(program.parent_path() / "Languages");
+  TProgram run(program.string(), {}, RussianEnvironment(m_oDir), (m_oDir / "out.txt").string());
+  ASSERT_TRUE(run.Started());
+  EXPECT_TRUE(beside.WaitOpened("Pellox-Russian.lng", kDeadline)) << "exit code " << run.Poll();
+  EXPECT_TRUE(run.Running()) << "exit code " << run.Poll();
+  run.Terminate(kDeadline);
+  EXPECT_FALSE(shared.Opened("Pellox-Russian.lng"));
+  if (HasFailure()) std::cerr << "program output:\n" << ReadFile(m_oDir / "out.txt") << "\n";
+}
+
+// The program's help file is its own file name with ".chm", found beside it
+// or, as installed, in the shared data folder, by the path from the
+// program's own folder (through the link, the program's real one).
 TEST_F(InstallTest, HelpFileLiesWhereTheProgramLooks) {
-  const fs::path help = fs::canonical(Bin("pellox")).replace_extension(".chm");
+  const fs::path program = fs::canonical(Bin("pellox"));
+  ASSERT_FALSE(fs::exists(fs::path(program).replace_extension(".chm")));
+  const fs::path help = program.parent_path() / PELLOX_DATA_FROM_PROGRAM / program.filename().replace_extension(".chm");
   ASSERT_TRUE(fs::exists(help)) << help;
+  EXPECT_TRUE(fs::equivalent(help, DataDir() / "Pellox.chm"));
   ASSERT_TRUE(LoadHtmlHelp()) << "chmlib is missing";
   THelpObjects objects;
   EXPECT_TRUE(ReadHelpFile(help.string(), objects));
@@ -159,13 +193,46 @@ TEST_F(InstallTest, DesktopOpensDocumentsWithTheProgram) {
   ASSERT_EQ(RunToEnd(UPDATE_DESKTOP_DATABASE, {applications.string()}, ChildEnvironment({}), out), 0) << out;
 
   EXPECT_NE(ReadFile(m_oDir / "mime/globs2").find(":" PELLOX_MIME_TYPE ":*.rcf\n"), std::string::npos);
-  EXPECT_NE(ReadFile(m_oDir / "mime/XMLnamespaces").find(" Pellox " PELLOX_MIME_TYPE "\n"), std::string::npos);
   EXPECT_NE(ReadFile(applications / "mimeinfo.cache").find(PELLOX_MIME_TYPE "=" + entry + ";"), std::string::npos);
   // The entry starts the program in bin/ with the file.
   const std::string text = ReadFile(applications / entry);
   EXPECT_NE(text.find("\nExec=pellox %f\n"), std::string::npos);
   EXPECT_NE(text.find("\nIcon=" PELLOX_APP_ID "\n"), std::string::npos);
   EXPECT_TRUE(fs::exists(Bin("pellox")));
+}
+
+// A file manager knows a document by its content, without the extension, and
+// does not take the settings file, whose root element is the same, for one.
+TEST_F(InstallTest, DocumentTypeIsKnownByContent) {
+  // One database of the system's types and ours, as update-mime-database
+  // makes it on an installed system.
+  const fs::path packages = m_oDir / "mime/packages";
+  fs::create_directories(packages);
+  fs::copy_file(Installed(PELLOX_DATADIR "/mime/packages/pellox.xml"), packages / "pellox.xml");
+  fs::copy_file("/usr/share/mime/packages/freedesktop.org.xml", packages / "freedesktop.org.xml");
+  std::string out;
+  ASSERT_EQ(RunToEnd(UPDATE_MIME_DATABASE, {(m_oDir / "mime").string()}, ChildEnvironment({}), out), 0) << out;
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString((m_oDir / "home").string()));
+  qputenv("XDG_DATA_DIRS", QByteArray::fromStdString(m_oDir.string()));
+  const struct {
+    const char* m_sName;
+    std::string m_sBytes;
+    bool m_fDocument;
+  } cases[] = {
+      {"windows-1251", ReadFile(PELLOX_DOC_DATA "/cp1251.rcf"), true},
+      {"UTF-8 with a byte-order mark", ReadFile(PELLOX_DOC_DATA "/bom_utf8.rcf"), true},
+      {"the settings file",
+       "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<Pellox>\n\t<AppConfig version=\"1.0\"/>\n</Pellox>\n",
+       false},
+      {"another XML file", "<?xml version=\"1.0\"?>\n<AppDoc/>\n", false},
+  };
+  const QMimeDatabase db;
+  for (const auto& c : cases) {
+    const fs::path file = m_oDir / "no-extension";
+    WriteFile(file, c.m_sBytes);
+    const QString type = db.mimeTypeForFile(QString::fromStdString(file.string()), QMimeDatabase::MatchContent).name();
+    EXPECT_EQ(type == QStringLiteral(PELLOX_MIME_TYPE), c.m_fDocument) << c.m_sName << ": " << type.toStdString();
+  }
 }
 
 }  // namespace

@@ -21,12 +21,12 @@ TEST(ResStrings, NumbersAreUniqueAndLeaveTheFreeOnesFree) {
     EXPECT_TRUE(numbers.insert(e.m_nNumber).second) << e.m_nNumber;
     EXPECT_TRUE(ids.insert(e.m_nId).second) << e.m_nId;
     EXPECT_GE(e.m_nNumber, 1);
-    // 62 to 77: the update check, the single copy, the files; 80, 81: result texts; 82, 83: About; 90: the reader's port went away;
-    // 91 to 93: the network ports
-    EXPECT_LE(e.m_nNumber, 93);
+    // 62 to 77: the update check, the single copy, the files; 80, 81: result texts; 82, 83: About; 90: the reader's port
+    // went away; 91 to 93: the network ports; 100: the read-back after a write
+    EXPECT_LE(e.m_nNumber, 100);
   }
   for (int free : {10, 44, 46, 47, 48, 49, 50, 51}) EXPECT_EQ(numbers.count(free), 0u) << free;
-  EXPECT_EQ(numbers.size(), 77u);
+  EXPECT_EQ(numbers.size(), 78u);
 }
 
 TEST(ResStrings, ProviderWinsWhileInstalledAndOnlyForNumberedTexts) {

@@ -1,6 +1,7 @@
 // The port list: system serial devices from a sysfs tree, the extra ports,
 // their order and the interface records.
 
+#include "FakeSys.h"
 #include "Vandrel.h"
 #include "VdlTestPty.h"
 #include "vdlPortList.h"
@@ -13,39 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A sysfs tree in the shape of the kernel's: /sys/class/tty/<name> links to
-// the tty's folder, whose "device" link leads to the hardware (a serial-core
-// port with its "type", or a USB interface below the USB device with its ids).
-class TFakeSys {
-public:
-  explicit TFakeSys(const std::string& ARoot) : m_sRoot(ARoot) {
-    fs::create_directories(ClassTty());
-    fs::create_directories(Dev());
-  }
-  std::string ClassTty() const { return m_sRoot + "/sys/class/tty"; }
-  std::string Dev() const { return m_sRoot + "/dev"; }
-
-  // A tty below AHardware (relative to sys/devices); AHardware empty makes a virtual one.
-  void AddTty(const std::string& AName, const std::string& AHardware, const char* AType = nullptr, bool ANode = true) {
-    const std::string sParent = m_sRoot + "/sys/devices/" + (AHardware.empty() ? "virtual" : AHardware);
-    const std::string sTty = sParent + "/tty/" + AName;
-    fs::create_directories(sTty);
-    if (!AHardware.empty()) fs::create_directory_symlink(sParent, sTty + "/device");
-    if (AType) std::ofstream(sTty + "/type") << AType << "\n";
-    fs::create_directory_symlink(sTty, ClassTty() + "/" + AName);
-    if (ANode) fs::create_symlink("/dev/null", Dev() + "/" + AName);  // a character device
-  }
-  void AddUsbDevice(const std::string& ADevice, const char* AVendor, const char* AProduct) {
-    const std::string sDir = m_sRoot + "/sys/devices/" + ADevice;
-    fs::create_directories(sDir);
-    std::ofstream(sDir + "/idVendor") << AVendor << "\n";
-    std::ofstream(sDir + "/idProduct") << AProduct << "\n";
-  }
-
-private:
-  std::string m_sRoot;
-};
 
 const std::vector<TVdlUsbId> g_aMakerIds{{0x0403, 0x6001}, {0x0403, 0x6015}, {0x0403, 0x6010}};
 

@@ -6,7 +6,9 @@
 //
 // On each port: the open, the version query, the configuration as "Write"
 // sends it (for the firmware the reader told), then with AKeys the key table
-// and with ACodeKey the code key and block. A port where nothing answers the
+// and with ACodeKey the code key and block; with the context's m_fVerify the
+// configuration and the state after the code key are read back, and a
+// reader that did not keep them fails. A port where nothing answers the
 // version query, or that does not exist, has no reader: it is reported and
 // left. Every other failure ends that port's work and is reported; the other
 // ports go on.

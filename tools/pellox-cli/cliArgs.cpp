@@ -13,8 +13,8 @@ struct TCommandSyntax {
   bool m_fMore = false;  // more arguments may follow the m_nArgs
 };
 
-const std::array<TCommandSyntax, 13> kCommands = {{
-    {"ports", "", 0, "the present ports, one per line, in the Port menu's order"},
+const std::array<TCommandSyntax, 14> kCommands = {{
+    {"ports", "", 0, "the present ports, one per line, in the Port menu's order; USB adapters described"},
     {"find", "", 0, "search all ports at once; prints port, model, firmware version"},
     {"probe", "PORT", 1, "probe one port"},
     {"read", "PORT [-o FILE.rcf]", 1, "read the configuration, optionally saving it as a document"},
@@ -26,6 +26,8 @@ const std::array<TCommandSyntax, 13> kCommands = {{
     {"write-keys", "PORT FILE.rcf", 2, "the document's 2 x 16 key table, A1..A16 then B1..B16"},
     {"show", "FILE.rcf", 1, "the document as the window shows it"},
     {"apply", "FILE.rcf [PORT...|auto]", 1, "the configuration to every reader given or found, all at once", true},
+    {"inventory", "[PORT...|auto]", 0, "adapter, model, firmware, state and configuration of every reader, at once",
+     true},
     {"check-update", "", 0, "the newest published version and its package address, or \"No updates.\""},
 }};
 
@@ -70,6 +72,8 @@ TCliArgs ParseCliArgs(const std::vector<std::string>& AArgs) {
       r.m_fKeys = true;
     } else if (a == "--code-key") {
       r.m_fCodeKey = true;
+    } else if (a == "--verify") {
+      r.m_fVerify = true;
     } else if (a == "--help" || a == "-h") {
       r.m_fHelp = true;
     } else if (a == "--version") {
@@ -90,6 +94,9 @@ TCliArgs ParseCliArgs(const std::vector<std::string>& AArgs) {
   if (!r.m_sOutput.empty() && r.m_sCommand != "read") throw ECliUsage("option -o belongs to the command read");
   if ((r.m_fKeys || r.m_fCodeKey) && r.m_sCommand != "apply")
     throw ECliUsage("options --keys and --code-key belong to the command apply");
+  if (r.m_fVerify && r.m_sCommand != "write" && r.m_sCommand != "reset" && r.m_sCommand != "set-key" &&
+      r.m_sCommand != "reset-key" && r.m_sCommand != "apply")
+    throw ECliUsage("option --verify belongs to the commands that write: write, reset, set-key, reset-key, apply");
   return r;
 }
 
@@ -110,13 +117,14 @@ std::string CliUsage() {
        "  --json                        one JSON object on standard output\n"
        "  --keys                        apply: the document's key table too\n"
        "  --code-key                    apply: the document's code key and block too\n"
+       "  --verify                      read back what was written; a reader that did not keep it fails\n"
        "  --log FILE                    write the port library's debug log to FILE\n"
        "  --lang FILE.lng               messages in the language of FILE.lng\n"
        "  --help                        this text\n"
        "  --version                     the program's version\n"
        "\nExit status: 0 done, 1 reader or port error (check-update: network or manifest error), 2 usage or\n"
        "file error, 3 no reader found.\n"
-       "apply: 0 when every reader was configured, 1 when any failed (or a named port had\n"
-       "no reader), 3 when no reader was found.\n";
+       "apply, inventory: 0 when every reader was configured (read), 1 when any failed (or a\n"
+       "named port had no reader), 3 when no reader was found.\n";
   return s;
 }

@@ -20,6 +20,7 @@ struct TCliArgs {
   bool m_fJson = false;
   bool m_fKeys = false;     // apply --keys
   bool m_fCodeKey = false;  // apply --code-key
+  bool m_fVerify = false;   // read back what is written
   std::string m_sLog;       // the port library's debug log
   std::string m_sLang;      // an interface language file
   bool m_fHelp = false;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "MainLogic.h"
+#include "MainPorts.h"
 #include "cliArgs.h"
 #include "uAppConfig.h"
 #include "uAppDoc.h"
@@ -66,7 +67,7 @@ std::string OpenPort(TCliContext& C, const std::string& APort, bool AAnnounce, T
 
 // The configuration write of "Write" and "Reset", and what it sent.
 void SendFormat(TCliContext& C, const TOutFormat& AFormat, bool AChangeFormat, TCliReport& VReport) {
-  C.m_oSession.WriteConfig(AFormat);
+  C.m_oSession.WriteConfig(AFormat, C.m_fVerify);
   Status(C, LoadResString(rsConfigWritten));
   VReport.m_oFormat = AFormat;
   VReport.m_fChangeFormat = AChangeFormat;
@@ -75,7 +76,7 @@ void SendFormat(TCliContext& C, const TOutFormat& AFormat, bool AChangeFormat, T
 TCliReport WriteCodeKey(TCliContext& C, const std::string& APort, const TMifKey& AKey, int ABlock) {
   TCliReport r;
   OpenPort(C, APort, true, r);
-  r.m_nState = C.m_oSession.ApplyCodeKey(AKey, ABlock);
+  r.m_nState = C.m_oSession.ApplyCodeKey(AKey, ABlock, C.m_fVerify);
   r.m_aKey = AKey;
   r.m_nBlock = ABlock;
   r.m_nView = cv_State;
@@ -111,6 +112,7 @@ TCliReport CmdPorts(TCliContext&) {
   TCliReport r;
   r.m_nView = cv_Ports;
   r.m_aPorts = KnownPorts();
+  r.m_aPortDescs = DescribePorts(*r.m_aPorts);
   return r;
 }
 
@@ -143,7 +145,7 @@ TCliReport CmdRead(TCliContext& C, const std::string& APort, const std::string& 
   if (reader) SetOldVersion(doc, reader->m_nModel, reader->m_fOldFirmware);
   const TReaderConfig read = C.m_oSession.ReadConfig();
 
-  doc.SetPort(APort == CLI_PORT_AUTO ? DOC_PORT_AUTO : port);
+  doc.SetPort(APort == CLI_PORT_AUTO ? DOC_PORT_AUTO : StablePortName(DescribePort(port)));
   ApplyReadConfig(doc, read);
   if (!AOutFile.empty()) doc.SaveAs(AOutFile);
   Status(C, LoadResString(rsConfigRead));

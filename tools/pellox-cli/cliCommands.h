@@ -30,6 +30,9 @@ struct TCliContext {
   std::function<void(const std::string& AText)> m_oStatus;
   // A result line of a command that works on many ports, as each finishes.
   std::function<void(const std::string& AText)> m_oProgress;
+  // Every write is read back (--verify): the configuration, and the state
+  // after a code key.
+  bool m_fVerify = false;
 };
 
 // A document file that must exist; ARequireModel: and hold a configuration.

@@ -5,6 +5,7 @@
 #include "LanyxK1.h"
 #include "MainLogic.h"
 #include "cliApply.h"
+#include "cliInventory.h"
 #include "cliLanguage.h"
 #include "uAppDoc.h"
 
@@ -20,12 +21,6 @@ std::string Check(bool AOn, const std::string& ACaption) {
 
 std::string PadRight(const std::string& AText, size_t AWidth) {
   return AText.size() >= AWidth ? AText + " " : AText + std::string(AWidth - AText.size(), ' ');
-}
-
-std::string Hex2(uint32_t AValue) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "0x%02X", AValue & 0xFFu);
-  return buf;
 }
 
 // The caption of a control of the main window.
@@ -86,6 +81,37 @@ std::string DocumentText(const TCliReport& R) {
 
 }  // namespace
 
+std::string Hex2(uint32_t AValue) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "0x%02X", AValue & 0xFFu);
+  return buf;
+}
+
+nlohmann::json FormatFieldsJson(const TOutFormat& F) {
+  return {{"mode", F.m_nMode}, {"noParity", F.m_fNoParity}, {"uid1k", F.m_nUid1K}, {"uidul", F.m_nUidUL}};
+}
+
+nlohmann::json UsbJson(const TPortDesc& P) {
+  char vendor[8], product[8];
+  std::snprintf(vendor, sizeof vendor, "%04x", P.m_nVendor);
+  std::snprintf(product, sizeof product, "%04x", P.m_nProduct);
+  return {{"vendorId", vendor},      {"productId", product},  {"manufacturer", P.m_sManufacturer},
+          {"product", P.m_sProduct}, {"serial", P.m_sSerial}, {"device", P.m_sDevice},
+          {"byId", P.m_sById}};
+}
+
+namespace {
+
+// A port's line: the port, and for a USB adapter its ids, product, serial
+// and stable name after tabs.
+std::string PortLine(const TPortDesc& P) {
+  if (!P.m_fUsb) return P.m_sPort + "\n";
+  return P.m_sPort + "\t" + UsbIdText(P.m_nVendor, P.m_nProduct) + "\t" + P.m_sProduct + "\t" + P.m_sSerial + "\t" +
+         P.m_sById + "\n";
+}
+
+}  // namespace
+
 void ReportDocument(const TAppDoc& ADoc, bool AWithState, TCliReport& VReport) {
   VReport.m_nView = cv_Document;
   VReport.m_sPort = ADoc.Port();
@@ -107,7 +133,7 @@ std::string FormatText(const TCliReport& R) {
     case cv_None: return {};
     case cv_Ports: {
       std::string s;
-      for (const std::string& p : R.m_aPorts.value_or(std::vector<std::string>{})) s += p + "\n";
+      for (const TPortDesc& p : R.m_aPortDescs.value_or(std::vector<TPortDesc>{})) s += PortLine(p);
       return s;
     }
     case cv_Reader:
@@ -116,6 +142,7 @@ std::string FormatText(const TCliReport& R) {
     case cv_State: return std::to_string(R.m_nState.value_or(-1)) + "\t" + RdStateText(R.m_nState.value_or(-1)) + "\n";
     case cv_Document: return DocumentText(R);
     case cv_Apply: return ApplySummary(R.m_aApplied.value_or(std::vector<TApplyResult>{})) + "\n";
+    case cv_Inventory: return InventorySummary(R.m_aInventory.value_or(std::vector<TInventoryResult>{})) + "\n";
   }
   return {};
 }
@@ -123,16 +150,20 @@ std::string FormatText(const TCliReport& R) {
 nlohmann::json FormatJson(const TCliReport& R) {
   nlohmann::json j = nlohmann::json::object();
   if (R.m_aPorts) j["ports"] = *R.m_aPorts;
+  if (R.m_aPortDescs) {
+    nlohmann::json a = nlohmann::json::array();
+    for (const TPortDesc& p : *R.m_aPortDescs) {
+      nlohmann::json d{{"port", p.m_sPort}};
+      if (p.m_fUsb) d["usb"] = UsbJson(p);
+      a.push_back(d);
+    }
+    j["devices"] = a;
+  }
   if (R.m_sPort) j["port"] = *R.m_sPort;
   if (R.m_nModel) j["model"] = RdModelNames[*R.m_nModel];
   if (R.m_sVersion) j["version"] = *R.m_sVersion;
   if (R.m_nState) j["state"] = *R.m_nState;
-  if (R.m_oFormat) {
-    j["mode"] = R.m_oFormat->m_nMode;
-    j["noParity"] = R.m_oFormat->m_fNoParity;
-    j["uid1k"] = R.m_oFormat->m_nUid1K;
-    j["uidul"] = R.m_oFormat->m_nUidUL;
-  }
+  if (R.m_oFormat) j.update(FormatFieldsJson(*R.m_oFormat));
   if (R.m_fChangeFormat) j["changeFormat"] = *R.m_fChangeFormat;
   if (R.m_aKey) j["key"] = KeyToHex(*R.m_aKey);
   if (R.m_nBlock) j["block"] = *R.m_nBlock;
@@ -145,5 +176,6 @@ nlohmann::json FormatJson(const TCliReport& R) {
   }
   if (R.m_fWritten) j["written"] = *R.m_fWritten;
   if (R.m_aApplied) j.update(ApplyJson(*R.m_aApplied));
+  if (R.m_aInventory) j.update(InventoryJson(*R.m_aInventory));
   return j;
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "LanyxK1.h"
+#include "MainPorts.h"
 #include "cliRules.h"
 #include "uAppConst.h"
 
@@ -14,12 +16,13 @@ class TAppDoc;
 
 // How the plain text shows a report.
 enum TCliView : int {
-  cv_None,      // nothing on standard output
-  cv_Ports,     // one port per line
-  cv_Reader,    // port, model and firmware version on one line
-  cv_State,     // the state and its text on one line
-  cv_Document,  // the document as the window shows it
-  cv_Apply,     // the summary of apply; its lines came as each port finished
+  cv_None,       // nothing on standard output
+  cv_Ports,      // one port per line
+  cv_Reader,     // port, model and firmware version on one line
+  cv_State,      // the state and its text on one line
+  cv_Document,   // the document as the window shows it
+  cv_Apply,      // the summary of apply; its lines came as each port finished
+  cv_Inventory,  // the summary of inventory; its lines came as each port finished
 };
 
 // How a run ends when the command reports its failures instead of raising them.
@@ -35,9 +38,17 @@ struct TApplyResult {
   std::optional<std::string> m_sVersion;
 };
 
+// What inventory found on one port; ao_Configured: a reader was read.
+struct TInventoryResult : TApplyResult {
+  TPortDesc m_oDesc;
+  bool m_fOldFirmware = false;
+  std::optional<TReaderConfig> m_oConfig;
+};
+
 struct TCliReport {
   TCliView m_nView = cv_None;
   std::optional<std::vector<std::string>> m_aPorts;
+  std::optional<std::vector<TPortDesc>> m_aPortDescs;  // the USB adapters behind m_aPorts
   std::optional<std::string> m_sPort;
   std::optional<TRdModel> m_nModel;
   std::optional<std::string> m_sVersion;
@@ -50,6 +61,7 @@ struct TCliReport {
   std::optional<bool> m_fWritten;
   bool m_fOldVersion = false;  // which caption UID-4 bit 0 has
   std::optional<std::vector<TApplyResult>> m_aApplied;
+  std::optional<std::vector<TInventoryResult>> m_aInventory;
   TCliOutcome m_nOutcome = co_Done;
 };
 

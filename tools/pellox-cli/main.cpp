@@ -8,6 +8,7 @@
 #include "cliApply.h"
 #include "cliArgs.h"
 #include "cliCommands.h"
+#include "cliInventory.h"
 #include "cliLanguage.h"
 #include "cliOutput.h"
 #include "cliUpdate.h"
@@ -25,6 +26,7 @@ TCliReport RunCommand(const TCliArgs& A) {
   TPortLibrary library(A.m_sLog);
   TCliContext C;
   C.m_oSession.SetTwoStopBits(A.m_fTwoStopBits);
+  C.m_fVerify = A.m_fVerify;
   C.m_oStatus = [](const std::string& AText) { std::cerr << AText << std::endl; };
   // Standard output holds only the JSON object when there is one.
   C.m_oProgress = [&A](const std::string& AText) { (A.m_fJson ? std::cerr : std::cout) << AText << std::endl; };
@@ -41,6 +43,7 @@ TCliReport RunCommand(const TCliArgs& A) {
   if (cmd == "reset-key") return CmdResetKey(C, a[0]);
   if (cmd == "write-keys") return CmdWriteKeys(C, a[0], a[1]);
   if (cmd == "apply") return CmdApply(C, a[0], {a.begin() + 1, a.end()}, A.m_fKeys, A.m_fCodeKey);
+  if (cmd == "inventory") return CmdInventory(C, a);
   throw ECliUsage("unknown command " + cmd);
 }
 

@@ -88,6 +88,7 @@ std::string ReaderSimUsage() {
          "  --noise-start          begin the noise with 02 FF FF (a start byte with an impossible length)\n"
          "  --split                write answers in three pieces with gaps\n"
          "  --bad-checksum         answer with a wrong checksum\n"
+         "  --forgetful            acknowledge every write and keep nothing\n"
          "  --status-for CMD=S     answer command CMD with status S only (hexadecimal)\n"
          "  --answer-for CMD=HEX   answer command CMD with this payload, status byte first\n"
          "  --drop-after N         hang up after N answers, as an unplugged adapter\n"
@@ -152,6 +153,8 @@ bool ParseReaderSimArgs(int AArgc, char** AArgv, TReaderSimOptions& VOptions, st
       VOptions.m_fSplit = true;
     } else if (a == "--bad-checksum") {
       VOptions.m_fBadChecksum = true;
+    } else if (a == "--forgetful") {
+      VOptions.m_fForgetful = true;
     } else if (a == "--status-for" || a == "--answer-for") {
       const char* v = value();
       uint8_t cmd = 0;
@@ -362,12 +365,14 @@ TBytes TReaderSim::Answer(uint8_t ACmd, const TBytes& AData) {
       return {ST_OK, m_nState, m_nMode, m_nUid4, m_nUid7};
     case CMD_WRITE_CONFIG:
       if (wrongLength(3)) return {ST_WRONG_DATA};
+      if (m_oOpt.m_fForgetful) return {ST_OK};
       m_nMode = AData[0];
       m_nUid4 = AData[1];
       m_nUid7 = AData[2];
       return {ST_OK};
     case CMD_WRITE_CODE_KEY: {
       if (wrongLength(7)) return {ST_WRONG_DATA};
+      if (m_oOpt.m_fForgetful) return {ST_OK};
       std::copy(AData.begin(), AData.begin() + 6, m_aCodeKey.begin());
       m_nCodeBlock = AData[6];
       bool zero = std::all_of(m_aCodeKey.begin(), m_aCodeKey.end(), [](uint8_t b) { return b == 0; });
@@ -380,6 +385,7 @@ TBytes TReaderSim::Answer(uint8_t ACmd, const TBytes& AData) {
     case CMD_WRITE_KEY:
       if (wrongLength(8)) return {ST_WRONG_DATA};
       if (AData[0] > 1 || AData[1] > 15) return {ST_OUT_OF_RANGE};
+      if (m_oOpt.m_fForgetful) return {ST_OK};
       std::copy(AData.begin() + 2, AData.end(), m_aKeys[AData[0]][AData[1]].begin());
       return {ST_OK};
     default: return {ST_UNKNOWN_COMMAND};

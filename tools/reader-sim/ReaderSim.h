@@ -54,6 +54,7 @@ struct TReaderSimOptions {
   bool m_fNoiseStart = false;  // the noise begins with 02 FF FF: a start byte with an impossible length
   bool m_fSplit = false;       // answers in three pieces with gaps
   bool m_fBadChecksum = false;
+  bool m_fForgetful = false;               // every write acknowledged, nothing kept (a worn memory)
   std::map<uint8_t, TBytes> m_aAnswerFor;  // command -> payload (status first) sent instead
   int m_nDropAfter = -1;                   // hang up after this many answers (at the next request); -1 never
   bool m_fPacing = true;

@@ -1,0 +1,52 @@
+#include "cliInventory.h"
+
+#include "cliBatch.h"
+#include "cliOutput.h"
+#include "uUtils.h"
+
+TCliReport CmdInventory(TCliContext& C, const std::vector<std::string>& APorts) {
+  TCliReport r;
+  r.m_nView = cv_Inventory;
+  r.m_aInventory = RunBatch<TInventoryResult>(
+      C, APorts,
+      [](TReaderSession& S, const std::optional<TReaderInfo>& AReader, TInventoryResult& VResult) {
+        VResult.m_fOldFirmware = AReader && AReader->m_fOldFirmware;
+        VResult.m_oConfig = S.ReadConfig();
+      },
+      InventoryLine, r.m_nOutcome);
+  for (TInventoryResult& i : *r.m_aInventory) i.m_oDesc = DescribePort(i.m_sPort);
+  return r;
+}
+
+std::string InventoryLine(const TInventoryResult& R) {
+  std::string s = R.m_sPort + ": ";
+  if (R.m_nOutcome != ao_Configured) return s + R.m_sMessage;
+  s += R.m_nModel ? RdModelNames[*R.m_nModel] + (" " + R.m_sVersion.value_or("")) : std::string("?");
+  const TReaderConfig& c = *R.m_oConfig;
+  s += FormatStr(", state %d, mode %d", c.m_nState, c.m_oFormat.m_nMode);
+  if (c.m_oFormat.m_fNoParity) s += ", no parity";
+  return s + ", UID-4 " + Hex2(c.m_oFormat.m_nUid1K) + ", UID-7 " + Hex2(c.m_oFormat.m_nUidUL);
+}
+
+std::string InventorySummary(const std::vector<TInventoryResult>& AResults) {
+  return FormatStr("%d readers, %d failed, %d without a reader", CountOf(AResults, ao_Configured),
+                   CountOf(AResults, ao_Failed), CountOf(AResults, ao_NoReader));
+}
+
+nlohmann::json InventoryJson(const std::vector<TInventoryResult>& AResults) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const TInventoryResult& r : AResults) {
+    nlohmann::json j = ResultJson(r, "read");
+    if (r.m_oDesc.m_fUsb) j["usb"] = UsbJson(r.m_oDesc);
+    if (r.m_oConfig) {
+      if (r.m_nModel) j["oldFirmware"] = r.m_fOldFirmware;
+      j["state"] = r.m_oConfig->m_nState;
+      j.update(FormatFieldsJson(r.m_oConfig->m_oFormat));
+    }
+    list.push_back(j);
+  }
+  return {{"readers", list},
+          {"read", CountOf(AResults, ao_Configured)},
+          {"failed", CountOf(AResults, ao_Failed)},
+          {"noReader", CountOf(AResults, ao_NoReader)}};
+}
