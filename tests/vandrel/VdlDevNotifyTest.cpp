@@ -122,14 +122,8 @@ TEST(DevNotify, RecordAndHandleChecks) {
 TEST_F(DevNotifyTest, ANetworkPortWhoseConnectionEndsIsRemoved) {
   int nPort = 0;
   const int listener = LoopbackSocket(1, nPort);
-  const std::string name = "socket://127.0.0.1:" + std::to_string(nPort);
-  const std::u16string name16(name.begin(), name.end());
-  TVdlPortParams oParams{};
-  oParams.m_pName = name16.c_str();
-  oParams.m_nKind = VDL_PORT_KIND_SERIAL;
-  oParams.m_nBaudRate = 9600;
   uintptr_t hPort = 0;
-  ASSERT_EQ(VDL_Port_Open(&hPort, &oParams), 0);
+  ASSERT_EQ(OpenTestPort("socket://127.0.0.1:" + std::to_string(nPort), hPort), 0);
   ::close(::accept(listener, nullptr, nullptr));
   EXPECT_EQ(NextKinds(), std::vector<uint32_t>{VDL_DD_REMOVED});
   EXPECT_EQ(VDL_CloseHandle(hPort), 0);

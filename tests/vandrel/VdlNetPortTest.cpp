@@ -17,6 +17,7 @@
 #include "Ser2net.h"
 #include "TestSupport.h"
 #include "Vandrel.h"
+#include "VdlTestPty.h"
 #include "osEvents.h"
 #include "vdlNetPort.h"
 #include "vdlPortList.h"
@@ -316,16 +317,6 @@ private:
   uint8_t m_nVerb = 0;
 };
 
-int32_t OpenPort(const std::string& AName, uintptr_t& VPort, bool ATwoStopBits = false) {
-  const std::u16string name(AName.begin(), AName.end());
-  TVdlPortParams p{};
-  p.m_pName = name.c_str();
-  p.m_nKind = VDL_PORT_KIND_SERIAL;
-  p.m_nBaudRate = 9600;
-  p.m_nStopBits = ATwoStopBits ? 2 : 0;
-  return VDL_Port_Open(&VPort, &p);
-}
-
 // The input that arrives by the deadline, through the port's event.
 TVdlBytes ReadFor(uintptr_t APort, size_t ACount) {
   TVdlBytes got;
@@ -358,7 +349,7 @@ TEST_P(NetFaultTest, OpenFailsWithAText) {
   const TFaultCase& c = GetParam();
   TFakeServer server(c.m_nFault);
   uintptr_t port = 0;
-  EXPECT_EQ(OpenPort(server.Url(), port), c.m_nCode) << c.m_sWhat;
+  EXPECT_EQ(OpenTestPort(server.Url(), port), c.m_nCode) << c.m_sWhat;
   EXPECT_EQ(port, 0u);
   const std::string text = VDL_GetErrorText(c.m_nCode);
   EXPECT_NE(text.find(c.m_sText), std::string::npos) << text;
@@ -379,7 +370,7 @@ TEST(NetPort, NegotiatesTheLineAndPurges) {
   for (bool two : {false, true}) {
     TFakeServer server(TPeerFault::None);
     uintptr_t port = 0;
-    ASSERT_EQ(OpenPort(server.Url(), port, two), 0) << VDL_GetErrorText(VDL_E_NET_PROTOCOL);
+    ASSERT_EQ(OpenTestPort(server.Url(), port, two ? 2 : 0), 0) << VDL_GetErrorText(VDL_E_NET_PROTOCOL);
     const std::vector<TVdlBytes> requests = server.Requests();
     const std::vector<TVdlBytes> expected = {B({OPT_COM_PORT, CPO_SET_CONTROL, 1}),
                                              B({OPT_COM_PORT, CPO_SET_BAUDRATE, 0, 0, 0x25, 0x80}),
@@ -400,7 +391,7 @@ TEST(NetPort, NegotiatesTheLineAndPurges) {
 TEST(NetPort, IacBytesBothWaysThroughNoise) {
   TFakeServer server(TPeerFault::None);
   uintptr_t port = 0;
-  ASSERT_EQ(OpenPort(server.Url(), port), 0);
+  ASSERT_EQ(OpenTestPort(server.Url(), port), 0);
   const TVdlBytes frame = B({0x02, 0x00, 0x0D, 0x5F, IAC, IAC, IAC, IAC, IAC, IAC, 0x0A, 0x03});
   ASSERT_EQ(VDL_Port_Write(port, frame.data(), static_cast<uint32_t>(frame.size())), 0);
   ASSERT_TRUE(WaitUntil([&] { return server.Data().size() >= frame.size(); }));
@@ -420,7 +411,7 @@ TEST(NetPort, IacBytesBothWaysThroughNoise) {
 TEST(NetPort, ClearAsksTheServerToPurge) {
   TFakeServer server(TPeerFault::None);
   uintptr_t port = 0;
-  ASSERT_EQ(OpenPort(server.Url(), port), 0);
+  ASSERT_EQ(OpenTestPort(server.Url(), port), 0);
   server.Send(B({0x55, 0x66}));
   ASSERT_TRUE(WaitUntil([&] {
     uint32_t n = 0;
@@ -440,7 +431,7 @@ TEST(NetPort, ClearAsksTheServerToPurge) {
 TEST(NetPort, ClosedInTheMiddleOfAFrameFailsTheLine) {
   TFakeServer server(TPeerFault::None);
   uintptr_t port = 0;
-  ASSERT_EQ(OpenPort(server.Url(), port), 0);
+  ASSERT_EQ(OpenTestPort(server.Url(), port), 0);
   const uintptr_t ev = OsCreateEvent();
   VDL_Port_SetNotification(port, ev, 0, 0, 1);
   server.Send(B({0x02, 0x00, 0x05}));
@@ -468,14 +459,14 @@ TEST(NetPort, ConnectFailures) {
   const int free = FreeLoopbackPort();
   uintptr_t port = 0;
   const std::string shown = "127.0.0.1:" + std::to_string(free);
-  EXPECT_EQ(OpenPort("rfc2217://" + shown, port), VDL_E_NET_CONNECT);
+  EXPECT_EQ(OpenTestPort("rfc2217://" + shown, port), VDL_E_NET_CONNECT);
   EXPECT_EQ(std::string(VDL_GetErrorText(VDL_E_NET_CONNECT)), "Cannot connect to " + shown + ": Connection refused.");
-  EXPECT_EQ(OpenPort("socket://" + shown, port), VDL_E_NET_CONNECT);
+  EXPECT_EQ(OpenTestPort("socket://" + shown, port), VDL_E_NET_CONNECT);
   // Without a network the look-up may fail otherwise; the message names the host either way.
-  EXPECT_EQ(OpenPort("rfc2217://nohost.invalid:2001", port), VDL_E_NET_CONNECT);
+  EXPECT_EQ(OpenTestPort("rfc2217://nohost.invalid:2001", port), VDL_E_NET_CONNECT);
   EXPECT_EQ(std::string(VDL_GetErrorText(VDL_E_NET_CONNECT)).rfind("Cannot connect to nohost.invalid:2001: ", 0), 0u)
       << VDL_GetErrorText(VDL_E_NET_CONNECT);
-  EXPECT_EQ(OpenPort("rfc2217://bench1", port), VDL_E_INVALID_ARG);
+  EXPECT_EQ(OpenTestPort("rfc2217://bench1", port), VDL_E_INVALID_ARG);
   EXPECT_EQ(port, 0u);
 }
 
@@ -491,7 +482,7 @@ TEST(NetPort, ConnectTimesOut) {
   }
   uintptr_t port = 0;
   const std::string shown = "127.0.0.1:" + std::to_string(nPort);
-  EXPECT_EQ(OpenPort("socket://" + shown, port), VDL_E_NET_CONNECT);
+  EXPECT_EQ(OpenTestPort("socket://" + shown, port), VDL_E_NET_CONNECT);
   EXPECT_EQ(std::string(VDL_GetErrorText(VDL_E_NET_CONNECT)), "Cannot connect to " + shown + ": Connection timed out.");
   for (int fd : fillers) ::close(fd);
   ::close(listener);
