@@ -5,7 +5,7 @@ PELLOX_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcurl4-openssl-dev libssl-dev libzip-dev nlohmann-json3-dev libchm-dev fp-utils librsvg2-bin
-  xvfb xauth xdotool imagemagick socat ser2net openssl python3
+  xvfb xauth openbox xdotool imagemagick socat ser2net openssl python3
   desktop-file-utils appstream shared-mime-info man-db file dpkg-dev lintian devscripts inotify-tools xdg-utils
 )
 

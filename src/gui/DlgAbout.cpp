@@ -8,6 +8,7 @@
 
 #include "uAppConst.h"
 #include "uAppUtilsGui.h"
+#include "uFormAccess.h"
 #include "uFormUtils.h"
 #include "uLangForm.h"
 #include "uUtils.h"
@@ -42,6 +43,7 @@ TfmAbout::TfmAbout(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<Ui:
   connect(ui->btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(ui->labSite, &QLabel::linkActivated, this, &TfmAbout::labSiteLinkClick);
   connect(ui->labEMail, &QLabel::linkActivated, this, &TfmAbout::labEMailLinkClick);
+  TabSelectsLinks(this);
   FormCreate();
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QShowEvent>
@@ -93,6 +94,14 @@ public:
   }
 
   bool eventFilter(QObject* AObject, QEvent* AEvent) override {
+    // Ctrl+Tab leaves the grid as a click elsewhere does, typed in full or not.
+    auto* editor = qobject_cast<QWidget*>(AObject);
+    if (editor && AEvent->type() == QEvent::KeyPress && TMyGrid::IsLeaveKey(*static_cast<QKeyEvent*>(AEvent))) {
+      emit commitData(editor);
+      emit closeEditor(editor, NoHint);
+      m_pGrid->Leave(static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_Tab);
+      return true;
+    }
     // Leaving a cell keeps what was typed there, also when it does not fill
     // the mask; the handler of the grid decides what it is worth.
     if (AEvent->type() == QEvent::FocusOut) {
@@ -190,9 +199,37 @@ void TMyGrid::focusInEvent(QFocusEvent* AEvent) {
 }
 
 void TMyGrid::closeEditor(QWidget* AEditor, QAbstractItemDelegate::EndEditHint AHint) {
+  // Tab in the last cell and Shift+Tab in the first go on to the dialog's
+  // buttons instead of round the grid again.
+  const bool next = AHint == QAbstractItemDelegate::EditNextItem;
+  const bool leave = (next || AHint == QAbstractItemDelegate::EditPreviousItem) && AtEdge(next);
   m_fClosingEditor = true;
-  QTableWidget::closeEditor(AEditor, AHint);
+  QTableWidget::closeEditor(AEditor, leave ? QAbstractItemDelegate::NoHint : AHint);
   m_fClosingEditor = false;
+  if (leave) Leave(next);
+}
+
+bool TMyGrid::IsLeaveKey(const QKeyEvent& AKey) {
+  return (AKey.key() == Qt::Key_Tab || AKey.key() == Qt::Key_Backtab) && (AKey.modifiers() & Qt::ControlModifier);
+}
+
+void TMyGrid::Leave(bool ANext) { QWidget::focusNextPrevChild(ANext); }
+
+bool TMyGrid::AtEdge(bool ANext) const {
+  const QModelIndex at = currentIndex();
+  return ANext ? at.row() == rowCount() - 1 && at.column() == columnCount() - 1 : at.row() == 0 && at.column() == 0;
+}
+
+bool TMyGrid::focusNextPrevChild(bool ANext) {
+  if (AtEdge(ANext)) return QWidget::focusNextPrevChild(ANext);
+  return QTableWidget::focusNextPrevChild(ANext);
+}
+
+void TMyGrid::keyPressEvent(QKeyEvent* AEvent) {
+  if (IsLeaveKey(*AEvent))
+    Leave(AEvent->key() == Qt::Key_Tab);
+  else
+    QTableWidget::keyPressEvent(AEvent);
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 
 #include "uAppConst.h"
 
+class QKeyEvent;
 class QPainter;
 class TAppDoc;
 class TReaderSession;
@@ -31,7 +32,9 @@ class TfmRdKeys;
 // among the letters and digits the editor takes only hexadecimal digits. The
 // editor opens on the current cell whenever the grid has the focus; its text
 // goes to the cell and to OnSetEditText when it closes, whether or not it
-// fills the mask.
+// fills the mask. Tab and Shift+Tab move between the cells and, past the
+// last or the first, on to the dialog's buttons; Ctrl+Tab and Ctrl+Shift+Tab
+// leave the grid from any cell.
 class TMyGrid : public QTableWidget {
   Q_OBJECT
 
@@ -53,6 +56,10 @@ public:
   void ShowEditor();
   // Hands the open editor's text on as if it had closed.
   void CommitEditor();
+  // Ctrl+Tab or Ctrl+Shift+Tab.
+  static bool IsLeaveKey(const QKeyEvent& AKey);
+  // The focus goes to the dialog's next (previous) control.
+  void Leave(bool ANext);
 
   TDrawCellEvent OnDrawCell;  // the editable cells
   TGetEditMaskEvent OnGetEditMask;
@@ -61,8 +68,12 @@ public:
 protected:
   void focusInEvent(QFocusEvent* AEvent) override;
   void closeEditor(QWidget* AEditor, QAbstractItemDelegate::EndEditHint AHint) override;
+  bool focusNextPrevChild(bool ANext) override;
+  void keyPressEvent(QKeyEvent* AEvent) override;
 
 private:
+  // The current cell is the last (ANext) or the first one.
+  bool AtEdge(bool ANext) const;
   bool m_fClosingEditor = false;
 };
 

@@ -26,6 +26,7 @@
 #include "uAppDoc.h"
 #include "uAppUtilsGui.h"
 #include "uErrors.h"
+#include "uFormAccess.h"
 #include "uFormUtils.h"
 #include "uIniLanguage.h"
 #include "uPortLibrary.h"
@@ -91,6 +92,7 @@ QWidget* UidControl(const QWidget* AForm, const TUidOption& AOption) {
 
 TfmMain::TfmMain(QWidget* AParent)
     : QMainWindow(AParent), ui(std::make_unique<Ui::TfmMain>()), m_oSession(DefaultReaderSession()) {
+  InstallFormAccess();
   ui->setupUi(this);
   ui->N7->setSeparator(true);
   for (const TWorkMode& mode : WorkModes) ui->cbWorkMode->addItem(Q(mode.m_sCaption));
@@ -118,6 +120,8 @@ TfmMain::TfmMain(QWidget* AParent)
   m_pDevSettle->setSingleShot(true);
   m_pDevSettle->setInterval(DEV_SETTLE_MS);
 
+  EnterPressesButtons(this);
+  NameFormControls(this);
   ConnectHandlers();
   FormCreate();
 }
@@ -734,6 +738,7 @@ void TfmMain::SetLanguage(const std::string& AChoice) {
   }
   m_sLanguage = AChoice;
   UpdateCtrls();
+  NameAllForms();
 }
 
 // ---------------------------------------------------------------------------

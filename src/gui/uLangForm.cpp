@@ -4,10 +4,14 @@
 
 #include "qtLangBridge.h"
 #include "uErrors.h"
+#include "uFormAccess.h"
 #include "uIniLanguage.h"
 
 void AddLangForm(QWidget* AForm, const std::vector<std::string>& AExcludes) {
-  if (!g_oLanguage) return;
+  if (!g_oLanguage) {
+    NameFormControls(AForm);
+    return;
+  }
   TLangComponent* view = QtLangForm(AForm);
   g_oLanguage->TranslateComponents().Add(view);
   std::vector<std::string> excludes = g_oLanguage->ComponentExcludes();
@@ -18,6 +22,7 @@ void AddLangForm(QWidget* AForm, const std::vector<std::string>& AExcludes) {
   try {
     if (g_oLanguage->Loaded()) g_oLanguage->Translate(view);
   } catch (const Exception&) {}
+  NameFormControls(AForm);
 }
 
 void RemoveLangForm(QWidget* AForm) {

@@ -10,7 +10,8 @@
 class QWidget;
 
 // Adds the form to the engine's forms and its exclusion patterns to the
-// engine's, then translates the form when a language is loaded.
+// engine's, then translates the form when a language is loaded and names its
+// controls for screen readers.
 void AddLangForm(QWidget* AForm, const std::vector<std::string>& AExcludes = {});
 // Removes the form and every exclusion pattern of its class.
 void RemoveLangForm(QWidget* AForm);

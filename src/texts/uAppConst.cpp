@@ -8,7 +8,7 @@ const std::array<const char*, 4> RdModelNames = {"", "Lanyx-K1", "Parvel 2K", "P
 
 namespace {
 
-const std::array<TResStringEntry, 78> g_aTable = {{
+const std::array<TResStringEntry, 91> g_aTable = {{
     {rsProductName, 1, "Quorvane"},
     {rsSaveChanges, 2, "Save changes?"},
     {rsAuto, 3, "Auto"},
@@ -91,6 +91,22 @@ const std::array<TResStringEntry, 78> g_aTable = {{
     {rsCopyNoAnswer, 76, "Another copy of the program is running but does not answer. This copy starts on its own."},
     {rsReplaceFile, 77, "%s already exists.\nDo you want to replace it?"},
     {rsConfigNotKept, 100, "The reader did not keep the configuration."},
+    // names and descriptions that screen readers speak where no caption serves
+    {rsAccReaderPages, 110, "Reader settings"},
+    {rsAccFormatPages, 111, "Output format"},
+    {rsAccExtConLevel, 112, "Active level"},
+    {rsAccKeyHint, 113, "Six bytes in hexadecimal, as in 01.23.45.67.89.AB"},
+    {rsAccSetKeyHint, 114, "Writes the code key and its block to the reader"},
+    {rsAccCodeResetHint, 115, "The reader reads the card's UID again"},
+    {rsAccKeyTable, 116, "Keys A and B of sectors 1 to 16"},
+    {rsAccKeyTableHint, 117,
+     "Type a key as six hexadecimal bytes. Enter keeps it, Escape undoes it, Tab goes to the next cell, Ctrl+Tab "
+     "leaves the table."},
+    {rsAccDownload, 118, "Download progress"},
+    {rsAccHelpContents, 119, "Contents"},
+    {rsAccHelpFound, 120, "Found pages"},
+    {rsAccHelpPage, 121, "Help page"},
+    {rsAccMaker, 122, "About the maker"},
 }};
 
 TResStringProvider& Provider() {
@@ -106,7 +122,7 @@ const TResStringEntry* FindEntry(int AId) {
 
 }  // namespace
 
-const std::array<TResStringEntry, 78>& ResStringTable() { return g_aTable; }
+const std::array<TResStringEntry, 91>& ResStringTable() { return g_aTable; }
 
 int ResStringNumber(int AId) {
   const TResStringEntry* e = FindEntry(AId);

@@ -101,6 +101,20 @@ enum TResId : int {
   // the files and the single copy
   rsCopyNoAnswer = 65136,
   rsReplaceFile = 65137,
+  // names and descriptions that screen readers speak where no caption serves
+  rsAccReaderPages = 65210,
+  rsAccFormatPages = 65211,
+  rsAccExtConLevel = 65212,
+  rsAccKeyHint = 65213,
+  rsAccSetKeyHint = 65214,
+  rsAccCodeResetHint = 65215,
+  rsAccKeyTable = 65216,
+  rsAccKeyTableHint = 65217,
+  rsAccDownload = 65218,
+  rsAccHelpContents = 65219,
+  rsAccHelpFound = 65220,
+  rsAccHelpPage = 65221,
+  rsAccMaker = 65222,
   // the platform's dialogs and controls
   rsMsgError = 65500,
   rsMsgInformation = 65501,
@@ -121,7 +135,7 @@ struct TResStringEntry {
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 78>& ResStringTable();
+const std::array<TResStringEntry, 91>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);
