@@ -37,6 +37,8 @@ constexpr const char* APP_CLASS_NAME = "Pellox";
 // How long a running copy may take to come to the front. One that takes
 // longer is stopped or stuck; this copy then starts on its own.
 constexpr uint32_t COPYDATA_ANSWER_MS = 3000;
+// The largest size of the window icon before the first frame.
+constexpr int START_ICON_SIZE = 48;
 
 // Held from the single-copy check until the main window exists, so that a
 // copy started meanwhile cannot miss this one.
@@ -153,6 +155,7 @@ int RunApp(const std::string& ADocPath) {
   }
 
   EndAppInit();
+  AfterFirstFrame(&fmMain, [] { QApplication::setWindowIcon(MainIcon()); });
   fmMain.show();
   if (fSilentCopy) {
     // Said once this copy is the one that later starts find.
@@ -171,7 +174,10 @@ int main(int argc, char** argv) {
   // First, so that a failure at start is shown, not only written to a terminal.
   QApplication oApp(argc, argv);
   QApplication::setApplicationName("Quorvane");
-  QApplication::setWindowIcon(MainIcon());  // every window's
+  // Every window's. Title bars and task bars take the small sizes; handing the
+  // large ones to an X server costs the first frame tens of milliseconds, so
+  // they follow it.
+  QApplication::setWindowIcon(MainIcon(START_ICON_SIZE));
   // The desktop matches the window with its desktop entry (icon, task bar) by it.
   QGuiApplication::setDesktopFileName(PELLOX_APP_ID);
   try {

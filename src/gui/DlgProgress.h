@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "uAppUpdater.h"
+#include "uUpdateModule.h"
 
 namespace Ui {
 class TfmProgress;

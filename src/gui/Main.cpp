@@ -178,7 +178,8 @@ void TfmMain::FormCreate() {
     if (QScreen* screen = QGuiApplication::primaryScreen())
       move(screen->availableGeometry().center() - frameGeometry().center() + pos());
   }
-  OsPostMessage(m_hReceiver, WM_APP_START, 0, 0);
+  // The start document, and a new one's port search, never hold up the first frame.
+  AfterFirstFrame(this, [this] { OsPostMessage(m_hReceiver, WM_APP_START, 0, 0); });
 }
 
 bool TfmMain::StartPortLibrary() {
@@ -752,7 +753,7 @@ void TfmMain::DoCheckUpdates() {
     bool found = false;
     {
       TfmProgress progress(this);
-      found = CheckUpdate(info, m_oUpdateSettings, progress.Progress());
+      found = ModuleCheckUpdate(info, m_oUpdateSettings, progress.Progress());
     }
     if (!found) {
       MessageDlg(this, LoadResString(rsNoUpdates), mtInformation, mbOK);
@@ -763,7 +764,7 @@ void TfmMain::DoCheckUpdates() {
     if (m_oUpdateSettings.m_sPublicKey.empty()) {
       if (MessageDlg(this, FormatStr(LoadResString(rsUpdateOpenPage), version), mtConfirmation, mbOK | mbCancel) ==
           mrOk)
-        OpenUpdatePage(info.m_sFileUrl, m_oUpdateSettings);
+        ModuleOpenUpdatePage(info.m_sFileUrl, m_oUpdateSettings);
       return;
     }
     if (MessageDlg(this, FormatStr(LoadResString(rsUpdateAvailable), version), mtConfirmation, mbOK | mbCancel) != mrOk)
@@ -771,7 +772,7 @@ void TfmMain::DoCheckUpdates() {
     bool started = false;
     {
       TfmProgress progress(this);
-      started = InstallUpdate(info.m_sFileUrl, info.m_nVersion, m_oUpdateSettings, progress.Progress());
+      started = ModuleInstallUpdate(info.m_sFileUrl, info.m_nVersion, m_oUpdateSettings, progress.Progress());
     }
     if (!started) throw Exception(FormatStr(LoadResString(rsPackageNoInstaller), m_oUpdateSettings.m_sInstallerExt));
     close();

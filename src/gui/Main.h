@@ -32,7 +32,7 @@
 
 #include "MainPorts.h"
 #include "uAppConst.h"
-#include "uAppUpdater.h"
+#include "uUpdateModule.h"
 #include "uErrors.h"
 
 class QAction;
@@ -261,7 +261,7 @@ private:
 
   TDocPathDialog m_oOpenDialog;
   TDocPathDialog m_oSaveDialog;
-  TUpdateSettings m_oUpdateSettings = BuildUpdateSettings();
+  TUpdateSettings m_oUpdateSettings = BuildUpdateSettings({"."});  // the module beside the program
 };
 
 // Every handler of the window runs through here: any exception ends the

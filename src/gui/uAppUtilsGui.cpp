@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <filesystem>
 #include <memory>
@@ -73,9 +75,53 @@ void OpenWebLink(QWidget* AParent, const std::string& AUrl) {
   }
 }
 
-QIcon MainIcon() {
+QIcon MainIcon(int AMaxSize) {
   QIcon icon;
   const QDir dir(QStringLiteral(":/_MainIcon"));
-  for (const QString& name : dir.entryList(QDir::Files)) icon.addFile(dir.filePath(name));
+  for (const QString& name : dir.entryList(QDir::Files)) {
+    const int size = name.section(u'-', -1).section(u'.', 0, 0).toInt();  // "Pellox-16.png"
+    if (AMaxSize == 0 || size <= AMaxSize) icon.addFile(dir.filePath(name));
+  }
   return icon;
 }
+
+namespace {
+
+// A window that is never exposed still gets its call after this long.
+constexpr int UNEXPOSED_MS = 1000;
+
+class TAfterFirstFrame : public QObject {
+public:
+  TAfterFirstFrame(QWidget* AWidget, std::function<void()> AThen) : QObject(AWidget), m_oThen(std::move(AThen)) {
+    AWidget->installEventFilter(this);
+    QTimer::singleShot(UNEXPOSED_MS, this, [this] { Fire(); });
+  }
+
+protected:
+  bool eventFilter(QObject* AObject, QEvent* AEvent) override {
+    // Shown, the widget has its platform window, whose expose paints the first
+    // frame; what is queued from there runs after it.
+    if (AEvent->type() == QEvent::Show && AObject->isWidgetType()) {
+      if (QWindow* window = static_cast<QWidget*>(AObject)->windowHandle()) window->installEventFilter(this);
+    } else if (AEvent->type() == QEvent::Expose && AObject->isWindowType() &&
+               static_cast<QWindow*>(AObject)->isExposed()) {
+      QMetaObject::invokeMethod(this, &TAfterFirstFrame::Fire, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+private:
+  void Fire() {
+    if (!m_oThen) return;
+    const std::function<void()> then = std::move(m_oThen);
+    m_oThen = nullptr;
+    then();
+    deleteLater();
+  }
+
+  std::function<void()> m_oThen;
+};
+
+}  // namespace
+
+void AfterFirstFrame(QWidget* AWidget, std::function<void()> AThen) { new TAfterFirstFrame(AWidget, std::move(AThen)); }

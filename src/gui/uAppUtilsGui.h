@@ -1,5 +1,6 @@
 #pragma once
 // The routines of uAppUtils that need the GUI.
+#include <functional>
 #include <string>
 
 #include "uAppUtils.h"
@@ -27,5 +28,11 @@ bool ShowHelpFile(QWidget* AParent, const std::string& ATopic = std::string());
 // an error box over AParent.
 void OpenWebLink(QWidget* AParent, const std::string& AUrl);
 
-// The program's icon in all its sizes ("_MainIcon" of the resources).
-QIcon MainIcon();
+// The program's icon in all its sizes ("_MainIcon" of the resources), or in
+// those up to AMaxSize pixels.
+QIcon MainIcon(int AMaxSize = 0);
+
+// Calls AThen once, from the event loop, after AWidget's first frame on the
+// screen. A widget that is not shown, or shown but never exposed (started
+// minimised), gets it after a second all the same.
+void AfterFirstFrame(QWidget* AWidget, std::function<void()> AThen);

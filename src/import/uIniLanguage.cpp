@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "osAtomicFile.h"
 #include "osCodePage.h"
@@ -397,6 +398,18 @@ void TIniLanguage::Translate(TLangComponent* AComponent) {
 
 void TIniLanguage::TranslateLines(const std::vector<TLangComponent*>& AForms) {
   if (!m_oIni) return;
+  // FindComponent, with each owner's components gathered once for the pass:
+  // a form rebuilds its list at every count, which once a line made the pass
+  // quadratic in the window's size. Translating adds and removes no component.
+  std::map<TLangComponent*, std::map<std::string, TLangComponent*>> byName;
+  auto find = [&byName](TLangComponent* AOwner, const std::string& AName) -> TLangComponent* {
+    auto [names, fresh] = byName.try_emplace(AOwner);
+    if (fresh)
+      for (int i = 0, n = AOwner->ComponentCount(); i < n; ++i)
+        if (TLangComponent* c = AOwner->Components(i)) names->second.try_emplace(LowerAscii(c->Name()), c);
+    const auto found = names->second.find(LowerAscii(AName));
+    return AName.empty() || found == names->second.end() ? nullptr : found->second;
+  };
   for (const TLangIniFile::TLine& line : m_oIni->ReadSectionValues(FFormsSect)) {
     std::vector<std::string> parts = SplitTokens(line.m_sName, '-');
     if (parts.size() < 2) continue;
@@ -407,7 +420,7 @@ void TIniLanguage::TranslateLines(const std::vector<TLangComponent*>& AForms) {
     TLangComponent* cur = *form;
     std::string key = cur->ClassName();
     for (size_t i = 1; cur && i + 1 < parts.size(); ++i) {
-      cur = cur->FindComponent(parts[i]);
+      cur = find(cur, parts[i]);
       if (cur) key += "-" + cur->Name();
     }
     if (!cur) continue;

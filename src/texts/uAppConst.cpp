@@ -8,7 +8,7 @@ const std::array<const char*, 4> RdModelNames = {"", "Lanyx-K1", "Parvel 2K", "P
 
 namespace {
 
-const std::array<TResStringEntry, 91> g_aTable = {{
+const std::array<TResStringEntry, 94> g_aTable = {{
     {rsProductName, 1, "Quorvane"},
     {rsSaveChanges, 2, "Save changes?"},
     {rsAuto, 3, "Auto"},
@@ -77,6 +77,10 @@ const std::array<TResStringEntry, 91> g_aTable = {{
      "An update is available for %s. This build cannot check its signature: open its address in the browser?"},
     {rsDownloadProgress, 74, "Received %d KB of %d KB"},
     {rsDownloadProgressSize, 75, "Received %d KB"},
+    {rsUpdateModuleMissing, 84, "Unable to check for updates: the update part %s is missing."},
+    {rsUpdateModuleUnreadable, 85, "Unable to check for updates: the update part %s cannot be loaded. %s"},
+    {rsUpdateModuleVersion, 86,
+     "Unable to check for updates: the update part %s belongs to another version of the program (%s; this is %s)."},
     {rsReaderPortGone, 90, "The reader's port %s was disconnected."},
     {rsNetworkPortTitle, 91, "Network port"},
     {rsNetworkPortPrompt, 92, "Port of a serial device server, rfc2217://HOST:PORT or socket://HOST:PORT:"},
@@ -122,7 +126,7 @@ const TResStringEntry* FindEntry(int AId) {
 
 }  // namespace
 
-const std::array<TResStringEntry, 91>& ResStringTable() { return g_aTable; }
+const std::array<TResStringEntry, 94>& ResStringTable() { return g_aTable; }
 
 int ResStringNumber(int AId) {
   const TResStringEntry* e = FindEntry(AId);

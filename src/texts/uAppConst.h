@@ -84,6 +84,9 @@ enum TResId : int {
   rsUpdateOpenPage = 65151,
   rsDownloadProgress = 65152,
   rsDownloadProgressSize = 65153,
+  rsUpdateModuleMissing = 65154,
+  rsUpdateModuleUnreadable = 65155,
+  rsUpdateModuleVersion = 65156,
   // the device watch
   rsReaderPortGone = 65190,
   // the network ports
@@ -135,7 +138,7 @@ struct TResStringEntry {
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 91>& ResStringTable();
+const std::array<TResStringEntry, 94>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);

@@ -56,15 +56,6 @@ std::string FetchInstaller(const std::string& ADir, const std::string& AUrl, uin
 
 }  // namespace
 
-TUpdateSettings BuildUpdateSettings() {
-  TUpdateSettings s;
-  s.m_sManifestUrl = PELLOX_UPDATE_MANIFEST_URL;
-  s.m_sPublicKey = PELLOX_UPDATE_PUBLIC_KEY;
-  s.m_sInstallerExt = PELLOX_UPDATE_INSTALLER_EXT;
-  s.m_oShellOpen = &ShellOpen;
-  return s;
-}
-
 bool CheckUpdate(TAppUpdateInfo& VInfo, const TUpdateSettings& ASettings, const TDownloadProgress& AProgress) {
   VInfo.m_nVersion = GetFileVersion("/proc/self/exe");
   if (ASettings.m_sManifestUrl.empty()) throw Exception(LoadResString(rsUpdateNoAddress));

@@ -1,6 +1,7 @@
 #pragma once
 // The update check: the manifest of the published versions, the download of a
-// newer version's package and the start of its installer.
+// newer version's package and the start of its installer. Built into the update
+// module; the program reaches it through uUpdateModule.h.
 //
 // Errors: every failure raises Exception with a message for the user (the
 // address and the server's status or curl's own text for a download); a
@@ -30,37 +31,7 @@
 #include <string>
 #include <string_view>
 
-struct TAppUpdateInfo {
-  uint32_t m_nVersion = 0;  // packed version
-  std::string m_sFileUrl;   // the package's address
-};
-
-// Gets the bytes received so far and the total (0 while unknown); false cancels.
-using TDownloadProgress = std::function<bool(uint64_t ADone, uint64_t ATotal)>;
-
-inline constexpr uint64_t UPDATE_MANIFEST_LIMIT = uint64_t(1) << 20;
-// The program's package is about 1.5 MB; a hostile server may send this much
-// at most, and the installer's check holds it in memory.
-inline constexpr uint64_t UPDATE_PACKAGE_LIMIT = uint64_t(64) << 20;  // also bounds the installer
-inline constexpr uint32_t UPDATE_MANIFEST_SECONDS = 60;
-inline constexpr uint32_t UPDATE_PACKAGE_SECONDS = 15 * 60;  // the limit at about 75 KB a second
-
-// Where updates come from and how they are checked.
-struct TUpdateSettings {
-  std::string m_sManifestUrl;   // empty: this build has no update check
-  std::string m_sPublicKey;     // 64 hex digits of the Ed25519 key; empty: no installer is ever started
-  std::string m_sInstallerExt;  // the installer entry's extension with its dot, in any letter case
-  std::string m_sCaFile;        // empty: the system's trusted roots; only tests name one of their own
-  // Hands the installer, or the package address without a key, to the desktop.
-  std::function<void(const std::string& APath, const std::string& AParams, uintptr_t AParent)> m_oShellOpen;
-  uint64_t m_nPackageLimit = UPDATE_PACKAGE_LIMIT;        // the package's and the installer's size in bytes
-  uint32_t m_nManifestSeconds = UPDATE_MANIFEST_SECONDS;  // the manifest's download deadline
-  uint32_t m_nPackageSeconds = UPDATE_PACKAGE_SECONDS;    // the package's
-};
-
-// The build's settings (PELLOX_UPDATE_MANIFEST_URL, PELLOX_UPDATE_PUBLIC_KEY,
-// PELLOX_UPDATE_INSTALLER_EXT) with ShellOpen.
-TUpdateSettings BuildUpdateSettings();
+#include "uUpdateModule.h"  // the types and limits that cross the module's edge
 
 struct TDownloadOptions {
   uint64_t m_nLimit = UPDATE_MANIFEST_LIMIT;      // a larger body raises

@@ -112,6 +112,18 @@ INSTANTIATE_TEST_SUITE_P(OneApp, PelloxSecondStartTest,
                          testing::Values(TStartCase{"SingleCopy", true}, TStartCase{"SideBySide", false}),
                          [](const testing::TestParamInfo<TStartCase>& AInfo) { return std::string(AInfo.param.Name); });
 
+// The network stack belongs to the update module, which only a check loads.
+TEST_F(PelloxStartTest, StartsWithoutTheNetworkStack) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(false));
+  std::unique_ptr<TProgram> copy;
+  ASSERT_NO_FATAL_FAILURE(StartListening(copy));
+  const std::string maps = ReadFile("/proc/" + std::to_string(copy->Pid()) + "/maps");
+  ASSERT_NE(maps.find("libQt6Widgets"), std::string::npos);
+  for (const char* lib : {"libcurl", "libssl", "libcrypto", "libzip", "pellox-updater"})
+    EXPECT_EQ(maps.find(lib), std::string::npos) << lib;
+  copy->Terminate(kDeadline);
+}
+
 TEST_F(PelloxStartTest, CopiesStartedTogetherLeaveOne) {
   ASSERT_NO_FATAL_FAILURE(Prepare(true));
   auto a = Start();

@@ -227,6 +227,7 @@ TUpdateSettings TShellRecorder::Settings(const TSigningKey* AKey, const std::str
   s.m_sPublicKey = AKey ? AKey->PublicHex() : std::string();
   s.m_sInstallerExt = ".deb";
   s.m_sCaFile = THttpsServer::Get().CaFile();
+  s.m_sModulePath = PELLOX_UPDATE_MODULE_FILE;
   s.m_oShellOpen = [this](const std::string& APath, const std::string& AParams, uintptr_t) {
     m_aCalls.push_back({APath, AParams, ReadFile(APath)});
   };

@@ -221,6 +221,19 @@ private slots:
     QCOMPARE(ShownDialogs()[0].m_eType, mtError);
   }
 
+  void withoutTheUpdatePartTheCheckSaysSo() {
+    Start("99.1", "/files/gui-package.zip");
+    TUpdateSettings settings = m_pShell->Settings(&m_oKey, m_oServer.Url("/files/gui-manifest.json"));
+    settings.m_sModulePath = m_pTmp->Path() + "/pellox-updater.so";
+    f->Win().SetUpdateSettings(settings);
+    Check({});
+    QCOMPARE(ShownTexts(), std::vector<std::string>{"Unable to check for updates: the update part " +
+                                                    settings.m_sModulePath + " is missing."});
+    QCOMPARE(ShownDialogs()[0].m_eType, mtError);
+    QVERIFY(m_oServer.TakeRequests().empty());
+    QVERIFY(f->Win().isVisible());
+  }
+
   void withoutAKeyTheAddressOpensInTheBrowser() {
     Start("99.1", "/files/gui-package.zip", false);
     Check({mrOk});

@@ -12,7 +12,7 @@ int CliCheckUpdate(const TUpdateSettings& ASettings, bool AJson, std::ostream& A
   TAppUpdateInfo info;
   bool found = false;
   try {
-    found = CheckUpdate(info, ASettings);
+    found = ModuleCheckUpdate(info, ASettings);
   } catch (const Exception& e) {
     AErr << e.what() << '\n';
     if (AJson) AOut << nlohmann::json{{"error", e.what()}}.dump() << '\n';

@@ -4,7 +4,7 @@
 
 #include <iosfwd>
 
-#include "uAppUpdater.h"
+#include "uUpdateModule.h"
 
 // Prints the outcome (one JSON object with AJson) and gives the exit status:
 // 0 when the check was done, 1 on a network or manifest error, whose message

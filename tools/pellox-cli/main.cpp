@@ -84,7 +84,7 @@ int main(int AArgc, char** AArgv) {
   try {
     TCliLanguage language(args.m_sLang);
     if (args.m_sCommand == "check-update")
-      return CliCheckUpdate(BuildUpdateSettings(), args.m_fJson, std::cout, std::cerr);
+      return CliCheckUpdate(BuildUpdateSettings({".", PELLOX_UPDATE_MODULE_DIR}), args.m_fJson, std::cout, std::cerr);
     const TCliReport report = RunCommand(args);
     if (args.m_fJson)
       std::cout << JsonText(FormatJson(report)) << '\n';

@@ -417,6 +417,7 @@ void TReaderSim::Send(uint8_t ASeq, uint8_t ACmd, const TBytes& APayload) {
   {
     std::lock_guard<std::mutex> g(m_oLock);
     ++m_nAnswers;
+    m_nAnswerBytes += out.size();
     drop = m_oOpt.m_nDropAfter >= 0 && m_nAnswers >= m_oOpt.m_nDropAfter;
   }
   m_fDropPending = drop;
@@ -467,6 +468,11 @@ int TReaderSim::FrameCount() const {
 std::vector<TBytes> TReaderSim::Frames() const {
   std::lock_guard<std::mutex> g(m_oLock);
   return m_aFrames;
+}
+
+size_t TReaderSim::AnswerBytes() const {
+  std::lock_guard<std::mutex> g(m_oLock);
+  return m_nAnswerBytes;
 }
 
 int TReaderSim::AnswerCount() const {

@@ -86,6 +86,7 @@ public:
   int FrameCount() const;              // all of them
   std::vector<TBytes> Frames() const;  // every frame received, bad checksums included
   int AnswerCount() const;
+  size_t AnswerBytes() const;  // of all answers written, frames whole: their wire time is the link's floor
   bool Dropped() const { return m_fDropped; }
 
   TKeyTable Keys() const;
@@ -121,6 +122,7 @@ private:
   std::map<uint8_t, int> m_aCounts;
   std::vector<TBytes> m_aFrames;
   int m_nAnswers = 0;
+  size_t m_nAnswerBytes = 0;
   TKeyTable m_aKeys{};
   TKey m_aCodeKey{};
   uint8_t m_nCodeBlock = 0;

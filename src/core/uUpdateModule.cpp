@@ -1,0 +1,87 @@
+#include "uUpdateModule.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <new>
+
+#include "osShell.h"
+#include "uAppConst.h"
+#include "uErrors.h"
+#include "uUtils.h"
+
+namespace {
+
+[[noreturn]] void Unable(int AId, const std::vector<TFmtArg>& AArgs) {
+  throw Exception(FormatStrV(LoadResString(AId), AArgs));
+}
+
+// The module's table, its version checked before any of its code runs.
+const TUpdateModuleTable& Open(const std::string& APath) {
+  static std::map<std::string, const TUpdateModuleTable*> s_aLoaded;
+  if (auto found = s_aLoaded.find(APath); found != s_aLoaded.end()) return *found->second;
+  std::error_code ec;
+  if (APath.empty() || !std::filesystem::exists(APath, ec)) Unable(rsUpdateModuleMissing, {APath});
+  if (::access(APath.c_str(), R_OK) != 0) Unable(rsUpdateModuleUnreadable, {APath, osErrorText(errno)});
+  const uint32_t version = GetFileVersion(APath), own = GetFileVersion("/proc/self/exe");
+  // Every module of ours carries the version; a file without one is something else.
+  if (version == 0) Unable(rsUpdateModuleUnreadable, {APath, std::string("It is not a module of this program.")});
+  if (version != own) Unable(rsUpdateModuleVersion, {APath, VersionText(version), VersionText(own)});
+  // Local: the module's copies of the program's units stay its own.
+  void* lib = ::dlopen(APath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!lib) Unable(rsUpdateModuleUnreadable, {APath, std::string(::dlerror())});
+  auto entry = reinterpret_cast<TUpdateModuleEntry>(::dlsym(lib, UPDATE_MODULE_ENTRY));
+  const TUpdateModuleTable* table = entry ? entry() : nullptr;
+  if (!table || table->m_nAbi != UPDATE_MODULE_ABI) {
+    ::dlclose(lib);
+    Unable(rsUpdateModuleVersion, {APath, VersionText(version), VersionText(own)});
+  }
+  table->SetTextLookup(&LoadResString);
+  s_aLoaded.emplace(APath, table);
+  return *table;
+}
+
+bool Raise(const TUpdateAnswer& AAnswer) {
+  switch (AAnswer.m_nOutcome) {
+    case uo_No: return false;
+    case uo_Yes: return true;
+    case uo_Aborted: throw EAbort();
+    case uo_Assertion: throw EAssertionFailed(AAnswer.m_sMessage);
+    case uo_NoMemory: throw std::bad_alloc();
+    case uo_Failed: break;
+  }
+  throw Exception(AAnswer.m_sMessage);
+}
+
+}  // namespace
+
+TUpdateSettings BuildUpdateSettings(const std::vector<std::string>& AFolders) {
+  TUpdateSettings s;
+  s.m_sManifestUrl = PELLOX_UPDATE_MANIFEST_URL;
+  s.m_sPublicKey = PELLOX_UPDATE_PUBLIC_KEY;
+  s.m_sInstallerExt = PELLOX_UPDATE_INSTALLER_EXT;
+  s.m_oShellOpen = &ShellOpen;
+  std::error_code ec;
+  const std::filesystem::path exeDir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  for (const std::string& folder : AFolders) {
+    s.m_sModulePath = (exeDir / folder / UPDATE_MODULE_NAME).lexically_normal().string();
+    if (std::filesystem::exists(s.m_sModulePath, ec)) break;
+  }
+  return s;
+}
+
+bool ModuleCheckUpdate(TAppUpdateInfo& VInfo, const TUpdateSettings& ASettings, const TDownloadProgress& AProgress) {
+  return Raise(Open(ASettings.m_sModulePath).CheckUpdate(VInfo, ASettings, AProgress));
+}
+
+bool ModuleInstallUpdate(const std::string& AUrl, uint32_t AVersion, const TUpdateSettings& ASettings,
+                         const TDownloadProgress& AProgress) {
+  return Raise(Open(ASettings.m_sModulePath).InstallUpdate(AUrl, AVersion, ASettings, AProgress));
+}
+
+void ModuleOpenUpdatePage(const std::string& AUrl, const TUpdateSettings& ASettings) {
+  Raise(Open(ASettings.m_sModulePath).OpenUpdatePage(AUrl, ASettings));
+}
