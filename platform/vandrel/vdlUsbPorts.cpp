@@ -127,8 +127,10 @@ std::string VdlByIdName(const TVdlUsbAdapter& A) {
   return s;
 }
 
-std::vector<TVdlUsbPort> VdlScanUsbPorts(const std::string& ARoot) {
-  // udev's links, by the node they lead to.
+namespace {
+
+// udev's links, by the node they lead to.
+std::map<std::string, std::string> ByIdLinks(const std::string& ARoot) {
   std::map<std::string, std::string> aLinks;
   const std::string sByIdDir = ARoot + VDL_BY_ID_DIR;
   if (DIR* pDir = opendir(sByIdDir.c_str())) {
@@ -143,19 +145,32 @@ std::vector<TVdlUsbPort> VdlScanUsbPorts(const std::string& ARoot) {
     }
     closedir(pDir);
   }
+  return aLinks;
+}
+
+// The port of the tty named ATty (ttyUSB0), when it is a USB adapter's.
+std::optional<TVdlUsbPort> ReadUsbPort(const std::string& ARoot, const std::string& ATty,
+                                       const std::map<std::string, std::string>& ALinks) {
+  std::optional<TVdlUsbAdapter> oAdapter = VdlReadUsbAdapter(ARoot + VDL_SYS_TTY + "/" + ATty);
+  const std::string sNode = ARoot + "/dev/" + ATty;
+  const std::string sReal = RealPath(sNode);
+  if (!oAdapter || sReal.empty()) return std::nullopt;
+  const auto it = ALinks.find(sReal);
+  return TVdlUsbPort{sNode, it != ALinks.end() ? it->second : ARoot + VDL_BY_ID_DIR + "/" + VdlByIdName(*oAdapter),
+                     *oAdapter};
+}
+
+}  // namespace
+
+std::vector<TVdlUsbPort> VdlScanUsbPorts(const std::string& ARoot) {
+  const std::map<std::string, std::string> aLinks = ByIdLinks(ARoot);
   std::vector<TVdlUsbPort> aPorts;
   const std::string sTtyDir = ARoot + VDL_SYS_TTY;
   DIR* pDir = opendir(sTtyDir.c_str());
   if (!pDir) return aPorts;
   while (dirent* pEntry = readdir(pDir)) {
-    const std::string sName = pEntry->d_name;
-    if (sName[0] == '.') continue;
-    std::optional<TVdlUsbAdapter> oAdapter = VdlReadUsbAdapter(sTtyDir + "/" + sName);
-    const std::string sNode = ARoot + "/dev/" + sName;
-    const std::string sReal = RealPath(sNode);
-    if (!oAdapter || sReal.empty()) continue;
-    const auto it = aLinks.find(sReal);
-    aPorts.push_back({sNode, it != aLinks.end() ? it->second : sByIdDir + "/" + VdlByIdName(*oAdapter), *oAdapter});
+    if (pEntry->d_name[0] == '.') continue;
+    if (std::optional<TVdlUsbPort> oPort = ReadUsbPort(ARoot, pEntry->d_name, aLinks)) aPorts.push_back(*oPort);
   }
   closedir(pDir);
   return aPorts;
@@ -163,6 +178,16 @@ std::vector<TVdlUsbPort> VdlScanUsbPorts(const std::string& ARoot) {
 
 std::optional<TVdlUsbPort> VdlFindUsbPort(const std::string& ARoot, const std::string& AName) {
   const std::string sReal = RealPath(AName);
+  // A name that leads to a node of /dev is looked up by that node's tty alone:
+  // every port of the list is described, and a scan of all ttys each time
+  // costs more than the reader's answers. Only a by-id name whose link has
+  // gone needs the scan.
+  const std::string sDev = ARoot + "/dev/";
+  if (!sReal.empty() && sReal.rfind(sDev, 0) == 0) {
+    const std::string sTty = sReal.substr(sReal.find_last_of('/') + 1);
+    if (sReal.size() != sDev.size() + sTty.size()) return std::nullopt;  // in a folder of /dev: no tty of its own
+    return ReadUsbPort(ARoot, sTty, ByIdLinks(ARoot));
+  }
   for (TVdlUsbPort& oPort : VdlScanUsbPorts(ARoot))
     if (AName == oPort.m_sNode || AName == oPort.m_sById || (!sReal.empty() && sReal == RealPath(oPort.m_sNode)))
       return std::move(oPort);
