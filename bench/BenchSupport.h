@@ -23,6 +23,8 @@ public:
     AOptions.m_sLink.clear();
     return m_oReaders.Start(std::move(AOptions), "rd" + std::to_string(m_oReaders.Count())).Path();
   }
+  // The pty slave of the reader added as AIndex-th.
+  const std::string& Slave(size_t AIndex) const { return m_oReaders.At(AIndex).SlavePath(); }
   // A file in the folder that goes with it.
   std::string File(const std::string& AName) const { return m_oReaders.File(AName); }
 

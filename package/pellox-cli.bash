@@ -15,10 +15,40 @@ _pellox_cli_files() {
   fi
 }
 
+# The words of the line in words and cword. Bash parts a word at each ':'
+# (COMP_WORDBREAKS), and a network port's name (rfc2217://HOST:PORT) holds
+# two: the pieces that touch in the line are one word again.
+_pellox_cli_words() {
+  words=("${COMP_WORDS[@]}")
+  cword=$COMP_CWORD
+  [[ -n ${COMP_LINE-} ]] || return 0
+  local line=${COMP_LINE:0:${COMP_POINT:-${#COMP_LINE}}} pos=0 i touch w
+  local -a joined=()
+  for ((i = 0; i < ${#COMP_WORDS[@]}; i++)); do
+    w=${COMP_WORDS[i]}
+    touch=1
+    while ((pos < ${#line})) && [[ ${line:pos:1} == [[:space:]] ]]; do
+      ((pos++))
+      touch=0
+    done
+    if ((i > 0 && touch)) && [[ $w == :* || ${joined[${#joined[@]} - 1]} == *: ]]; then
+      joined[${#joined[@]} - 1]+=$w
+    else
+      joined+=("$w")
+    fi
+    ((pos += ${#w}))
+    ((i == COMP_CWORD)) && cword=$((${#joined[@]} - 1))
+  done
+  words=("${joined[@]}")
+}
+
 _pellox_cli() {
-  local cur=${COMP_WORDS[COMP_CWORD]} prev=
-  ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local cli=${COMP_WORDS[0]}
+  local -a words
+  local cword
+  _pellox_cli_words
+  local cur=${words[cword]} prev=
+  ((cword > 0)) && prev=${words[cword - 1]}
+  local cli=${words[0]}
   local usage
   usage=$("$cli" --help 2>/dev/null) || return 0
   COMPREPLY=()
@@ -36,8 +66,8 @@ _pellox_cli() {
 
   # The command is the first word that is neither an option nor an option's value.
   local i word command= args=0
-  for ((i = 1; i < COMP_CWORD; i++)); do
-    word=${COMP_WORDS[i]}
+  for ((i = 1; i < cword; i++)); do
+    word=${words[i]}
     case $word in
       --log | --lang | -o) ((i++)) ;;
       -*) ;;
@@ -73,6 +103,11 @@ _pellox_cli() {
       local IFS=$'\n'
       # A USB adapter's line goes on after a tab with its description.
       COMPREPLY=($(compgen -W "auto"$'\n'"$("$cli" ports 2>/dev/null | cut -f1)" -- "$cur"))
+      # Bash puts a reply in place of the piece after the last ':' only.
+      if [[ $cur == *:* && ${COMP_WORDBREAKS-:} == *:* ]]; then
+        local colon=${cur%"${cur##*:}"}
+        COMPREPLY=("${COMPREPLY[@]#"$colon"}")
+      fi
       ;;
     *.rcf) _pellox_cli_files rcf ;;
   esac

@@ -5,7 +5,7 @@ PELLOX_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcurl4-openssl-dev libssl-dev libzip-dev nlohmann-json3-dev libchm-dev fp-utils librsvg2-bin
-  xvfb xauth xdotool openbox x11-utils imagemagick socat openssl python3
+  xvfb xauth xdotool openbox x11-utils imagemagick socat ser2net openssl python3
   fonts-liberation fonts-urw-base35 qt6-translations-l10n
   desktop-file-utils appstream shared-mime-info man-db file dpkg-dev lintian devscripts inotify-tools xdg-utils
 )

@@ -4,6 +4,7 @@
 #include "osMessages.h"
 #include "vdlErrors.h"
 #include "vdlLog.h"
+#include "vdlNetPort.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -36,11 +37,33 @@ const char* KindText(uint32_t AKind) {
 
 }  // namespace
 
+namespace {
+
+// The live subscriptions, for the removals of network ports.
+struct TVdlWatchRegistry {
+  std::mutex m_oMutex;
+  std::vector<TVdlDevWatch*> m_aWatches;
+};
+
+TVdlWatchRegistry& Registry() {
+  static TVdlWatchRegistry g_oRegistry;
+  return g_oRegistry;
+}
+
+}  // namespace
+
+void VdlNotifyPortGone(const std::string& AName) {
+  VdlLog(VDL_LOG_DEVICE, "device removed " + AName);
+  std::lock_guard<std::mutex> oLock(Registry().m_oMutex);
+  for (TVdlDevWatch* pWatch : Registry().m_aWatches) pWatch->Post(VDL_DD_REMOVED);
+}
+
 std::map<std::string, TVdlWatchFolder> VdlWatchFolders(const std::string& ADevDir,
                                                        const std::vector<std::string>& AExtraPorts) {
   std::map<std::string, TVdlWatchFolder> aFolders;
   aFolders[ADevDir].m_fSerialNodes = true;
   for (const std::string& sPath : AExtraPorts) {
+    if (VdlIsNetworkName(sPath)) continue;  // no node to watch
     size_t nSlash = sPath.find_last_of('/');
     std::string sFolder = nSlash == std::string::npos ? "." : nSlash == 0 ? "/" : sPath.substr(0, nSlash);
     aFolders[sFolder].m_aNames.push_back(sPath.substr(nSlash == std::string::npos ? 0 : nSlash + 1));
@@ -80,6 +103,12 @@ int32_t TVdlDevWatch::Start(const std::map<std::string, TVdlWatchFolder>& AFolde
   } catch (const std::system_error&) {
     return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot watch for devices: no thread.");
   }
+  try {
+    std::lock_guard<std::mutex> oLock(Registry().m_oMutex);
+    Registry().m_aWatches.push_back(pWatch.get());
+  } catch (const std::bad_alloc&) {
+    return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot watch for devices: out of memory.");
+  }
   VWatch = std::move(pWatch);
   return 0;
 }
@@ -88,9 +117,25 @@ TVdlDevWatch::TVdlDevWatch(TOsFd AInotify, TOsFd AWake, uintptr_t AWnd, uint32_t
     : m_hInotify(std::move(AInotify)), m_hWake(std::move(AWake)), m_hWnd(AWnd), m_nMessage(AMessage) {}
 
 TVdlDevWatch::~TVdlDevWatch() {
+  {
+    std::lock_guard<std::mutex> oLock(Registry().m_oMutex);
+    auto& a = Registry().m_aWatches;
+    a.erase(std::remove(a.begin(), a.end(), this), a.end());
+  }
   uint64_t nOne = 1;
   (void)!::write(m_hWake.Get(), &nOne, sizeof nOne);
   if (m_oThread.joinable()) m_oThread.join();
+}
+
+void TVdlDevWatch::Queue(uint32_t AKind) {
+  std::lock_guard<std::mutex> oLock(m_oMutex);
+  if (m_aQueue.size() >= VDL_MAX_QUEUED) m_aQueue.pop_front();
+  m_aQueue.push_back(AKind);
+}
+
+void TVdlDevWatch::Post(uint32_t AKind) {
+  Queue(AKind);
+  if (m_hWnd) OsPostMessage(m_hWnd, m_nMessage, 0, 0);
 }
 
 bool TVdlDevWatch::Next(uint32_t& VKind) {
@@ -142,9 +187,7 @@ bool TVdlDevWatch::TakeEvents() {
         continue;
       }
       VdlLog(VDL_LOG_DEVICE, std::string("device ") + KindText(nKind) + " " + sWhat);
-      std::lock_guard<std::mutex> oLock(m_oMutex);
-      if (m_aQueue.size() >= VDL_MAX_QUEUED) m_aQueue.pop_front();
-      m_aQueue.push_back(nKind);
+      Queue(nKind);
       fQueued = true;
     }
   }

@@ -26,6 +26,10 @@ struct TVdlWatchFolder {
 std::map<std::string, TVdlWatchFolder> VdlWatchFolders(const std::string& ADevDir,
                                                        const std::vector<std::string>& AExtraPorts);
 
+// A network port's connection ended (AName): every subscription gets a
+// removal, as for an unplugged adapter.
+void VdlNotifyPortGone(const std::string& AName);
+
 class TVdlDevWatch : public TVdlObject {
 public:
   static int32_t Start(const std::map<std::string, TVdlWatchFolder>& AFolders, uintptr_t AWnd, uint32_t AMessage,
@@ -33,6 +37,8 @@ public:
   ~TVdlDevWatch() override;
   // The oldest queued message (VDL_DD_ARRIVED...); false when there is none.
   bool Next(uint32_t& VKind);
+  // Queues AKind and posts the message.
+  void Post(uint32_t AKind);
 
   TVdlDevWatch(const TVdlDevWatch&) = delete;
   TVdlDevWatch& operator=(const TVdlDevWatch&) = delete;
@@ -41,6 +47,7 @@ private:
   TVdlDevWatch(TOsFd AInotify, TOsFd AWake, uintptr_t AWnd, uint32_t AMessage);
   void Loop();
   bool TakeEvents();  // true when a message was queued
+  void Queue(uint32_t AKind);
 
   struct TWatch {
     std::string m_sFolder;

@@ -34,6 +34,8 @@ const char* GeneralText(int32_t ACode) {
     case VDL_E_PORT_CONFIG: return "The port does not accept the line settings.";
     case VDL_E_OUT_OF_MEMORY: return "Out of memory.";
     case VDL_E_ACCESS_DENIED: return "Permission to use the port was denied.";
+    case VDL_E_NET_CONNECT: return "Cannot connect to the network port.";
+    case VDL_E_NET_PROTOCOL: return "The network port's server does not work as an RFC 2217 server.";
     case VDL_E_INVALID_ARG: return "Invalid argument.";
     case VDL_E_INVALID_HANDLE: return "Invalid handle.";
     case VDL_E_FAIL: return "The operation failed.";

@@ -2,15 +2,20 @@
 
 #include "Vandrel.h"
 #include "osEvents.h"
+#include "vdlDevWatch.h"
 #include "vdlErrors.h"
 #include "vdlLog.h"
+#include "vdlNetPort.h"
 #include "vdlText.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -79,12 +84,6 @@ bool IsPtySlave(int AFd) {
   return (nMajor >= 136 && nMajor <= 143) || nMajor == 3;
 }
 
-uint64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
-
 std::string LineText(const TVdlLineSettings& ASettings) {
   return std::to_string(ASettings.m_nBaudRate) + (ASettings.m_fTwoStopBits ? " 8N2" : " 8N1");
 }
@@ -106,11 +105,48 @@ int PrepareDescriptor(int AFd, speed_t ASpeed, bool ATwoStopBits) {
 
 }  // namespace
 
+uint64_t VdlNowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+int VdlWaitFd(int AFd, short AEvents, uint64_t ADeadline) {
+  for (;;) {
+    const uint64_t nNow = VdlNowMs();
+    if (nNow >= ADeadline) return 0;
+    pollfd oFd{AFd, AEvents, 0};
+    const int n = ::poll(&oFd, 1, static_cast<int>(ADeadline - nNow));
+    if (n < 0 && errno == EINTR) continue;
+    return n;
+  }
+}
+
+int VdlWriteAll(int AFd, bool ASocket, const uint8_t* AData, size_t ACount, uint64_t ADeadline) {
+  size_t nDone = 0;
+  while (nDone < ACount) {
+    // MSG_NOSIGNAL: a peer that went away is a failed write, not SIGPIPE.
+    const ssize_t n = ASocket ? ::send(AFd, AData + nDone, ACount - nDone, MSG_NOSIGNAL)
+                              : ::write(AFd, AData + nDone, ACount - nDone);
+    if (n > 0) {
+      nDone += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return errno;
+    const int nWait = VdlWaitFd(AFd, POLLOUT, ADeadline);
+    if (nWait == 0) return ETIMEDOUT;
+    if (nWait < 0) return errno;
+  }
+  return 0;
+}
+
 int32_t TVdlPort::Open(const std::string& APath, const TVdlLineSettings& ASettings, std::shared_ptr<TVdlPort>& VPort) {
   speed_t nSpeed = B0;
   if (!BaudConstant(ASettings.m_nBaudRate, nSpeed))
     return VdlFail(VDL_E_INVALID_ARG, "Cannot open " + APath + ": the baud rate " +
                                           std::to_string(ASettings.m_nBaudRate) + " is not supported.");
+  if (VdlIsNetworkName(APath)) return OpenNetwork(APath, ASettings, VPort);
   TOsFd fd(::open(APath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) return VdlOpenFailure(APath, errno);
   if (int nErr = PrepareDescriptor(fd.Get(), nSpeed, ASettings.m_fTwoStopBits)) {
@@ -120,14 +156,30 @@ int32_t TVdlPort::Open(const std::string& APath, const TVdlLineSettings& ASettin
     return VdlFail(VDL_E_PORT_CONFIG,
                    "Cannot set the line of " + APath + " to " + LineText(ASettings) + ": " + VdlSysText(nErr) + ".");
   }
-  TOsFd wake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-  if (!wake) return VdlOpenFailure(APath, errno);
+  return Start(APath, std::move(fd), ASettings, false, nullptr, VPort);
+}
+
+int32_t TVdlPort::OpenNetwork(const std::string& AName, const TVdlLineSettings& ASettings,
+                              std::shared_ptr<TVdlPort>& VPort) {
+  TVdlNetAddress oAddress;
+  if (!VdlParseNetworkName(AName, oAddress))
+    return VdlFail(VDL_E_INVALID_ARG,
+                   "Cannot open " + AName + ": a network port is named rfc2217://HOST:PORT or socket://HOST:PORT.");
+  TOsFd fd;
+  std::unique_ptr<TVdlTelnet> pTelnet;
+  if (int32_t r = VdlOpenNetwork(oAddress, ASettings, fd, pTelnet)) return r;
+  return Start(AName, std::move(fd), ASettings, true, std::move(pTelnet), VPort);
+}
+
+int32_t TVdlPort::Start(const std::string& APath, TOsFd AFd, const TVdlLineSettings& ASettings, bool ASocket,
+                        std::unique_ptr<TVdlTelnet> ATelnet, std::shared_ptr<TVdlPort>& VPort) {
   std::shared_ptr<TVdlPort> pPort;
   try {
-    pPort.reset(new TVdlPort(APath, std::move(fd), std::move(wake), ASettings.m_nBaudRate));
+    pPort.reset(new TVdlPort(APath, std::move(AFd), ASettings.m_nBaudRate, ASocket, std::move(ATelnet)));
   } catch (const std::bad_alloc&) {
     return VdlOpenFailure(APath, ENOMEM);
   }
+  if (!pPort->m_hWake) return VdlOpenFailure(APath, errno);
   try {
     pPort->m_oReader = std::thread(&TVdlPort::ReaderLoop, pPort.get());
   } catch (const std::system_error&) {
@@ -138,8 +190,14 @@ int32_t TVdlPort::Open(const std::string& APath, const TVdlLineSettings& ASettin
   return 0;
 }
 
-TVdlPort::TVdlPort(const std::string& APath, TOsFd AFd, TOsFd AWakeFd, uint32_t ABaudRate)
-    : m_sPath(APath), m_hFd(std::move(AFd)), m_hWake(std::move(AWakeFd)), m_nBaudRate(ABaudRate) {}
+TVdlPort::TVdlPort(const std::string& APath, TOsFd AFd, uint32_t ABaudRate, bool ASocket,
+                   std::unique_ptr<TVdlTelnet> ATelnet)
+    : m_sPath(APath),
+      m_hFd(std::move(AFd)),
+      m_hWake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      m_nBaudRate(ABaudRate),
+      m_fSocket(ASocket),
+      m_pTelnet(std::move(ATelnet)) {}
 
 TVdlPort::~TVdlPort() {
   {
@@ -148,7 +206,7 @@ TVdlPort::~TVdlPort() {
   }
   Wake();
   if (m_oReader.joinable()) m_oReader.join();
-  ioctl(m_hFd.Get(), TIOCNXCL);
+  if (!m_fSocket) ioctl(m_hFd.Get(), TIOCNXCL);
   m_hFd.Reset();  // releases the flock too
   m_hWake.Reset();
   VdlLog(VDL_LOG_PORT, "close " + m_sPath);
@@ -163,10 +221,13 @@ void TVdlPort::Wake() {
 // instead of sitting out its timeout.
 int32_t TVdlPort::FailLocked(const std::string& AText) {
   if (m_nError) return LineFailureLocked();
-  m_sError = "The port " + m_sPath + " stopped working (" + AText +
-             "). Check that the adapter is plugged in, then choose the port again.";
+  m_sError = "The port " + m_sPath + " stopped working (" + AText + "). Check that " +
+             (m_fSocket ? "the server runs and can be reached" : "the adapter is plugged in") +
+             ", then choose the port again.";
   m_nError = VdlFail(VDL_E_PORT_IO, m_sError);
   if (m_hEvent) OsSetEvent(m_hEvent);
+  // No device node tells of a network port that went away.
+  if (m_fSocket) VdlNotifyPortGone(m_sPath);
   return m_nError;
 }
 
@@ -199,50 +260,76 @@ void TVdlPort::ReaderLoop() {
   }
 }
 
+void TVdlPort::TakeBytesLocked(const uint8_t* ARaw, size_t ACount, TVdlBytes& VReply) {
+  TVdlBytes aData;
+  const uint8_t* pData = ARaw;
+  if (m_pTelnet) {
+    m_pTelnet->Take(ARaw, ACount, aData, VReply);
+    m_pTelnet->TakeAnswers();  // notices of the server's lines: nothing for us
+    pData = aData.data();
+    ACount = aData.size();
+  }
+  if (!ACount) return;
+  m_aInput.insert(m_aInput.end(), pData, pData + ACount);
+  VdlLogBytes("RX " + m_sPath, pData, ACount);
+  if (m_hEvent) OsSetEvent(m_hEvent);
+}
+
+// Replies to the server's negotiation are a few bytes: a connection that
+// cannot take them fails at the next write.
+void TVdlPort::SendReply(const TVdlBytes& AReply) {
+  if (AReply.empty()) return;
+  std::lock_guard<std::mutex> oLock(m_oWriteMutex);
+  (void)VdlWriteAll(m_hFd.Get(), true, AReply.data(), AReply.size(), VdlNowMs() + VDL_WRITE_GRACE_MS);
+}
+
 // Reads under the lock, so that Clear cannot fall between the read and the
 // store of what was read.
 void TVdlPort::TakeInput(short ARevents) {
   uint8_t aChunk[512];
-  std::lock_guard<std::mutex> oLock(m_oMutex);
-  size_t nRoom = std::min(sizeof aChunk, VDL_MAX_BUFFERED - m_aInput.size());
-  ssize_t n = ::read(m_hFd.Get(), aChunk, nRoom);
-  if (n > 0) {
-    m_aInput.insert(m_aInput.end(), aChunk, aChunk + n);
-    VdlLogBytes("RX " + m_sPath, aChunk, static_cast<size_t>(n));
-    if (m_hEvent) OsSetEvent(m_hEvent);
-  } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-    FailLocked(VdlSysText(errno));  // a pty whose other side closed: EIO
-  } else if (ARevents & (POLLHUP | POLLERR)) {
-    FailLocked("the line hung up");  // a tty hung up (unplugged adapter) reads 0 bytes
+  TVdlBytes aReply;
+  {
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    size_t nRoom = std::min(sizeof aChunk, VDL_MAX_BUFFERED - m_aInput.size());
+    ssize_t n = ::read(m_hFd.Get(), aChunk, nRoom);
+    if (n > 0) {
+      if (m_fSocket) {
+        // An answer comes in pieces: acknowledged at once, a server that
+        // holds small segments back (Nagle) sends the next piece without
+        // waiting for our delayed acknowledgement.
+        const int nOne = 1;
+        setsockopt(m_hFd.Get(), IPPROTO_TCP, TCP_QUICKACK, &nOne, sizeof nOne);
+      }
+      TakeBytesLocked(aChunk, static_cast<size_t>(n), aReply);
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      FailLocked(VdlSysText(errno));  // a pty whose other side closed: EIO
+    } else if (n == 0 && m_fSocket) {
+      FailLocked("the server closed the connection");
+    } else if (ARevents & (POLLHUP | POLLERR)) {
+      FailLocked("the line hung up");  // a tty hung up (unplugged adapter) reads 0 bytes
+    }
+    // Otherwise nothing new: the input was cleared between the poll and the read.
   }
-  // Otherwise nothing new: the input was cleared between the poll and the read.
+  SendReply(aReply);
 }
 
 int32_t TVdlPort::Write(const uint8_t* AData, uint32_t ACount) {
+  std::lock_guard<std::mutex> oWriteLock(m_oWriteMutex);
   {
     std::lock_guard<std::mutex> oLock(m_oMutex);
     if (m_nError) return LineFailureLocked();
   }
   VdlLogBytes("TX " + m_sPath, AData, ACount);
-  const uint64_t nDeadline = NowMs() + VDL_WRITE_GRACE_MS + uint64_t(ACount) * 10000u / m_nBaudRate;
-  uint32_t nDone = 0;
-  while (nDone < ACount) {
-    ssize_t n = ::write(m_hFd.Get(), AData + nDone, ACount - nDone);
-    if (n > 0) {
-      nDone += static_cast<uint32_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) {
-      std::lock_guard<std::mutex> oLock(m_oMutex);
-      return FailLocked(VdlSysText(errno));
-    }
-    uint64_t nNow = NowMs();
-    pollfd oFd{m_hFd.Get(), POLLOUT, 0};
-    if (nNow >= nDeadline || ::poll(&oFd, 1, static_cast<int>(nDeadline - nNow)) == 0) {
-      std::lock_guard<std::mutex> oLock(m_oMutex);
-      return FailLocked("the line takes no more output");
-    }
+  const uint64_t nDeadline = VdlNowMs() + VDL_WRITE_GRACE_MS + uint64_t(ACount) * 10000u / m_nBaudRate;
+  TVdlBytes aEscaped;
+  if (m_pTelnet) {
+    TVdlTelnet::Escape(AData, ACount, aEscaped);
+    AData = aEscaped.data();
+    ACount = static_cast<uint32_t>(aEscaped.size());
+  }
+  if (int nErr = VdlWriteAll(m_hFd.Get(), m_fSocket, AData, ACount, nDeadline)) {
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    return FailLocked(nErr == ETIMEDOUT ? "the line takes no more output" : VdlSysText(nErr));
   }
   return 0;
 }
@@ -265,13 +352,49 @@ int32_t TVdlPort::Read(uint8_t* ABuf, uint32_t AMax, uint32_t& VRead) {
 
 int32_t TVdlPort::Clear(bool AInput, bool AOutput) {
   if (!AInput && !AOutput) return 0;
+  if (m_fSocket) return ClearNetwork(AInput, AOutput);
   std::lock_guard<std::mutex> oLock(m_oMutex);
   if (m_nError) return LineFailureLocked();
   if (tcflush(m_hFd.Get(), AInput && AOutput ? TCIOFLUSH : AInput ? TCIFLUSH : TCOFLUSH) != 0)
     return FailLocked(VdlSysText(errno));
-  if (AInput) {
-    if (m_aInput.size() >= VDL_MAX_BUFFERED) Wake();
-    m_aInput.clear();
+  if (AInput) DropInputLocked();
+  return 0;
+}
+
+void TVdlPort::DropInputLocked() {
+  if (m_aInput.size() >= VDL_MAX_BUFFERED) Wake();
+  m_aInput.clear();
+}
+
+// What the connection holds already goes, as a tty's driver buffer does; an
+// RFC 2217 server is asked to purge its own buffers.
+int32_t TVdlPort::ClearNetwork(bool AInput, bool AOutput) {
+  std::lock_guard<std::mutex> oWriteLock(m_oWriteMutex);
+  TVdlBytes aSend;
+  {
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    if (m_nError) return LineFailureLocked();
+    if (AInput) {
+      uint8_t aChunk[512];
+      ssize_t n;
+      while ((n = ::recv(m_hFd.Get(), aChunk, sizeof aChunk, MSG_DONTWAIT)) > 0)
+        if (m_pTelnet) {
+          TVdlBytes aData;
+          m_pTelnet->Take(aChunk, static_cast<size_t>(n), aData, aSend);
+          m_pTelnet->TakeAnswers();
+        }
+      // An end of the connection is left to the reader thread, which reports it.
+      DropInputLocked();
+    }
+    if (m_pTelnet) {
+      const uint8_t nWhich = AInput && AOutput ? vdltn::CPO_PURGE_BOTH : AInput ? 1 : 2;
+      const TVdlBytes aPurge = TVdlTelnet::ComPortRequest(vdltn::CPO_PURGE_DATA, {nWhich});
+      aSend.insert(aSend.end(), aPurge.begin(), aPurge.end());
+    }
+  }
+  if (int nErr = VdlWriteAll(m_hFd.Get(), true, aSend.data(), aSend.size(), VdlNowMs() + VDL_WRITE_GRACE_MS)) {
+    std::lock_guard<std::mutex> oLock(m_oMutex);
+    return FailLocked(VdlSysText(nErr));
   }
   return 0;
 }

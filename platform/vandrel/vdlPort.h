@@ -5,6 +5,7 @@
 
 #include "osFd.h"
 #include "vdlHandles.h"
+#include "vdlTelnet.h"
 
 #include <cstdint>
 #include <deque>
@@ -18,9 +19,18 @@ struct TVdlLineSettings {
   bool m_fTwoStopBits = false;
 };
 
+// Monotonic milliseconds.
+uint64_t VdlNowMs();
+// Waits for AEvents on AFd until ADeadline: 1 ready, 0 timed out, -1 failed (errno).
+int VdlWaitFd(int AFd, short AEvents, uint64_t ADeadline);
+// Writes ACount bytes to the non-blocking AFd (a socket when ASocket) by
+// ADeadline: 0, else an errno value, ETIMEDOUT when the peer takes nothing.
+int VdlWriteAll(int AFd, bool ASocket, const uint8_t* AData, size_t ACount, uint64_t ADeadline);
+
 class TVdlPort : public TVdlObject {
 public:
-  // Opens APath raw and locked with ASettings; a failure code with its text recorded.
+  // Opens APath raw and locked with ASettings, or a network port by its URL
+  // (vdlNetPort.h); a failure code with its text recorded.
   static int32_t Open(const std::string& APath, const TVdlLineSettings& ASettings, std::shared_ptr<TVdlPort>& VPort);
   ~TVdlPort() override;
 
@@ -35,10 +45,19 @@ public:
   TVdlPort& operator=(const TVdlPort&) = delete;
 
 private:
-  TVdlPort(const std::string& APath, TOsFd AFd, TOsFd AWakeFd, uint32_t ABaudRate);
+  TVdlPort(const std::string& APath, TOsFd AFd, uint32_t ABaudRate, bool ASocket, std::unique_ptr<TVdlTelnet> ATelnet);
+  static int32_t Start(const std::string& APath, TOsFd AFd, const TVdlLineSettings& ASettings, bool ASocket,
+                       std::unique_ptr<TVdlTelnet> ATelnet, std::shared_ptr<TVdlPort>& VPort);
+  static int32_t OpenNetwork(const std::string& AName, const TVdlLineSettings& ASettings,
+                             std::shared_ptr<TVdlPort>& VPort);
   void ReaderLoop();
   void TakeInput(short ARevents);
   void Wake();
+  // The line's bytes in ARaw, telnet undone; our telnet replies go to VReply.
+  void TakeBytesLocked(const uint8_t* ARaw, size_t ACount, TVdlBytes& VReply);
+  void SendReply(const TVdlBytes& AReply);
+  int32_t ClearNetwork(bool AInput, bool AOutput);
+  void DropInputLocked();
   int32_t FailLocked(const std::string& AText);
   int32_t LineFailureLocked() const;
 
@@ -46,6 +65,9 @@ private:
   TOsFd m_hFd;
   TOsFd m_hWake;  // eventfd that wakes the reader thread
   const uint32_t m_nBaudRate;
+  const bool m_fSocket;                   // a network port
+  std::unique_ptr<TVdlTelnet> m_pTelnet;  // rfc2217://; guarded by m_oMutex
+  std::mutex m_oWriteMutex;               // one writer at a time; taken before m_oMutex, never after
 
   std::mutex m_oMutex;  // guards everything below
   std::deque<uint8_t> m_aInput;

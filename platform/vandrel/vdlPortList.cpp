@@ -1,6 +1,7 @@
 #include "vdlPortList.h"
 
 #include "vdlLog.h"
+#include "vdlNetPort.h"
 #include "vdlText.h"
 #include "vdlUsbPorts.h"
 
@@ -117,7 +118,8 @@ std::vector<std::string> VdlSplitExtraPorts(const char* AValue) {
   std::string sValue = AValue;
   size_t nStart = 0;
   while (nStart <= sValue.size()) {
-    size_t nEnd = sValue.find(':', nStart);
+    // A network port's name holds colons of its own.
+    size_t nEnd = sValue.find(':', VdlNetworkNameEnd(sValue, nStart));
     if (nEnd == std::string::npos) nEnd = sValue.size();
     if (nEnd > nStart) aPaths.push_back(sValue.substr(nStart, nEnd - nStart));
     nStart = nEnd + 1;
@@ -141,7 +143,7 @@ std::vector<std::string> VdlJoinPortList(const std::vector<TVdlSystemPort>& ASys
   for (const TVdlSystemPort& oPort : ASystem)
     if (oPort.m_fMatched) Add(oPort.m_sPath);
   for (const std::string& sPath : AExtras)
-    if (Exists(sPath)) Add(sPath);
+    if (VdlIsNetworkName(sPath) || Exists(sPath)) Add(sPath);
   for (const TVdlSystemPort& oPort : ASystem)
     if (!oPort.m_fMatched) Add(oPort.m_sPath);
   return aNames;

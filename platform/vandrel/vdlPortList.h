@@ -24,9 +24,10 @@ struct TVdlSystemPort {
 // are left out. In natural name order (ttyS2 before ttyS10).
 std::vector<TVdlSystemPort> VdlScanSystemPorts(const std::string& ASysClassTty, const std::string& ADevDir,
                                                const std::vector<TVdlUsbId>& AUsbIds);
-// The colon-separated paths of AValue (PELLOX_EXTRA_PORTS), empty ones left out.
+// The colon-separated paths and network ports of AValue (PELLOX_EXTRA_PORTS),
+// empty ones left out.
 std::vector<std::string> VdlSplitExtraPorts(const char* AValue);
-// The list in its order, existing extras only, each path once, at most AMax;
+// The list in its order, existing extras and network ports only, each path once, at most AMax;
 // paths longer than the name field of the port information are left out.
 std::vector<std::string> VdlJoinPortList(const std::vector<TVdlSystemPort>& ASystem,
                                          const std::vector<std::string>& AExtras, size_t AMax);

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 #include "LanyxK1Answer.h"
 #include "Vandrel.h"
@@ -125,6 +127,11 @@ TBytes ProbeFrame() { return BuildFrame(CMD_GET_VERSION, PROBE_SEQ, {RD_PROBE_DA
 
 int32_t WriteFrame(uintptr_t APort, const TBytes& AFrame) {
   return VDL_Port_Write(APort, AFrame.data(), static_cast<uint32_t>(AFrame.size()));
+}
+
+// The names that the port library connects over the network.
+bool IsNetworkPort(const std::string& AName) {
+  return AName.rfind("rfc2217://", 0) == 0 || AName.rfind("socket://", 0) == 0;
 }
 
 uint32_t TimeLeft(uint32_t AStart, uint32_t ATimeoutMs) {
@@ -338,17 +345,35 @@ int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKin
   // the user can mend (its text names the group to join).
   int32_t none = RD_NO_PORT_OPENED;
   bool quietRefusal = false;  // a refused port that counts as one without a reader
-  for (const std::string& name : APorts) {
-    list.push_back(std::make_unique<_TFindPortInfo>());
-    _TFindPortInfo& info = *list.back();
-    if (!info.m_hEvent) continue;
-    const int32_t r = info.Open(name, APortKind, ATwoStopBits);
-    if (r >= 0) {
-      events.push_back(info.m_hEvent);
-      owners.push_back(list.size() - 1);
-    } else if (r == VDL_E_ACCESS_DENIED) {
-      if (!AReportRefusal || AReportRefusal(name))
-        none = r;
+  std::vector<int32_t> opened(APorts.size(), VDL_E_FAIL);
+  {
+    // A network port may take seconds to connect: those connect side by
+    // side. Serial ports open here, on the caller's thread, which keeps the
+    // text of a refusal for the caller.
+    std::vector<std::jthread> connecting;
+    for (size_t i = 0; i < APorts.size(); ++i) {
+      list.push_back(std::make_unique<_TFindPortInfo>());
+      _TFindPortInfo* info = list.back().get();
+      if (!info->m_hEvent) continue;
+      auto open = [&, info, i] { opened[i] = info->Open(APorts[i], APortKind, ATwoStopBits); };
+      if (IsNetworkPort(APorts[i])) {
+        try {
+          connecting.emplace_back(open);
+          continue;
+        } catch (const std::system_error&) {
+          // no thread to be had: this one connects in turn
+        }
+      }
+      open();
+    }
+  }  // every connection has been made or has failed here
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (opened[i] >= 0) {
+      events.push_back(list[i]->m_hEvent);
+      owners.push_back(i);
+    } else if (opened[i] == VDL_E_ACCESS_DENIED) {
+      if (!AReportRefusal || AReportRefusal(APorts[i]))
+        none = opened[i];
       else
         quietRefusal = true;
     }

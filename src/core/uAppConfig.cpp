@@ -1,7 +1,9 @@
 #include "uAppConfig.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <sstream>
 
 #include "osAtomicFile.h"
 #include "osFolders.h"
@@ -17,6 +19,7 @@ namespace {
 constexpr const char* kBasePath = "Pellox\\AppConfig";
 constexpr const char* kSaveDesktop = "SaveDesktop";
 constexpr const char* kMainWndPos = "MainWndPos";
+constexpr const char* kNetworkPorts = "NetworkPorts";
 
 // A text setting whose element a foreign file gave children: the children go,
 // the text is what the setting holds.
@@ -132,6 +135,21 @@ void TAppConfig::SetTwoStopBits(bool AValue) { WriteBool({}, "twoStopBits", AVal
 
 bool TAppConfig::VerifyWrite() { return ReadBool({}, "verifyWrite", false); }
 void TAppConfig::SetVerifyWrite(bool AValue) { WriteBool({}, "verifyWrite", AValue); }
+
+// One element, the names parted by spaces: a URL holds none.
+std::vector<std::string> TAppConfig::NetworkPorts() {
+  std::istringstream words(ReadString(kNetworkPorts, {}, {}));
+  std::vector<std::string> ports;
+  for (std::string port; words >> port;)
+    if (std::find(ports.begin(), ports.end(), port) == ports.end()) ports.push_back(port);
+  return ports;
+}
+
+void TAppConfig::SetNetworkPorts(const std::vector<std::string>& AValue) {
+  std::string text;
+  for (const std::string& port : AValue) text += (text.empty() ? "" : " ") + port;
+  WriteString(kNetworkPorts, {}, text);
+}
 
 bool TAppConfig::SaveDesktop() { return ReadBool(kSaveDesktop, "active", true); }
 void TAppConfig::SetSaveDesktopActive(bool AValue) { WriteBool(kSaveDesktop, "active", AValue); }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TMemXml;
 class TMXNode;
@@ -50,6 +51,10 @@ public:
   void SetSaveDesktopActive(bool AValue);
   bool DebugLog();
   void SetDebugLog(bool AValue);
+  // The network ports (rfc2217://HOST:PORT, socket://HOST:PORT) that the
+  // user added, in the order added.
+  std::vector<std::string> NetworkPorts();
+  void SetNetworkPorts(const std::vector<std::string>& AValue);
 
   // The "Save desktop" option and its last document (VFilePath may be null).
   bool GetSaveDesktop(std::string* VFilePath);

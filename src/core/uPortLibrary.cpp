@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <regex>
 
 #include "LanyxK1.h"
 #include "Vandrel.h"
@@ -57,6 +58,22 @@ std::vector<std::string> ReadPortList() {
       ports.push_back(PortInfoName(info.m_sFriendly));
   }
   VDL_CloseHandle(list);
+  SortPortNames(ports);
+  return ports;
+}
+
+bool IsNetworkPortName(const std::string& AName) {
+  static const std::regex kName(R"(^(rfc2217|socket)://(\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9._-]+):([0-9]{1,5})$)");
+  std::smatch m;
+  if (!std::regex_match(AName, m, kName)) return false;
+  const int port = std::stoi(m[3].str());
+  return port >= 1 && port <= 65535;
+}
+
+std::vector<std::string> ReadPortList(const std::vector<std::string>& ANetworkPorts) {
+  std::vector<std::string> ports = ReadPortList();
+  for (const std::string& port : ANetworkPorts)
+    if (std::find(ports.begin(), ports.end(), port) == ports.end()) ports.push_back(port);
   SortPortNames(ports);
   return ports;
 }

@@ -13,6 +13,11 @@ void SortPortNames(std::vector<std::string>& VPorts);
 // Every present serial port from the port library, sorted; raises the
 // library's error as an Exception.
 std::vector<std::string> ReadPortList();
+// rfc2217://HOST:PORT or socket://HOST:PORT: a host name, an IPv4 address or
+// a bracketed IPv6 address, and a port from 1 to 65535.
+bool IsNetworkPortName(const std::string& AName);
+// The same with the network ports of the settings, each once, sorted alike.
+std::vector<std::string> ReadPortList(const std::vector<std::string>& ANetworkPorts);
 
 // The port library for one run of the program: started (VDL_Initialize with
 // null and 2), its version checked (1.0x12), the log off, then the debug log

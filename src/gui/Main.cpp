@@ -380,6 +380,7 @@ void TfmMain::ConnectHandlers() {
   on(ui->actRdKeys, &TfmMain::DoMifareKeys);
   on(ui->miPortNone, &TfmMain::miPortNoneClick);
   on(ui->miPortAuto, &TfmMain::miPortAutoClick);
+  on(ui->miPortNetwork, &TfmMain::miPortNetworkClick);
   on(ui->actOneCopy, &TfmMain::actOneCopyExecute);
   on(ui->actTwoStopBits, &TfmMain::actTwoStopBitsExecute);
   on(ui->actVerifyWrite, &TfmMain::actVerifyWriteExecute);

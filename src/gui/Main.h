@@ -185,6 +185,7 @@ private:
   void miPortNoneClick();
   void miPortAutoClick();
   void miPortItemClick(int ATag);
+  void miPortNetworkClick();
   // AAsked: the user chose the search (Port > Auto), so every refused port is reported.
   void SearchAll(bool AAsked);
   static TPortFilter SearchRefusals(bool AAsked);

@@ -4,12 +4,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QInputDialog>
 #include <QTimer>
 
 #include "DlgRdKeys.h"
 #include "Main.h"
 #include "MainLogic.h"
 #include "qtDialogs.h"
+#include "uAppConfig.h"
 #include "uAppDoc.h"
 #include "uFormUtils.h"
 #include "uPortLibrary.h"
@@ -24,7 +26,7 @@ void TfmMain::UpdatePorts() {
   m_oPorts.clear();
   m_fInitPortMenu = false;
   m_aPortDescs.clear();
-  m_oPorts = ReadPortList();
+  m_oPorts = ReadPortList(g_oAppConfig->NetworkPorts());
   m_aPortDescs = DescribePorts(m_oPorts);
   m_fInitPortMenu = true;
 }
@@ -145,6 +147,29 @@ void TfmMain::miPortItemClick(int ATag) {
   m_pCurrDoc->SetPort(m_oSession.Port());
   m_oSession.Close();
   DoRead(true);
+}
+
+// Asks for a network port until the name is one or the user cancels; the
+// settings keep it, and an open document takes it as its port.
+void TfmMain::miPortNetworkClick() {
+  std::string name;
+  for (;;) {
+    bool ok = false;
+    name = QInputDialog::getText(this, Q(LoadResString(rsNetworkPortTitle)), Q(LoadResString(rsNetworkPortPrompt)),
+                                 QLineEdit::Normal, Q(name), &ok)
+               .trimmed()
+               .toStdString();
+    if (!ok) return;
+    if (IsNetworkPortName(name)) break;
+    MessageDlg(this, FormatStr(LoadResString(rsNetworkPortInvalid), name), mtError, mbOK);
+  }
+  std::vector<std::string> kept = g_oAppConfig->NetworkPorts();
+  if (std::find(kept.begin(), kept.end(), name) == kept.end()) {
+    kept.push_back(name);
+    g_oAppConfig->SetNetworkPorts(kept);
+  }
+  UpdatePorts();
+  if (const int index = FindPortIndex(m_aPortDescs, name); index >= 0) miPortItemClick(index);
 }
 
 void TfmMain::SearchAll(bool AAsked) {

@@ -8,7 +8,7 @@ const std::array<const char*, 4> RdModelNames = {"", "Lanyx-K1", "Parvel 2K", "P
 
 namespace {
 
-const std::array<TResStringEntry, 90> g_aTable = {{
+const std::array<TResStringEntry, 93> g_aTable = {{
     {rsProductName, 1, "Quorvane"},
     {rsSaveChanges, 2, "Save changes?"},
     {rsAuto, 3, "Auto"},
@@ -82,6 +82,10 @@ const std::array<TResStringEntry, 90> g_aTable = {{
     {rsUpdateModuleVersion, 86,
      "Unable to check for updates: the update part %s belongs to another version of the program (%s; this is %s)."},
     {rsReaderPortGone, 90, "The reader's port %s was disconnected."},
+    {rsNetworkPortTitle, 91, "Network port"},
+    {rsNetworkPortPrompt, 92, "Port of a serial device server, rfc2217://HOST:PORT or socket://HOST:PORT:"},
+    {rsNetworkPortInvalid, 93,
+     "%s is not the name of a network port. Write rfc2217://HOST:PORT or socket://HOST:PORT."},
     // the result texts that the program adds
     {rsNoPortOpened, 80, "No serial port could be opened."},
     {rsUnknownStatus, 81, "The reader reported an unknown status."},
@@ -122,7 +126,7 @@ const TResStringEntry* FindEntry(int AId) {
 
 }  // namespace
 
-const std::array<TResStringEntry, 90>& ResStringTable() { return g_aTable; }
+const std::array<TResStringEntry, 93>& ResStringTable() { return g_aTable; }
 
 int ResStringNumber(int AId) {
   const TResStringEntry* e = FindEntry(AId);

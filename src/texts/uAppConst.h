@@ -89,6 +89,10 @@ enum TResId : int {
   rsUpdateModuleVersion = 65156,
   // the device watch
   rsReaderPortGone = 65190,
+  // the network ports
+  rsNetworkPortTitle = 65191,
+  rsNetworkPortPrompt = 65192,
+  rsNetworkPortInvalid = 65193,
   // the result texts that the program adds
   rsNoPortOpened = 65160,
   rsUnknownStatus = 65161,
@@ -133,7 +137,7 @@ struct TResStringEntry {
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 90>& ResStringTable();
+const std::array<TResStringEntry, 93>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);

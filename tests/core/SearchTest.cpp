@@ -2,10 +2,14 @@
 #include <chrono>
 #include <optional>
 
+#include <poll.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include "ChildRun.h"
 #include "LanyxK1.h"
+#include "Loopback.h"
 #include "SimFixture.h"
 #include "TestSupport.h"
 #include "Vandrel.h"
@@ -34,6 +38,34 @@ TEST_F(SearchTest, NoPortOpens) {
   EXPECT_EQ(FindReaderPort({MissingPort(), MissingPort() + "2"}, 1, false, index, value), RD_NO_PORT_OPENED);
   EXPECT_EQ(index, -1);
   EXPECT_EQ(FindReaderPort({}, 1, false, index, value), RD_NO_PORT_OPENED);
+}
+
+// Two servers take the connection and never answer the negotiation: the
+// second is connected before the first one's negotiation (3 s) gives up,
+// and the reader on the serial port is found.
+TEST_F(SearchTest, NetworkPortsConnectSideBySide) {
+  int portA = 0, portB = 0;
+  const int listenA = LoopbackSocket(1, portA), listenB = LoopbackSocket(1, portB);
+  const std::string reader = StartSim(Reader(0x01000102)).Path();
+  const auto pending = [](int AListener) {
+    pollfd p{AListener, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  };
+  int index = 7;
+  uint32_t value = 0;
+  int32_t result = 1;
+  std::thread search([&] {
+    result = FindReaderPort(
+        {"rfc2217://127.0.0.1:" + std::to_string(portA), "rfc2217://127.0.0.1:" + std::to_string(portB), reader}, 1,
+        false, index, value);
+  });
+  EXPECT_TRUE(WaitUntil([&] { return pending(listenA) && pending(listenB); }, std::chrono::milliseconds(2500)));
+  search.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(value, 0x01000102u);
+  ::close(listenA);
+  ::close(listenB);
 }
 
 TEST_F(SearchTest, PortsOpenButNoneAnswers) {

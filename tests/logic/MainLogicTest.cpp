@@ -184,6 +184,17 @@ TEST(MainLogic, WriteWithoutChangeFormatSendsOnlyTheWgBit) {
   EXPECT_EQ(u7, 0x8Bu);
 }
 
+// The window's check of a typed name agrees with what the port library opens.
+TEST(MainLogic, NetworkPortNames) {
+  for (const char* name :
+       {"rfc2217://bench1:2001", "socket://192.168.0.7:4001", "rfc2217://[::1]:7000", "socket://bench-2.lab:65535"})
+    EXPECT_TRUE(IsNetworkPortName(name)) << name;
+  for (const char* name : {"rfc2217://bench1", "rfc2217://:2001", "rfc2217://bench1:0", "rfc2217://bench1:65536",
+                           "rfc2217://bench1:2001/x", "rfc2217://be nch:2001", "telnet://bench1:23", "/dev/ttyUSB0",
+                           " rfc2217://bench1:2001"})
+    EXPECT_FALSE(IsNetworkPortName(name)) << name;
+}
+
 }  // namespace
 
 namespace {

@@ -11,28 +11,37 @@ trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 mkdir "site docs"
 touch a.rcf b.txt "site docs/c.rcf" ru.lng port-1
-export PELLOX_EXTRA_PORTS="$work/port-1"
+export PELLOX_EXTRA_PORTS="$work/port-1:rfc2217://bench1:2001"
 
 # shellcheck source=/dev/null
 . "$completion" || exit 1
 
 failures=0
-# expect "EXPECTED REPLIES, one per line" WORD... : the words typed after
-# pellox-cli, the last one being completed ("" for a new word).
-expect() {
-  local want=$1
-  shift
+# typed "EXPECTED REPLIES, one per line" LINE WORD... : the line typed after
+# pellox-cli, and its words as bash parts them, the last one being completed
+# ("" for a new word).
+typed() {
+  local want=$1 line=$2
+  shift 2
   COMP_WORDS=("$cli" "$@")
   COMP_CWORD=$#
+  COMP_LINE="$cli $line"
+  COMP_POINT=${#COMP_LINE}
   COMPREPLY=()
   _pellox_cli
   local got
   got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort)
   want=$(printf '%s\n' "$want" | sed '/^$/d' | sort)
   if [[ $got != "$want" ]]; then
-    printf 'FAIL: pellox-cli %s\n  want: %s\n  got:  %s\n' "$*" "${want//$'\n'/ }" "${got//$'\n'/ }"
+    printf 'FAIL: pellox-cli %s\n  want: %s\n  got:  %s\n' "$line" "${want//$'\n'/ }" "${got//$'\n'/ }"
     failures=$((failures + 1))
   fi
+}
+# expect "EXPECTED REPLIES" WORD... : words parted by single spaces.
+expect() {
+  local want=$1
+  shift
+  typed "$want" "$*" "$@"
 }
 
 commands=$("$cli" --help | sed -n '/^Commands:/,/^$/{s/^  \([a-z][a-z-]*\).*/\1/p}')
@@ -65,6 +74,11 @@ expect "$ports" apply a.rcf --keys /dev/ttyUSB0 ""
 expect "" set-key auto ""
 expect "" ports ""
 expect "" nonsense ""
+# A network port comes as bash parts it, at each colon.
+typed "$rcf" "write rfc2217://bench1:2001 " write rfc2217 : //bench1 : 2001 ""
+typed "//bench1:2001" "probe rfc2217://b" probe rfc2217 : //b
+typed "2001" "probe rfc2217://bench1:" probe rfc2217 : //bench1 :
+typed "$ports" "apply a.rcf rfc2217://bench1:2001 " apply a.rcf rfc2217 : //bench1 : 2001 ""
 
 [[ $failures -eq 0 ]] || { echo "$failures failed"; exit 1; }
 echo "completion: all cases passed"

@@ -1,12 +1,15 @@
 // Device notifications: the message posted to the receiver and the queue
 // that VDL_DD_GetNextMessage drains.
 
+#include "Loopback.h"
 #include "Vandrel.h"
 #include "VdlTestPty.h"
 #include "osEvents.h"
 #include "osMessages.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -112,4 +115,17 @@ TEST(DevNotify, RecordAndHandleChecks) {
   EXPECT_EQ(VDL_DD_GetNextMessage(hNotify, &nKind, &nParam), VDL_E_NO_MORE_ITEMS);
   EXPECT_EQ(VDL_CloseHandle(hNotify), 0);
   EXPECT_EQ(VDL_DD_GetNextMessage(hNotify, &nKind, &nParam), VDL_E_INVALID_HANDLE);
+}
+
+// No device node tells of a network port that went away: its connection's
+// end does, as a removal.
+TEST_F(DevNotifyTest, ANetworkPortWhoseConnectionEndsIsRemoved) {
+  int nPort = 0;
+  const int listener = LoopbackSocket(1, nPort);
+  uintptr_t hPort = 0;
+  ASSERT_EQ(OpenTestPort("socket://127.0.0.1:" + std::to_string(nPort), hPort), 0);
+  ::close(::accept(listener, nullptr, nullptr));
+  EXPECT_EQ(NextKinds(), std::vector<uint32_t>{VDL_DD_REMOVED});
+  EXPECT_EQ(VDL_CloseHandle(hPort), 0);
+  ::close(listener);
 }

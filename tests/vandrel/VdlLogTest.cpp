@@ -14,15 +14,6 @@ int32_t SetLog(const std::string& APath, uint32_t AMask = 0xFFFFFFFF) {
   return VDL_SetLog(0, sPath.c_str(), AMask);
 }
 
-int32_t OpenPort(const std::string& APath, uintptr_t& VPort) {
-  std::u16string sName = ToU16(APath);
-  TVdlPortParams oParams{};
-  oParams.m_pName = sName.c_str();
-  oParams.m_nKind = 1;
-  oParams.m_nBaudRate = 9600;
-  return VDL_Port_Open(&VPort, &oParams);
-}
-
 bool HasLine(const std::string& AText, const std::string& AContent) {
   static const std::regex rStamp(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )");
   std::istringstream oLines(AText);
@@ -42,7 +33,7 @@ TEST(DebugLog, OpensClosesErrorsAndEveryByteWithTimeStamps) {
   ASSERT_EQ(SetLog(sLog), 0);
 
   uintptr_t hPort = 0;
-  ASSERT_EQ(OpenPort(oPty.SlavePath(), hPort), 0);
+  ASSERT_EQ(OpenTestPort(oPty.SlavePath(), hPort), 0);
   const uint8_t aFrame[] = {0x02, 0x01, 0x06, 0x28, 0x31, 0x00};
   ASSERT_EQ(VDL_Port_Write(hPort, aFrame, sizeof aFrame), 0);
   EXPECT_EQ(oPty.Receive(sizeof aFrame).size(), sizeof aFrame);
@@ -50,7 +41,7 @@ TEST(DebugLog, OpensClosesErrorsAndEveryByteWithTimeStamps) {
   ASSERT_TRUE(WaitUntil([&] { return HasLine(ReadFile(sLog), "RX " + oPty.SlavePath()); }));
   ASSERT_EQ(VDL_CloseHandle(hPort), 0);
   uintptr_t hMissing = 0;
-  ASSERT_EQ(OpenPort(oDir.Path() + "/ttyUSB9", hMissing), VDL_E_PORT_NOT_EXIST);
+  ASSERT_EQ(OpenTestPort(oDir.Path() + "/ttyUSB9", hMissing), VDL_E_PORT_NOT_EXIST);
 
   const std::string sText = ReadFile(sLog);
   EXPECT_EQ(sText.rfind("earlier line\n", 0), 0u) << "the log is appended to";
@@ -63,7 +54,7 @@ TEST(DebugLog, OpensClosesErrorsAndEveryByteWithTimeStamps) {
   // Off at once: nothing more reaches the file.
   ASSERT_EQ(VDL_SetLog(0, nullptr, 0), 0);
   const std::string sBefore = ReadFile(sLog);
-  ASSERT_EQ(OpenPort(oPty.SlavePath(), hPort), 0);
+  ASSERT_EQ(OpenTestPort(oPty.SlavePath(), hPort), 0);
   ASSERT_EQ(VDL_Port_Write(hPort, aFrame, sizeof aFrame), 0);
   EXPECT_EQ(oPty.Receive(sizeof aFrame).size(), sizeof aFrame);
   ASSERT_EQ(VDL_CloseHandle(hPort), 0);
@@ -85,11 +76,11 @@ TEST_P(DebugLogMask, SelectsWhatIsWritten) {
   const std::string sLog = oDir.Path() + "/Pellox.log";
   ASSERT_EQ(SetLog(sLog, GetParam().m_nMask), 0);
   uintptr_t hPort = 0;
-  ASSERT_EQ(OpenPort(oPty.SlavePath(), hPort), 0);
+  ASSERT_EQ(OpenTestPort(oPty.SlavePath(), hPort), 0);
   const uint8_t aByte[] = {0x7E};
   ASSERT_EQ(VDL_Port_Write(hPort, aByte, 1), 0);
   ASSERT_EQ(VDL_CloseHandle(hPort), 0);
-  ASSERT_EQ(OpenPort(oDir.Path() + "/ttyUSB9", hPort), VDL_E_PORT_NOT_EXIST);
+  ASSERT_EQ(OpenTestPort(oDir.Path() + "/ttyUSB9", hPort), VDL_E_PORT_NOT_EXIST);
   ASSERT_EQ(VDL_SetLog(0, nullptr, 0), 0);
   const std::string sText = ReadFile(sLog);
   EXPECT_EQ(HasLine(sText, "open " + oPty.SlavePath()), GetParam().m_fOpen) << sText;
@@ -122,13 +113,13 @@ TEST(Library, FinalyzeClosesWhatIsStillOpen) {
   ASSERT_TRUE(oPty.Ok());
   uintptr_t hPort = 0, hList = 0;
   uint32_t nCount = 0;
-  ASSERT_EQ(OpenPort(oPty.SlavePath(), hPort), 0);
+  ASSERT_EQ(OpenTestPort(oPty.SlavePath(), hPort), 0);
   ASSERT_EQ(VDL_GetPortInfoList(&hList, &nCount, 1, 16), 0);
   EXPECT_EQ(VDL_Finalyze(), 0);
   EXPECT_EQ(VDL_CloseHandle(hPort), VDL_E_INVALID_HANDLE);
   EXPECT_EQ(VDL_CloseHandle(hList), VDL_E_INVALID_HANDLE);
   // The port's lock went with it.
-  ASSERT_EQ(OpenPort(oPty.SlavePath(), hPort), 0);
+  ASSERT_EQ(OpenTestPort(oPty.SlavePath(), hPort), 0);
   EXPECT_EQ(VDL_CloseHandle(hPort), 0);
 }
 

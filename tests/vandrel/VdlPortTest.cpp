@@ -19,16 +19,6 @@
 
 namespace {
 
-int32_t OpenPort(const std::string& APath, uintptr_t& VPort, uint8_t AStopBits = 0) {
-  std::u16string sName = ToU16(APath);
-  TVdlPortParams oParams{};
-  oParams.m_pName = sName.c_str();
-  oParams.m_nKind = VDL_PORT_KIND_SERIAL;
-  oParams.m_nBaudRate = 9600;
-  oParams.m_nStopBits = AStopBits;
-  return VDL_Port_Open(&VPort, &oParams);
-}
-
 double ProcessCpuSeconds() {
   rusage oUsage{};
   getrusage(RUSAGE_SELF, &oUsage);
@@ -46,7 +36,7 @@ class PortTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_TRUE(m_oPty.Ok());
-    ASSERT_EQ(OpenPort(m_oPty.SlavePath(), m_hPort), 0) << VDL_GetErrorText(VDL_E_PORT_NOT_EXIST);
+    ASSERT_EQ(OpenTestPort(m_oPty.SlavePath(), m_hPort), 0) << VDL_GetErrorText(VDL_E_PORT_NOT_EXIST);
     ASSERT_NE(m_hPort, 0u);
     m_hEvent = OsCreateEvent();
     ASSERT_NE(m_hEvent, 0u);
@@ -188,7 +178,7 @@ TEST_F(PortTest, NotificationCanBeSwitchedOff) {
 
 TEST_F(PortTest, SecondOpenIsRefusedAndNamesTheHolder) {
   uintptr_t hSecond = 0;
-  ASSERT_EQ(OpenPort(m_oPty.SlavePath(), hSecond), VDL_E_PORT_BUSY);
+  ASSERT_EQ(OpenTestPort(m_oPty.SlavePath(), hSecond), VDL_E_PORT_BUSY);
   EXPECT_EQ(hSecond, 0u);
   std::string sText = VDL_GetErrorText(VDL_E_PORT_BUSY);
   EXPECT_NE(sText.find(m_oPty.SlavePath()), std::string::npos) << sText;
@@ -200,7 +190,7 @@ TEST_F(PortTest, SecondOpenIsRefusedAndNamesTheHolder) {
   // Closing the first open frees the port.
   ASSERT_EQ(VDL_CloseHandle(m_hPort), 0);
   m_hPort = 0;
-  ASSERT_EQ(OpenPort(m_oPty.SlavePath(), hSecond), 0);
+  ASSERT_EQ(OpenTestPort(m_oPty.SlavePath(), hSecond), 0);
   EXPECT_EQ(VDL_CloseHandle(hSecond), 0);
 }
 
@@ -237,7 +227,7 @@ TEST_P(StopBitsTest, LineIsRaw9600With8DataBitsNoParityAndTheStopBits) {
   TTestPty oPty;
   ASSERT_TRUE(oPty.Ok());
   uintptr_t hPort = 0;
-  ASSERT_EQ(OpenPort(oPty.SlavePath(), hPort, GetParam()), 0);
+  ASSERT_EQ(OpenTestPort(oPty.SlavePath(), hPort, GetParam()), 0);
   int fd = ::open(oPty.SlavePath().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) {
     EXPECT_EQ(errno, EBUSY) << "TIOCEXCL";
@@ -271,13 +261,13 @@ TEST(PortOpen, ThroughASymlink) {
   const std::string sLink = oDir.Path() + "/reader";
   ASSERT_EQ(symlink(oPty.SlavePath().c_str(), sLink.c_str()), 0);
   uintptr_t hPort = 0;
-  ASSERT_EQ(OpenPort(sLink, hPort), 0);
+  ASSERT_EQ(OpenTestPort(sLink, hPort), 0);
   const uint8_t aByte[] = {0x42};
   ASSERT_EQ(VDL_Port_Write(hPort, aByte, 1), 0);
   EXPECT_EQ(oPty.Receive(1), std::vector<uint8_t>{0x42});
   // The lock belongs to the device, not to the name.
   uintptr_t hSecond = 0;
-  EXPECT_EQ(OpenPort(oPty.SlavePath(), hSecond), VDL_E_PORT_BUSY);
+  EXPECT_EQ(OpenTestPort(oPty.SlavePath(), hSecond), VDL_E_PORT_BUSY);
   EXPECT_EQ(VDL_CloseHandle(hPort), 0);
 }
 
@@ -294,7 +284,7 @@ TEST_P(PortOpenFailure, GivesItsCodeAndAText) {
   std::ofstream(oDir.Path() + "/plain-file") << "not a tty";
   const std::string sPath = oDir.Path() + GetParam().m_sPath;
   uintptr_t hPort = 99;
-  EXPECT_EQ(OpenPort(sPath, hPort), GetParam().m_nCode);
+  EXPECT_EQ(OpenTestPort(sPath, hPort), GetParam().m_nCode);
   EXPECT_EQ(hPort, 0u);
   std::string sText = VDL_GetErrorText(GetParam().m_nCode);
   EXPECT_NE(sText.find(sPath), std::string::npos) << sText;
@@ -333,7 +323,7 @@ TEST(PortHandles, ClosedAndUnknownHandlesAreRefused) {
   TTestPty oPty;
   ASSERT_TRUE(oPty.Ok());
   uintptr_t hPort = 0;
-  ASSERT_EQ(OpenPort(oPty.SlavePath(), hPort), 0);
+  ASSERT_EQ(OpenTestPort(oPty.SlavePath(), hPort), 0);
   ASSERT_EQ(VDL_CloseHandle(hPort), 0);
   uint32_t n = 0;
   uint8_t b = 0;
@@ -354,7 +344,7 @@ TEST(PortOpen, PermissionDeniedNamesTheGroupAndTheFix) {
   ASSERT_EQ(chmod(oPty.SlavePath().c_str(), 0), 0);
   const std::string sReport = RunAsNobody([&] {
     uintptr_t hPort = 0;
-    int32_t nCode = OpenPort(oPty.SlavePath(), hPort);
+    int32_t nCode = OpenTestPort(oPty.SlavePath(), hPort);
     return std::to_string(nCode) + "\n" + VDL_GetErrorText(nCode);
   });
   size_t nLf = sReport.find('\n');
@@ -451,7 +441,7 @@ TEST(ErrorText, TheSameCodeOnTwoThreadsNamesEachItsOwnPort) {
   std::string sTextA, sTextB, sFresh;
   auto Fail = [](const std::string& APath) {
     uintptr_t hPort = 0;
-    EXPECT_EQ(OpenPort(APath, hPort), VDL_E_PORT_NOT_EXIST);
+    EXPECT_EQ(OpenTestPort(APath, hPort), VDL_E_PORT_NOT_EXIST);
   };
   std::thread oA([&] {
     oTurns.Take(0, [&] { Fail(sA); });
@@ -478,7 +468,7 @@ TEST(ErrorText, ALineFailureReachesTheCallerWithItsOwnPort) {
   TTurns oTurns;
   auto Lose = [&](int i, uintptr_t& VPort) {
     ASSERT_TRUE(aPty[i].Ok());
-    ASSERT_EQ(OpenPort(aPty[i].SlavePath(), VPort), 0);
+    ASSERT_EQ(OpenTestPort(aPty[i].SlavePath(), VPort), 0);
     aPty[i].CloseMaster();
     uint32_t nCount = 0;
     EXPECT_TRUE(WaitUntil([&] { return VDL_Port_GetInCount(VPort, &nCount) == VDL_E_PORT_IO; }));

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "Vandrel.h"
 
 class TTestPty {
 public:
@@ -76,4 +77,15 @@ public:
 
 inline std::u16string ToU16(const std::string& AText) {
   return std::u16string(AText.begin(), AText.end());  // the test paths are ASCII
+}
+
+// Opens the port APath at 9600 baud with the stop-bits code AStopBits (0 one, 2 two).
+inline int32_t OpenTestPort(const std::string& APath, uintptr_t& VPort, uint8_t AStopBits = 0) {
+  const std::u16string sName = ToU16(APath);
+  TVdlPortParams oParams{};
+  oParams.m_pName = sName.c_str();
+  oParams.m_nKind = VDL_PORT_KIND_SERIAL;
+  oParams.m_nBaudRate = 9600;
+  oParams.m_nStopBits = AStopBits;
+  return VDL_Port_Open(&VPort, &oParams);
 }

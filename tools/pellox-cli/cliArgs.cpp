@@ -109,7 +109,8 @@ std::string CliUsage() {
     // At least two spaces part the columns, as readers of the usage (and its manual page) expect.
     s += "  " + left + std::string(left.size() + 2 <= 30 ? 30 - left.size() : 2, ' ') + c.m_sHelp + "\n";
   }
-  s += "\nPORT may be \"auto\": all ports are searched for a reader first; apply without a\n"
+  s += "\nPORT is a serial device, rfc2217://HOST:PORT or socket://HOST:PORT (a serial device server such\n"
+       "as ser2net), or \"auto\": all ports are searched for a reader first; apply without a\n"
        "PORT does the same for every reader found.\n\n"
        "Options:\n"
        "  --one-stop-bit                one stop bit (two stop bits are the default)\n"

@@ -20,7 +20,7 @@ std::vector<std::string> BatchPorts(const std::vector<std::string>& APorts, bool
   if (VNamed && std::find(APorts.begin(), APorts.end(), CLI_PORT_AUTO) != APorts.end())
     throw ECliUsage("the port auto stands for all ports and stands alone");
   std::vector<std::string> ports;
-  for (const std::string& p : VNamed ? APorts : ReadPortList())
+  for (const std::string& p : VNamed ? APorts : KnownPorts())
     if (std::find(ports.begin(), ports.end(), p) == ports.end()) ports.push_back(p);
   return ports;
 }

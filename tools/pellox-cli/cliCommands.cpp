@@ -9,7 +9,9 @@
 #include "MainLogic.h"
 #include "MainPorts.h"
 #include "cliArgs.h"
+#include "uAppConfig.h"
 #include "uAppDoc.h"
+#include "uAppUtils.h"
 #include "uPortLibrary.h"
 #include "uUtils.h"
 
@@ -37,7 +39,7 @@ std::optional<TReaderInfo> QueryVersion(TCliContext& C, TCliReport& VReport) {
 
 // Search all: the first port of the Port menu's list where a reader answers.
 TFoundReader SearchAll(TCliContext& C) {
-  const std::vector<std::string> ports = ReadPortList();
+  const std::vector<std::string> ports = KnownPorts();
   std::optional<TFoundReader> found;
   try {
     found = C.m_oSession.Search(ports);
@@ -84,6 +86,18 @@ TCliReport WriteCodeKey(TCliContext& C, const std::string& APort, const TMifKey&
 
 }  // namespace
 
+std::vector<std::string> KnownPorts() {
+  TAppConfig config;
+  config.SetFileName(GetAppDataDir(false) + "/Pellox.xml");
+  std::vector<std::string> network;
+  try {
+    network = config.NetworkPorts();
+  } catch (const Exception&) {
+    // Settings that cannot be read name no network ports; the present ports still count.
+  }
+  return ReadPortList(network);
+}
+
 void OpenDocument(TAppDoc& VDoc, const std::string& AFile, bool ARequireModel) {
   // Open takes a missing file for an empty document; here it is a mistyped name.
   std::error_code ec;
@@ -97,7 +111,7 @@ void OpenDocument(TAppDoc& VDoc, const std::string& AFile, bool ARequireModel) {
 TCliReport CmdPorts(TCliContext&) {
   TCliReport r;
   r.m_nView = cv_Ports;
-  r.m_aPorts = ReadPortList();
+  r.m_aPorts = KnownPorts();
   r.m_aPortDescs = DescribePorts(*r.m_aPorts);
   return r;
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cliReport.h"
 #include "uErrors.h"
@@ -37,6 +38,10 @@ struct TCliContext {
 // A document file that must exist; ARequireModel: and hold a configuration.
 // Raises EFileError.
 void OpenDocument(TAppDoc& VDoc, const std::string& AFile, bool ARequireModel);
+
+// The Port menu's list: the present ports and the network ports that the
+// window's settings keep.
+std::vector<std::string> KnownPorts();
 
 TCliReport CmdPorts(TCliContext& AContext);
 TCliReport CmdFind(TCliContext& AContext);

@@ -1,5 +1,5 @@
 #pragma once
-// The port library: serial ports, the port list, device notifications and a
+// The port library: serial and network ports, the port list, device notifications and a
 // debug log, behind the interface of the reader maker's library. The functions
 // have C linkage, as the maker's library exports them, so that a build can
 // bind either library by the same names.
@@ -23,7 +23,20 @@
 // received before can still be read; after it counting, reading, writing
 // and clearing give VDL_E_PORT_IO.
 //
-// Blocking: no call waits for input. VDL_Port_Write returns once the driver
+// Network ports: a name rfc2217://HOST:PORT (a telnet server with RFC 2217's
+// COM-PORT-OPTION, such as ser2net) or socket://HOST:PORT (raw TCP), with a
+// host name, an IPv4 address or a bracketed IPv6 address, is a TCP
+// connection behind the same calls. rfc2217:// negotiates BINARY both ways,
+// SUPPRESS-GO-AHEAD and COM-PORT-OPTION, refuses every other option, sets
+// the line as above and purges the server's buffers; a wrong answer to a
+// line setting is VDL_E_PORT_CONFIG. No connection (refused, unknown host,
+// time-out) is VDL_E_NET_CONNECT, a server that refuses the negotiation or
+// does not answer it VDL_E_NET_PROTOCOL; a connection that ends is a failed
+// line (VDL_E_PORT_IO). VDL_Port_Clear drops what the connection holds and,
+// for rfc2217://, asks the server to purge.
+//
+// Blocking: no call waits for input, but VDL_Port_Open of a network port
+// waits for the connection (at most 5 s) and the negotiation (at most 3 s). VDL_Port_Write returns once the driver
 // has taken every byte; that waits only when the driver's buffer is full, and
 // at most 1 s plus the time of the bytes on the line, then fails with
 // VDL_E_PORT_IO. VDL_CloseHandle of a port waits for its reader thread to end,
@@ -33,7 +46,8 @@
 // system's serial devices from /sys/class/tty, real hardware only (virtual
 // ttys and serial-core slots without a UART are left out), with the USB
 // adapters of VDL_RegSerialDevice's table first, then the paths of
-// PELLOX_EXTRA_PORTS (colon-separated) that exist, then the other devices.
+// PELLOX_EXTRA_PORTS (colon-separated; network port names are taken whole)
+// that exist, and its network ports, then the other devices.
 // Names are the device paths; a path too long for the record is left out.
 //
 // Device notifications (VDL_DD_SetNotification): inotify on /dev (serial
@@ -41,6 +55,7 @@
 // subscription (the listed names only). Each batch of changes queues one
 // message per change, of kind VDL_DD_ARRIVED, VDL_DD_REMOVED or
 // VDL_DD_CHANGED, and posts the record's message to its receiver once.
+// A network port whose connection ends queues a VDL_DD_REMOVED message too.
 // VDL_DD_GetNextMessage gives 0 while it takes a message, VDL_E_NO_MORE_ITEMS
 // when the queue is empty.
 //
@@ -65,6 +80,8 @@ constexpr int32_t VDL_E_PORT_IO = static_cast<int32_t>(0x80040206);         // I
 constexpr int32_t VDL_E_PORT_CONFIG = static_cast<int32_t>(0x80040207);     // termios failure
 constexpr int32_t VDL_E_OUT_OF_MEMORY = static_cast<int32_t>(0x8007000E);
 constexpr int32_t VDL_E_ACCESS_DENIED = static_cast<int32_t>(0x80040210);  // no permission on the device
+constexpr int32_t VDL_E_NET_CONNECT = static_cast<int32_t>(0x80040211);    // network port: no connection
+constexpr int32_t VDL_E_NET_PROTOCOL = static_cast<int32_t>(0x80040212);   // network port: the server refused
 constexpr int32_t VDL_E_INVALID_ARG = static_cast<int32_t>(0x80070057);
 constexpr int32_t VDL_E_INVALID_HANDLE = static_cast<int32_t>(0x80070006);
 constexpr int32_t VDL_E_NO_MORE_ITEMS = static_cast<int32_t>(0x80070103);  // VDL_DD_GetNextMessage: queue empty

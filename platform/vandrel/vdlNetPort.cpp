@@ -1,0 +1,267 @@
+#include "vdlNetPort.h"
+
+#include "Vandrel.h"
+#include "vdlErrors.h"
+#include "vdlLog.h"
+#include "vdlPort.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cctype>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+using namespace vdltn;
+
+namespace {
+
+constexpr const char* VDL_SCHEMES[] = {"rfc2217://", "socket://"};
+
+// A dead peer shows within about half a minute of silence on an idle line.
+constexpr int VDL_KEEPIDLE_S = 15, VDL_KEEPINTVL_S = 5, VDL_KEEPCNT = 3;
+
+size_t SchemeLength(const std::string& AText, size_t AStart) {
+  for (const char* sScheme : VDL_SCHEMES) {
+    const std::string s = sScheme;
+    if (AText.compare(AStart, s.size(), s) == 0) return s.size();
+  }
+  return 0;
+}
+
+bool IsDigits(const std::string& AText) {
+  return !AText.empty() && AText.find_first_not_of("0123456789") == std::string::npos;
+}
+
+int32_t ConnectFailure(const TVdlNetAddress& A, const std::string& AWhy) {
+  return VdlFail(VDL_E_NET_CONNECT, "Cannot connect to " + A.m_sShown + ": " + AWhy + ".");
+}
+
+int32_t ProtocolFailure(const TVdlNetAddress& A, const std::string& AWhy) {
+  return VdlFail(VDL_E_NET_PROTOCOL, "The server at " + A.m_sShown + " " + AWhy + ".");
+}
+
+// One address: 0 with the socket in VFd, else the errno of the attempt.
+int ConnectTo(const addrinfo& AInfo, uint64_t ADeadline, TOsFd& VFd) {
+  TOsFd fd(::socket(AInfo.ai_family, AInfo.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, AInfo.ai_protocol));
+  if (!fd) return errno;
+  if (::connect(fd.Get(), AInfo.ai_addr, AInfo.ai_addrlen) != 0) {
+    if (errno != EINPROGRESS) return errno;
+    const int n = VdlWaitFd(fd.Get(), POLLOUT, ADeadline);
+    if (n <= 0) return n == 0 ? ETIMEDOUT : errno;
+    int nErr = 0;
+    socklen_t nLen = sizeof nErr;
+    if (getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &nErr, &nLen) != 0) return errno;
+    if (nErr) return nErr;
+  }
+  VFd = std::move(fd);
+  return 0;
+}
+
+// Frames are a few bytes each way: no Nagle delay; keep-alive finds a peer
+// that went away while the line is idle.
+void TuneSocket(int AFd) {
+  const int nOne = 1;
+  setsockopt(AFd, IPPROTO_TCP, TCP_NODELAY, &nOne, sizeof nOne);
+  setsockopt(AFd, SOL_SOCKET, SO_KEEPALIVE, &nOne, sizeof nOne);
+  setsockopt(AFd, IPPROTO_TCP, TCP_KEEPIDLE, &VDL_KEEPIDLE_S, sizeof VDL_KEEPIDLE_S);
+  setsockopt(AFd, IPPROTO_TCP, TCP_KEEPINTVL, &VDL_KEEPINTVL_S, sizeof VDL_KEEPINTVL_S);
+  setsockopt(AFd, IPPROTO_TCP, TCP_KEEPCNT, &VDL_KEEPCNT, sizeof VDL_KEEPCNT);
+}
+
+int32_t Connect(const TVdlNetAddress& A, TOsFd& VFd) {
+  addrinfo oHints{};
+  oHints.ai_family = AF_UNSPEC;
+  oHints.ai_socktype = SOCK_STREAM;
+  oHints.ai_flags = AI_NUMERICSERV;
+  addrinfo* pList = nullptr;
+  const int nGai = getaddrinfo(A.m_sHost.c_str(), A.m_sPort.c_str(), &oHints, &pList);
+  if (nGai == EAI_NONAME || nGai == EAI_NODATA)
+    return ConnectFailure(A, "unknown host " + A.m_sHost + " (" + gai_strerror(nGai) + ")");
+  if (nGai == EAI_MEMORY) return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot connect to " + A.m_sShown + ": out of memory.");
+  if (nGai != 0)
+    return ConnectFailure(A, "the host " + A.m_sHost + " cannot be looked up (" +
+                                 (nGai == EAI_SYSTEM ? VdlSysText(errno) : std::string(gai_strerror(nGai))) + ")");
+  const uint64_t nDeadline = VdlNowMs() + VDL_CONNECT_MS;
+  int nErr = ENETUNREACH;
+  for (const addrinfo* p = pList; p; p = p->ai_next)
+    if ((nErr = ConnectTo(*p, nDeadline, VFd)) == 0) break;
+  freeaddrinfo(pList);
+  if (nErr) return ConnectFailure(A, VdlSysText(nErr));
+  TuneSocket(VFd.Get());
+  return 0;
+}
+
+TVdlBytes Uint32Be(uint32_t AValue) {
+  return {uint8_t(AValue >> 24), uint8_t(AValue >> 16), uint8_t(AValue >> 8), uint8_t(AValue)};
+}
+
+struct TLineRequest {
+  uint8_t m_nRequest;
+  TVdlBytes m_aValue;
+  const char* m_sWhat;
+  bool m_fAwaited;  // the open waits for its answer; the others are checked if they come meanwhile
+  bool m_fAnswered = false;
+};
+
+std::vector<TLineRequest> LineRequests(const TVdlLineSettings& S) {
+  // Flow control first: a server that answers in order has answered it
+  // before the awaited answers are in.
+  return {{CPO_SET_CONTROL, {CPO_CONTROL_NO_FLOW}, "flow control", false},
+          {CPO_SET_BAUDRATE, Uint32Be(S.m_nBaudRate), "baud rate", true},
+          {CPO_SET_DATASIZE, {8}, "data size", true},
+          {CPO_SET_PARITY, {CPO_PARITY_NONE}, "parity", true},
+          {CPO_SET_STOPSIZE, {uint8_t(S.m_fTwoStopBits ? 2 : 1)}, "stop size", true}};
+}
+
+std::string ValueText(const TVdlBytes& AValue) {
+  if (AValue.size() == 4)
+    return std::to_string(uint32_t(AValue[0]) << 24 | uint32_t(AValue[1]) << 16 | uint32_t(AValue[2]) << 8 | AValue[3]);
+  std::string s;
+  for (uint8_t b : AValue) s += (s.empty() ? "" : " ") + std::to_string(b);
+  return s.empty() ? "nothing" : s;
+}
+
+class TNegotiation {
+public:
+  TNegotiation(const TVdlNetAddress& A, const TVdlLineSettings& S, int AFd, TVdlTelnet& VTelnet)
+      : m_oAddr(A), m_aRequests(LineRequests(S)), m_hFd(AFd), m_oTelnet(VTelnet) {}
+
+  int32_t Run() {
+    const uint64_t nDeadline = VdlNowMs() + VDL_NEGOTIATE_MS;
+    if (int32_t r = Send(m_oTelnet.Offers(), nDeadline)) return r;
+    for (;;) {
+      const int n = VdlWaitFd(m_hFd, POLLIN, nDeadline);
+      if (n == 0)
+        return ProtocolFailure(m_oAddr, m_fSent ? "does not answer the line settings (RFC 2217) in time"
+                                                : "does not answer the RFC 2217 negotiation in time");
+      if (n < 0) return ConnectFailure(m_oAddr, VdlSysText(errno));
+      uint8_t aChunk[512];
+      const ssize_t nRead = ::recv(m_hFd, aChunk, sizeof aChunk, 0);
+      if (nRead < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      if (nRead < 0) return ConnectFailure(m_oAddr, VdlSysText(errno));
+      if (nRead == 0) return ProtocolFailure(m_oAddr, "closed the connection during the RFC 2217 negotiation");
+      TVdlBytes aData, aReply;  // the line's bytes from before the purge were not meant for us
+      m_oTelnet.Take(aChunk, static_cast<size_t>(nRead), aData, aReply);
+      if (int32_t r = Send(aReply, nDeadline)) return r;
+      if (m_oTelnet.Refused() == OPT_COM_PORT)
+        return ProtocolFailure(m_oAddr, "refuses COM-PORT-OPTION (RFC 2217): it is no RFC 2217 port");
+      if (m_oTelnet.Refused() == OPT_BINARY)
+        return ProtocolFailure(m_oAddr, "refuses binary transmission, which the reader's frames need");
+      if (m_oTelnet.Ready() && !m_fSent) {
+        if (int32_t r = SendSettings(nDeadline)) return r;
+      }
+      if (int32_t r = CheckAnswers()) return r;
+      if (m_fSent && m_nAwaited == 0) return 0;
+    }
+  }
+
+private:
+  int32_t Send(const TVdlBytes& ABytes, uint64_t ADeadline) {
+    if (int nErr = VdlWriteAll(m_hFd, true, ABytes.data(), ABytes.size(), ADeadline))
+      return ConnectFailure(m_oAddr, VdlSysText(nErr));
+    return 0;
+  }
+
+  int32_t SendSettings(uint64_t ADeadline) {
+    TVdlBytes a;
+    for (const TLineRequest& r : m_aRequests) {
+      const TVdlBytes aOne = TVdlTelnet::ComPortRequest(r.m_nRequest, r.m_aValue);
+      a.insert(a.end(), aOne.begin(), aOne.end());
+      m_nAwaited += r.m_fAwaited;
+    }
+    const TVdlBytes aPurge = TVdlTelnet::ComPortRequest(CPO_PURGE_DATA, {CPO_PURGE_BOTH});
+    a.insert(a.end(), aPurge.begin(), aPurge.end());
+    m_fSent = true;
+    return Send(a, ADeadline);
+  }
+
+  // A server answers a request with the value it set: another value than ours
+  // is a line we cannot use.
+  int32_t CheckAnswers() {
+    for (const TVdlComAnswer& oAnswer : m_oTelnet.TakeAnswers())
+      for (TLineRequest& r : m_aRequests) {
+        if (r.m_nRequest != oAnswer.m_nRequest || r.m_fAnswered) continue;
+        if (oAnswer.m_aValue != r.m_aValue)
+          return VdlFail(VDL_E_PORT_CONFIG, "The server at " + m_oAddr.m_sShown + " set the " + r.m_sWhat + " to " +
+                                                ValueText(oAnswer.m_aValue) + " instead of " + ValueText(r.m_aValue) +
+                                                ".");
+        m_nAwaited -= r.m_fAwaited;
+        r.m_fAnswered = true;
+      }
+    return 0;
+  }
+
+  const TVdlNetAddress& m_oAddr;
+  std::vector<TLineRequest> m_aRequests;
+  const int m_hFd;
+  TVdlTelnet& m_oTelnet;
+  bool m_fSent = false;
+  int m_nAwaited = 0;
+};
+
+}  // namespace
+
+bool VdlIsNetworkName(const std::string& AName) { return SchemeLength(AName, 0) != 0; }
+
+bool VdlParseNetworkName(const std::string& AName, TVdlNetAddress& VAddress) {
+  const size_t nScheme = SchemeLength(AName, 0);
+  if (!nScheme) return false;
+  TVdlNetAddress a;
+  a.m_fTelnet = AName.compare(0, nScheme, VDL_SCHEMES[0]) == 0;
+  a.m_sShown = AName.substr(nScheme);
+  const std::string& s = a.m_sShown;
+  size_t nColon;
+  if (!s.empty() && s[0] == '[') {
+    const size_t nClose = s.find(']');
+    if (nClose == std::string::npos || nClose + 1 >= s.size() || s[nClose + 1] != ':') return false;
+    a.m_sHost = s.substr(1, nClose - 1);
+    nColon = nClose + 1;
+    if (a.m_sHost.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos) return false;
+  } else {
+    nColon = s.find(':');
+    if (nColon == std::string::npos) return false;
+    a.m_sHost = s.substr(0, nColon);
+    // A host name, or an IPv4 address: letters, digits, '-', '.', '_'.
+    for (char c : a.m_sHost)
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_')) return false;
+  }
+  a.m_sPort = s.substr(nColon + 1);
+  if (a.m_sHost.empty() || !IsDigits(a.m_sPort) || a.m_sPort.size() > 5) return false;
+  const long nPort = std::stol(a.m_sPort);
+  if (nPort < 1 || nPort > 65535) return false;
+  VAddress = std::move(a);
+  return true;
+}
+
+size_t VdlNetworkNameEnd(const std::string& AList, size_t AStart) {
+  const size_t nScheme = SchemeLength(AList, AStart);
+  if (!nScheme) return AStart;
+  size_t i = AStart + nScheme;
+  if (i < AList.size() && AList[i] == '[') {
+    i = AList.find(']', i);
+    if (i == std::string::npos) return AList.size();
+  }
+  i = AList.find(':', i);
+  if (i == std::string::npos) return AList.size();
+  const size_t nEnd = AList.find(':', i + 1);
+  return nEnd == std::string::npos ? AList.size() : nEnd;
+}
+
+int32_t VdlOpenNetwork(const TVdlNetAddress& AAddress, const TVdlLineSettings& ASettings, TOsFd& VFd,
+                       std::unique_ptr<TVdlTelnet>& VTelnet) {
+  TOsFd fd;
+  if (int32_t r = Connect(AAddress, fd)) return r;
+  std::unique_ptr<TVdlTelnet> pTelnet;
+  if (AAddress.m_fTelnet) {
+    pTelnet = std::make_unique<TVdlTelnet>();
+    if (int32_t r = TNegotiation(AAddress, ASettings, fd.Get(), *pTelnet).Run()) return r;
+  }
+  VFd = std::move(fd);
+  VTelnet = std::move(pTelnet);
+  return 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Network ports: rfc2217://HOST:PORT (a telnet server with COM-PORT-OPTION,
+// such as ser2net) and socket://HOST:PORT (raw TCP). HOST is a name, an IPv4
+// address or a bracketed IPv6 address.
+//
+// The open waits: for the connection up to VDL_CONNECT_MS, then for the
+// RFC 2217 negotiation and the answers to the line settings up to
+// VDL_NEGOTIATE_MS. The line settings are 8 data bits, no parity, the given
+// stop bits and baud rate, no flow control; both buffers of the server are
+// purged. DTR and RTS are left as the server has them.
+
+#include "osFd.h"
+#include "vdlTelnet.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct TVdlLineSettings;
+
+constexpr int VDL_CONNECT_MS = 5000;
+constexpr int VDL_NEGOTIATE_MS = 3000;
+
+struct TVdlNetAddress {
+  bool m_fTelnet = false;  // rfc2217://, else socket://
+  std::string m_sHost;     // without the brackets of an IPv6 address
+  std::string m_sPort;
+  std::string m_sShown;  // HOST:PORT as written
+};
+
+// The name begins with rfc2217:// or socket:// (whether or not the rest holds).
+bool VdlIsNetworkName(const std::string& AName);
+// AName is rfc2217:// or socket:// with a host and a port from 1 to 65535, nothing more.
+bool VdlParseNetworkName(const std::string& AName, TVdlNetAddress& VAddress);
+// Where a network name that starts at AStart of a colon-separated list ends
+// (its port's digits are its end); AStart when there is none at AStart.
+size_t VdlNetworkNameEnd(const std::string& AList, size_t AStart);
+
+// Connects and, for rfc2217://, negotiates: the connected non-blocking socket
+// in VFd, the telnet state of the data phase in VTelnet (none for socket://).
+// A failure code with its text recorded.
+int32_t VdlOpenNetwork(const TVdlNetAddress& AAddress, const TVdlLineSettings& ASettings, TOsFd& VFd,
+                       std::unique_ptr<TVdlTelnet>& VTelnet);

@@ -1,0 +1,106 @@
+// The Port menu and network ports: the ones the settings keep, and the
+// Network port... entry that adds one, against a reader behind ser2net.
+
+#include <QInputDialog>
+#include <QTimer>
+
+#include <optional>
+
+#include "GuiFixture.h"
+#include "Ser2net.h"
+#include "qtDialogs.h"
+#include "uAppConfig.h"
+
+class TNetworkPortsTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TGuiFixture> f;
+
+  // Answers the next input dialogs in turn: a text and OK, or Cancel.
+  void AnswerInputs(std::vector<std::optional<QString>> AAnswers) {
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [timer, answers = std::move(AAnswers)]() mutable {
+      auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      const std::optional<QString> answer = answers.front();
+      answers.erase(answers.begin());
+      if (answer) {
+        dialog->setTextValue(*answer);
+        dialog->accept();
+      } else {
+        dialog->reject();
+      }
+      if (answers.empty()) timer->deleteLater();
+    });
+    timer->start(10);
+  }
+
+private slots:
+  void init() { f = std::make_unique<TGuiFixture>(); }
+  void cleanup() { f.reset(); }
+
+  void settingsPortsAreListedAndSearched() {
+    readersim::TReaderSim& sim = f->StartSim("rd0", TGuiFixture::Lanyx());
+    TSer2net server({sim.SlavePath()}, f->Path(""));
+    f->SetPorts({});
+    const std::string nobody = "socket://127.0.0.1:" + std::to_string(FreeLoopbackPort());
+    g_oAppConfig->SetNetworkPorts({server.Rfc2217(0), nobody});
+    f->NewWindow();
+    f->OpenMenu("miPort");
+    const std::vector<std::string> texts = f->MenuTexts("miPort");
+    QVERIFY(std::find(texts.begin(), texts.end(), server.Rfc2217(0)) != texts.end());
+    QVERIFY(std::find(texts.begin(), texts.end(), nobody) != texts.end());
+    QCOMPARE(texts.back(), "&Network port...");
+    // The new document's automatic port found the reader behind the server.
+    QCOMPARE(f->Win().CurrPort(), server.Rfc2217(0));
+  }
+
+  void networkPortEntryAddsAPortAndReadsThroughIt() {
+    readersim::TReaderSim& sim = f->StartSim("rd0", TGuiFixture::Lanyx());
+    TSer2net server({sim.SlavePath()}, f->Path(""));
+    f->SetPorts({});
+    f->NewWindow();
+    const int reads = sim.FrameCount(readersim::CMD_READ_CONFIG);
+    SetDialogScript({mrOk});
+    // A name that is none is said and asked again, with the text kept.
+    AnswerInputs({QString("rfc2217://bench1"), QString::fromStdString(server.Socket(0))});
+    f->Trigger("miPortNetwork");
+    QCOMPARE(ShownTexts(), std::vector<std::string>{"rfc2217://bench1 is not the name of a network port. Write "
+                                                    "rfc2217://HOST:PORT or socket://HOST:PORT."});
+    QCOMPARE(f->Win().CurrDoc().Port(), server.Socket(0));
+    QVERIFY(sim.FrameCount(readersim::CMD_READ_CONFIG) > reads);
+    QCOMPARE(g_oAppConfig->NetworkPorts(), std::vector<std::string>{server.Socket(0)});
+    f->OpenMenu("miPort");
+    const std::vector<std::string> texts = f->MenuTexts("miPort");
+    QVERIFY(std::find(texts.begin(), texts.end(), server.Socket(0)) != texts.end());
+
+    // Cancel changes nothing.
+    AnswerInputs({std::nullopt});
+    f->Trigger("miPortNetwork");
+    QCOMPARE(g_oAppConfig->NetworkPorts(), std::vector<std::string>{server.Socket(0)});
+  }
+
+  // The window says so at once, as for an unplugged adapter; the next read
+  // finds no server.
+  void aDroppedConnectionIsADisconnectedPort() {
+    readersim::TReaderSim& sim = f->StartSim("rd0", TGuiFixture::Lanyx());
+    auto server = std::make_unique<TSer2net>(std::vector<std::string>{sim.SlavePath()}, f->Path(""));
+    const std::string url = server->Rfc2217(0);
+    f->SetPorts({});
+    g_oAppConfig->SetNetworkPorts({url});
+    f->NewWindow();
+    f->OpenMenu("miPort");
+    f->MenuItem("miPort", url)->trigger();
+    QCOMPARE(f->Win().CurrPort(), url);
+    server.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(f->Status(), "The reader's port " + url + " was disconnected.", 5000);
+    f->Click("btnRead");
+    const QString status = QString::fromStdString(f->Status());
+    QVERIFY2(status.startsWith("Error -") && status.endsWith(QString::fromStdString(
+                                                 ": Cannot connect to " + url.substr(10) + ": Connection refused.")),
+             qPrintable(status));
+  }
+};
+
+QTEST_MAIN(TNetworkPortsTest)
+#include "NetworkPortsTest.moc"
