@@ -211,7 +211,11 @@ class TAccessTest : public QObject {
   // Tab from the last control: the controls in AOrder, then the first again;
   // Shift+Tab goes back to the last. The focus comes by Tab, as a link label
   // and a text browser take it by Tab only.
-  void TabsInOrder(QWidget* AForm, const QStringList& AOrder) {
+  void TabsInOrder(QWidget* AForm, const QStringList& AAllOrder) {
+    // A control that the build leaves hidden (a link without an address) takes no focus.
+    QStringList AOrder;
+    for (const QString& name : AAllOrder)
+      if (QWidget* w = AForm->findChild<QWidget*>(name); !w || w->isVisibleTo(AForm)) AOrder << name;
     QWidget* last = AForm->findChild<QWidget*>(AOrder.last());
     QVERIFY(last);
     last->setFocus(Qt::TabFocusReason);
@@ -393,6 +397,8 @@ private slots:
     QWidget* about = ShowForm(fmAboutBox);
     QTRY_COMPARE(QApplication::activeWindow(), about);
     auto* link = about->findChild<QLabel*>(label);
+    QVERIFY(link);
+    if (!link->isVisibleTo(about)) QSKIP("this build has no address for the link");
     disconnect(link, &QLabel::linkActivated, nullptr, nullptr);  // no browser starts
     QSignalSpy followed(link, &QLabel::linkActivated);
     about->findChild<QWidget*>("btnOk")->setFocus(Qt::TabFocusReason);

@@ -113,18 +113,21 @@ TEST_F(InstallTest, CliReportsItsVersion) {
 }
 
 // The installed pellox-cli finds the installed update module: its check fails
-// at the network (a proxy on loopback that refuses), not for a missing part.
-// A build without the module says that it cannot check.
+// at the network (a proxy on loopback that refuses), or, in a build without an
+// update address, says so from inside the module; not for a missing part. A
+// build without the module says that it cannot check.
 TEST_F(InstallTest, CliFindsTheUpdateModule) {
   std::vector<std::string> env =
       ChildEnvironment({"https_proxy=", "HTTPS_PROXY=", "all_proxy=", "ALL_PROXY=", "no_proxy=", "NO_PROXY="});
   env.push_back("https_proxy=http://127.0.0.1:9");
   std::string out;
   EXPECT_EQ(RunToEnd(Bin("pellox-cli"), {"check-update"}, env, out), 1) << out;
-  const std::string start = PELLOX_WITH_UPDATE_MODULE
-                                ? std::string("Download of ")
-                                : "Unable to check for updates: the update part " +
-                                      (PkgDir() / "pellox-updater.so").string() + " is missing.\n";
+  const std::string start =
+      PELLOX_WITH_UPDATE_MODULE
+          ? std::string(*PELLOX_UPDATE_MANIFEST_URL ? "Download of "
+                                                    : "This build has no address for the update check.")
+          : "Unable to check for updates: the update part " + (PkgDir() / "pellox-updater.so").string() +
+                " is missing.\n";
   EXPECT_EQ(out.rfind(start, 0), 0u) << out;
 }
 
