@@ -21,7 +21,7 @@
 #include <map>
 #include <memory>
 
-#include "uLangObject.h"
+#include "rttiComponent.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "uLangObject.h"
+#include "rttiComponent.h"
 
 // An INI text read whole into memory. Lines are trimmed; empty lines, lines
 // starting with ";" and lines before the first section are skipped; names of

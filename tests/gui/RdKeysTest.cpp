@@ -16,9 +16,9 @@
 #include "qtDialogs.h"
 #include "qtEditMask.h"
 #include "qtLangBridge.h"
+#include "rttiComponent.h"
 #include "uErrors.h"
 #include "uIniLanguage.h"
-#include "uLangObject.h"
 #include "uReaderSession.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "uLangObject.h"
+#include "rttiComponent.h"
 
 template <class TBase>
 class TFakeProps : public TBase {

@@ -1,4 +1,4 @@
-#include "uLangObject.h"
+#include "rttiComponent.h"
 
 #include <algorithm>
 
