@@ -161,7 +161,9 @@ TEST_F(WindowManagerTest, FourStartsLeaveTheWindowWhereItWas) {
 }
 
 TEST_F(WindowManagerTest, PositionOffTheScreenComesBack) {
-  StoreSettings("[3000,2500,10,10]");  // a monitor that is gone
+  // A monitor that is gone; a size above the window's least, which the window
+  // manager would otherwise settle a pixel later than the first start ends.
+  StoreSettings("[3000,2500,800,600]");
   int left = 0, top = 0;
   ASSERT_NO_FATAL_FAILURE(StartAndEnd(left, top));
   EXPECT_GE(left, 0);
