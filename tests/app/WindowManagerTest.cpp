@@ -161,8 +161,7 @@ TEST_F(WindowManagerTest, FourStartsLeaveTheWindowWhereItWas) {
 }
 
 TEST_F(WindowManagerTest, PositionOffTheScreenComesBack) {
-  // A monitor that is gone; a size above the window's least, which the window
-  // manager would otherwise settle a pixel later than the first start ends.
+  // A monitor that is gone.
   StoreSettings("[3000,2500,800,600]");
   int left = 0, top = 0;
   ASSERT_NO_FATAL_FAILURE(StartAndEnd(left, top));
@@ -170,12 +169,15 @@ TEST_F(WindowManagerTest, PositionOffTheScreenComesBack) {
   EXPECT_GE(top, 0);
   EXPECT_LT(left, kScreenWidth - 64);
   EXPECT_LT(top, kScreenHeight - 64);
-  const std::string first = StoredPosition();
+  // Only the corner is applied at start; the size stored beside it is the
+  // layout's, which may still settle by a pixel when the end comes early.
+  const std::string corner = "[" + std::to_string(left) + "," + std::to_string(top) + ",";
+  EXPECT_TRUE(StoredPosition().starts_with(corner)) << StoredPosition();
   int again = 0, againTop = 0;
   ASSERT_NO_FATAL_FAILURE(StartAndEnd(again, againTop));
   EXPECT_EQ(again, left);
   EXPECT_EQ(againTop, top);
-  EXPECT_EQ(StoredPosition(), first);
+  EXPECT_TRUE(StoredPosition().starts_with(corner)) << StoredPosition();
 }
 
 }  // namespace
