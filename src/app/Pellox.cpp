@@ -151,6 +151,11 @@ int RunApp(const std::string& ADocPath) {
     pCopyNotifier = std::make_unique<QSocketNotifier>(oCopyServer.Fd(), QSocketNotifier::Read);
     QObject::connect(pCopyNotifier.get(), &QSocketNotifier::activated, pCopyNotifier.get(),
                      [&oCopyServer] { oCopyServer.Dispatch(); });
+    // A closed window takes no more requests: one still queued would show it
+    // again and keep the program from ending. The copy that sent it sees this
+    // one go and starts on its own.
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, pCopyNotifier.get(),
+                     [pNotifier = pCopyNotifier.get()] { pNotifier->setEnabled(false); });
   } else {
     std::fprintf(stderr, "Pellox: a second copy cannot reach this one: %s\n", std::strerror(errno));
   }

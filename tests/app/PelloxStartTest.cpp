@@ -292,10 +292,10 @@ TEST_F(PelloxStartTest, FrozenCopyDoesNotBlockLaterStarts) {
   auto third = Start();
   ASSERT_TRUE(WaitFor([&] { return !third->Running(); })) << "the third copy did not end";
   EXPECT_EQ(third->Poll(), 0);
+  // Resumed with the second copy's request still queued, and ended at once:
+  // the request must not bring the closing window back.
   kill(frozen->Pid(), SIGCONT);
-  // Not checked: resumed after later copies came and went, it has once been
-  // seen to outlast the deadline; the fixture ends it all the same.
-  frozen->Terminate(kDeadline);
+  EXPECT_TRUE(frozen->Terminate(kDeadline)) << "the resumed copy: no end on SIGTERM";
   EXPECT_TRUE(second->Terminate(kDeadline)) << "no end on SIGTERM";
 }
 
