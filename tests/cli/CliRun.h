@@ -31,8 +31,8 @@ inline TCliRun RunCli(const std::vector<std::string>& AArgs, const std::string& 
   TChildStart start;
   start.m_aArgv = {AExe};
   start.m_aArgv.insert(start.m_aArgv.end(), AArgs.begin(), AArgs.end());
-  start.m_oOut = {out[1]};
-  start.m_oErr = {err[1]};
+  start.m_oOut = ChildFd(out[1]);
+  start.m_oErr = ChildFd(err[1]);
   const pid_t pid = SpawnChild(start);
   close(out[1]);
   close(err[1]);

@@ -32,7 +32,7 @@ TChild Spawn(std::vector<std::string> AArgs, const std::string& AErrFile = {}) {
   AArgs.insert(AArgs.begin(), READER_SIM_PROGRAM);
   start.m_aArgv = AArgs;
   start.m_oIn = {};
-  start.m_oOut = {fds[1]};
+  start.m_oOut = ChildFd(fds[1]);
   if (!AErrFile.empty()) start.m_oErr = {-1, AErrFile, O_WRONLY | O_CREAT | O_TRUNC};
   c.m_nPid = SpawnChild(start);
   close(fds[1]);

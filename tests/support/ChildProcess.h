@@ -67,6 +67,7 @@ struct TChildStream {
   int m_nFlags = O_WRONLY | O_CREAT | O_APPEND;
 };
 inline TChildStream ChildNull(int AFlags = O_WRONLY) { return {-1, "/dev/null", AFlags}; }
+inline TChildStream ChildFd(int AFd) { return {AFd, {}}; }
 
 struct TChildStart {
   std::vector<std::string> m_aArgv;                  // the program first
@@ -128,7 +129,7 @@ public:
     start.m_aArgv.insert(start.m_aArgv.end(), AArgs.begin(), AArgs.end());
     start.m_pEnv = &AEnv;
     start.m_oOut = {-1, AOutFile};
-    start.m_oErr = {1};
+    start.m_oErr = ChildFd(1);
     start.m_sCwd = ACwd;
     m_nPid = SpawnChild(start);
   }

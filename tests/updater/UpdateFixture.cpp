@@ -23,8 +23,8 @@ namespace {
 pid_t Spawn(const std::vector<std::string>& AArgs, int AStdin, int AStdout, bool AQuiet) {
   TChildStart start;
   start.m_aArgv = AArgs;
-  if (AStdin >= 0) start.m_oIn = {AStdin};
-  start.m_oOut = AStdout >= 0 ? TChildStream{AStdout} : ChildNull();
+  if (AStdin >= 0) start.m_oIn = ChildFd(AStdin);
+  start.m_oOut = AStdout >= 0 ? ChildFd(AStdout) : ChildNull();
   if (AQuiet) start.m_oErr = ChildNull();
   start.m_fSearchPath = true;
   int rc = 0;
