@@ -11,6 +11,7 @@
 
 #include "uAppConst.h"
 #include "uAppUtilsGui.h"
+#include "uFormAccess.h"
 #include "uFormUtils.h"
 #include "uLangForm.h"
 #include "ui_DlgHelp.h"
@@ -44,6 +45,7 @@ TfmHelp::TfmHelp(QWidget* AParent) : QMainWindow(AParent), ui(std::make_unique<U
   ui->btnForward->setShortcut(QKeySequence::Forward);
   ui->btnBack->setEnabled(false);
   ui->btnForward->setEnabled(false);
+  EnterPressesButtons(this);
   ui->spHelp->setStretchFactor(1, 1);
   ui->spHelp->setSizes({240, 760});
   auto* find = new QShortcut(QKeySequence::Find, this);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include <cstring>
 
@@ -110,6 +111,20 @@ private:
   int m_nInside = 0;
 };
 
+// Qt's tool button takes Space only.
+class TEnterClicks : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject* AObject, QEvent* AEvent) override {
+    if (AEvent->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(AEvent);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    static_cast<QToolButton*>(AObject)->click();
+    return true;
+  }
+};
+
 bool HasBuddyLabel(const QWidget* AWidget) {
   for (const QLabel* label : AWidget->window()->findChildren<QLabel*>())
     if (label->buddy() == AWidget) return true;
@@ -155,4 +170,6 @@ void TabSelectsLinks(QWidget* AForm) {
 
 void EnterPressesButtons(QWidget* AForm) {
   for (QPushButton* button : AForm->findChildren<QPushButton*>()) button->setAutoDefault(true);
+  auto* filter = new TEnterClicks(AForm);
+  for (QToolButton* button : AForm->findChildren<QToolButton*>()) button->installEventFilter(filter);
 }

@@ -19,5 +19,6 @@ void NameAllForms();
 // A link label that Tab reaches selects its first link (Shift+Tab: its last),
 // so that Enter follows it; Qt's label needs a second Tab for that.
 void TabSelectsLinks(QWidget* AForm);
-// Enter presses a focused push button of a form that is no dialog, as Space does.
+// Enter presses a focused push or tool button of a form that is no dialog, as
+// Space does.
 void EnterPressesButtons(QWidget* AForm);

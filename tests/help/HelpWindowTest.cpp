@@ -198,6 +198,28 @@ private slots:
     QCOMPARE(Current(), std::string("/index.html"));
   }
 
+  // Back, Forward and Home answer Enter as they answer Space.
+  void buttonsTakeEnterAndSpace() {
+    TPlacedHelpFile file(m_sFixture);
+    QVERIFY(ShowHelpFile(&f->Win()));
+    ClickText(QStringLiteral("second page"));
+    QTRY_COMPARE(Current(), std::string("/sub/second.html"));
+    const struct {
+      const char* m_sButton;
+      Qt::Key m_nKey;
+      const char* m_sPage;
+    } presses[] = {{"btnBack", Qt::Key_Return, "/index.html"},
+                   {"btnForward", Qt::Key_Enter, "/sub/second.html"},
+                   {"btnHome", Qt::Key_Return, "/index.html"},
+                   {"btnBack", Qt::Key_Space, "/sub/second.html"}};
+    for (const auto& p : presses) {
+      auto* button = Part<QToolButton>(p.m_sButton);
+      button->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(button, p.m_nKey, p.m_nKey == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+      QCOMPARE(Current(), std::string(p.m_sPage));
+    }
+  }
+
   void picturesAndStyleSheetsComeFromTheFileOnly() {
     TPlacedHelpFile file(m_sFixture);
     QVERIFY(ShowHelpFile(&f->Win(), "sub/second.html"));
