@@ -78,22 +78,18 @@ bool CheckPrevInstance(const std::string& ADocPath, bool& VSilentCopy) {
   const std::u16string sPath = OsUtf8ToUtf16(ADocPath);
   TOsCopyData oData;
   bool fFits = true;
-  std::string sLimit = std::to_string(aPath.size() - 1) + " characters";
-  if (OsUtf16ToUtf8(sPath) != ADocPath) {
-    // Bytes that are no UTF-8 would come out as other characters, naming
-    // another file: they go as they are.
-    fFits = ADocPath.size() <= OS_COPYDATA_MAX;
-    sLimit = std::to_string(OS_COPYDATA_MAX) + " bytes";
-    oData.dwData = COPYDATA_OPEN_DOC_BYTES;
-    oData.cbData = fFits ? static_cast<uint32_t>(ADocPath.size()) : 0;
-    oData.lpData = ADocPath.data();
-  } else {
-    // A path cut to the block would open another file; a longer one is not sent.
-    fFits = sPath.size() < aPath.size();
-    if (fFits) std::copy(sPath.begin(), sPath.end(), aPath.begin());
+  if (OsUtf16ToUtf8(sPath) == ADocPath && sPath.size() < aPath.size()) {
+    std::copy(sPath.begin(), sPath.end(), aPath.begin());
     oData.dwData = COPYDATA_OPEN_DOC;
     oData.cbData = sizeof aPath;
     oData.lpData = aPath.data();
+  } else {
+    // Bytes that are no UTF-8 would come out as other characters, and a path
+    // cut to the block would open another file: these go as they are.
+    fFits = ADocPath.size() <= OS_COPYDATA_MAX;
+    oData.dwData = COPYDATA_OPEN_DOC_BYTES;
+    oData.cbData = fFits ? static_cast<uint32_t>(ADocPath.size()) : 0;
+    oData.lpData = ADocPath.data();
   }
   bool fHandled = OsSendCopyData(hCopy, oData, COPYDATA_ANSWER_MS);
   VSilentCopy = !fHandled && errno == ETIMEDOUT;
@@ -102,7 +98,8 @@ bool CheckPrevInstance(const std::string& ADocPath, bool& VSilentCopy) {
   // cannot come forward: this one starts instead, still holding the lock.
   if (!fHandled) return true;
   CloseStartMutex();
-  if (!fFits) throw Exception(ADocPath + ": the running copy takes paths of up to " + sLimit);
+  if (!fFits)
+    throw Exception(ADocPath + ": the running copy takes paths of up to " + std::to_string(OS_COPYDATA_MAX) + " bytes");
   return false;
 }
 

@@ -250,8 +250,8 @@ INSTANTIATE_TEST_SUITE_P(Documents, PelloxHandOverTest,
                            return std::string(AInfo.param.Name);
                          });
 
-TEST_F(PelloxDocArgumentTest, PathTooLongForTheRequestIsNotCut) {
-  // 300 characters: the request's block holds 260.
+TEST_F(PelloxDocArgumentTest, PathLongerThanTheRequestsBlockIsHandedOverWhole) {
+  // 300 characters: the design's block holds 260.
   fs::path longDir = m_oDocDir;
   while (longDir.string().size() < 300 - m_sDocName.size()) longDir /= std::string(40, 'd');
   fs::create_directories(longDir);
@@ -260,11 +260,26 @@ TEST_F(PelloxDocArgumentTest, PathTooLongForTheRequestIsNotCut) {
   std::unique_ptr<TProgram> first;
   ASSERT_NO_FATAL_FAILURE(StartListening(first));
 
-  // The second copy says why in its error box (and on standard error), then ends with 1.
+  TOpenWatch watch(longDir.string());
   auto second = Start({(longDir / m_sDocName).string()});
   ASSERT_TRUE(second->Started());
+  ASSERT_TRUE(WaitFor([&] { return !second->Running(); })) << "the second copy did not end";
+  EXPECT_EQ(second->Poll(), 0);
+  EXPECT_TRUE(watch.WaitOpened(m_sDocName, kDeadline)) << "the first copy did not open the document";
+  EXPECT_TRUE(first->Running()) << "exit code " << first->Poll();
+  EXPECT_TRUE(first->Terminate(kDeadline)) << "no end on SIGTERM";
+}
+
+TEST_F(PelloxDocArgumentTest, PathTooLongForAnyRequestIsNotCut) {
+  ASSERT_NO_FATAL_FAILURE(Prepare(true));
+  std::unique_ptr<TProgram> first;
+  ASSERT_NO_FATAL_FAILURE(StartListening(first));
+
+  // The second copy says why in its error box (and on standard error).
+  auto second = Start({(m_oDocDir / std::string(5000, 'd')).string()});
+  ASSERT_TRUE(second->Started());
   EXPECT_TRUE(WaitFor([&] {
-    return ReadFile(ErrFile()).find("the running copy takes paths of up to 260 characters") != std::string::npos;
+    return ReadFile(ErrFile()).find("the running copy takes paths of up to 4096 bytes") != std::string::npos;
   }));
   EXPECT_TRUE(first->Running()) << "exit code " << first->Poll();
   EXPECT_TRUE(second->Terminate(kDeadline)) << "no end on SIGTERM";
