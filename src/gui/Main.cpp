@@ -381,6 +381,7 @@ void TfmMain::ConnectHandlers() {
   on(ui->miPortNone, &TfmMain::miPortNoneClick);
   on(ui->miPortAuto, &TfmMain::miPortAutoClick);
   on(ui->miPortNetwork, &TfmMain::miPortNetworkClick);
+  on(ui->miPortForgetNetwork, &TfmMain::miPortForgetNetworkClick);
   on(ui->actOneCopy, &TfmMain::actOneCopyExecute);
   on(ui->actTwoStopBits, &TfmMain::actTwoStopBitsExecute);
   on(ui->actVerifyWrite, &TfmMain::actVerifyWriteExecute);

@@ -186,6 +186,7 @@ private:
   void miPortAutoClick();
   void miPortItemClick(int ATag);
   void miPortNetworkClick();
+  void miPortForgetNetworkClick();
   // AAsked: the user chose the search (Port > Auto), so every refused port is reported.
   void SearchAll(bool AAsked);
   static TPortFilter SearchRefusals(bool AAsked);

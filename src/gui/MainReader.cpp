@@ -116,6 +116,7 @@ void TfmMain::miPortClick() {
     if (const int index = FindPortIndex(m_aPortDescs, port); index >= 0) portItems[index]->setChecked(true);
   }
   ui->miPortAuto->setText(DataCaption(FormatStr(LoadResString(rsAutoPort), autoText)));
+  ui->miPortForgetNetwork->setEnabled(!g_oAppConfig->NetworkPorts().empty());
 }
 
 void TfmMain::miPortNoneClick() {
@@ -170,6 +171,13 @@ void TfmMain::miPortNetworkClick() {
   }
   UpdatePorts();
   if (const int index = FindPortIndex(m_aPortDescs, name); index >= 0) miPortItemClick(index);
+}
+
+// A kept port that is wrong or gone would stay in the menu and be tried at
+// every search. The document keeps its port, which is its own.
+void TfmMain::miPortForgetNetworkClick() {
+  g_oAppConfig->SetNetworkPorts({});
+  UpdatePorts();
 }
 
 void TfmMain::SearchAll(bool AAsked) {

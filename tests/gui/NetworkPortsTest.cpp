@@ -50,7 +50,7 @@ private slots:
     const std::vector<std::string> texts = f->MenuTexts("miPort");
     QVERIFY(std::find(texts.begin(), texts.end(), server.Rfc2217(0)) != texts.end());
     QVERIFY(std::find(texts.begin(), texts.end(), nobody) != texts.end());
-    QCOMPARE(texts.back(), "&Network port...");
+    QCOMPARE(texts.back(), "&Forget network ports");
     // The new document's automatic port found the reader behind the server.
     QCOMPARE(f->Win().CurrPort(), server.Rfc2217(0));
   }
@@ -78,6 +78,30 @@ private slots:
     AnswerInputs({std::nullopt});
     f->Trigger("miPortNetwork");
     QCOMPARE(g_oAppConfig->NetworkPorts(), std::vector<std::string>{server.Socket(0)});
+  }
+
+  // Forgetting takes the kept ports off the menu and out of the settings; the
+  // document keeps the port it uses. With none kept there is nothing to forget.
+  void forgetNetworkPortsEmptiesTheList() {
+    readersim::TReaderSim& sim = f->StartSim("rd0", TGuiFixture::Lanyx());
+    TSer2net server({sim.SlavePath()}, f->Path(""));
+    f->SetPorts({});
+    const std::string url = server.Rfc2217(0);
+    g_oAppConfig->SetNetworkPorts({url, "socket://127.0.0.1:" + std::to_string(FreeLoopbackPort())});
+    f->NewWindow();
+    f->OpenMenu("miPort");
+    f->MenuItem("miPort", url)->trigger();
+    QCOMPARE(f->Win().CurrDoc().Port(), url);
+    f->OpenMenu("miPort");
+    QVERIFY(f->Action("miPortForgetNetwork")->isEnabled());
+    f->Trigger("miPortForgetNetwork");
+    QCOMPARE(g_oAppConfig->NetworkPorts(), std::vector<std::string>{});
+    QCOMPARE(f->Win().CurrDoc().Port(), url);
+    f->OpenMenu("miPort");
+    const std::vector<std::string> texts = f->MenuTexts("miPort");
+    QVERIFY(std::none_of(texts.begin(), texts.end(),
+                         [](const std::string& AText) { return AText.find("://") != std::string::npos; }));
+    QVERIFY(!f->Action("miPortForgetNetwork")->isEnabled());
   }
 
   // The window says so at once, as for an unplugged adapter; the next read
