@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +72,14 @@ protected:
     ASSERT_TRUE(VCopy->Running()) << "exit code " << VCopy->Poll();
   }
   fs::path ErrFile() const { return m_oDir / "output.txt"; }
+  // True once no copy holds the start-up lock, which a starting copy keeps
+  // until its window exists.
+  bool StartLockFree() const {
+    const int fd = open((m_oDir / "runtime/Pellox.lock").c_str(), O_RDWR | O_CLOEXEC);
+    const bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) close(fd);
+    return free;
+  }
   // The inode of the socket that a second copy finds; 0 while there is none.
   ino_t SocketInode() const {
     struct stat st;
@@ -293,7 +303,9 @@ TEST_F(PelloxStartTest, FrozenCopyDoesNotBlockLaterStarts) {
   ASSERT_NO_FATAL_FAILURE(Prepare(true));
   auto frozen = Start();
   ASSERT_TRUE(frozen->Started());
-  ASSERT_TRUE(WaitFor([&] { return SocketInode() != 0 || !frozen->Running(); }));
+  // Stopped once started: a copy stopped while it starts holds the lock, for
+  // which later copies wait without limit.
+  ASSERT_TRUE(WaitFor([&] { return (SocketInode() != 0 && StartLockFree()) || !frozen->Running(); }));
   ASSERT_TRUE(frozen->Running()) << "exit code " << frozen->Poll();
   const ino_t frozenSocket = SocketInode();
   ASSERT_EQ(kill(frozen->Pid(), SIGSTOP), 0);
