@@ -213,6 +213,8 @@ void TfmMain::PortAfterOpen() {
   if (port.empty()) return;
   if (port != DOC_PORT_AUTO) {
     // A port that does not open now is reported by the next reader command.
+    // A network port may take seconds to connect.
+    TWaitCursor wait;
     m_oSession.SetPort(port);
     m_oSession.Reopen();
     return;
