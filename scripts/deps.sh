@@ -1,5 +1,6 @@
-# Sourced by scripts/run, scripts/test and scripts/package: installs the Debian packages the
-# build needs, only those that are missing, so a second run is quick.
+# Sourced by scripts/run, scripts/test, scripts/package and scripts/help-screenshots: installs
+# the Debian packages the build needs, only those that are missing, so a second run is quick,
+# and configures a build.
 PELLOX_PACKAGES=(
   build-essential cmake pkg-config clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -22,4 +23,14 @@ pellox_install_deps() {
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# Configures a preset quietly; when that fails its whole output is shown, since the line
+# that names a missing package is on standard output.
+pellox_configure() {
+  local out
+  if ! out=$(cmake --preset "$@" 2>&1); then
+    printf '%s\n' "$out" >&2
+    return 1
+  fi
 }
