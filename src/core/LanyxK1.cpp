@@ -333,6 +333,37 @@ int32_t ReadAnswer(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, TByte
 
 // ---- Search and probe
 
+namespace {
+
+// Opens every port of the search, each with an entry of VList; the result of
+// each open, in list order. A network port may take seconds to connect: those
+// connect side by side. Serial ports open on the caller's thread, which keeps
+// the text of a refusal for the caller.
+std::vector<int32_t> OpenSearchPorts(const std::vector<std::string>& APorts, uint32_t APortKind, bool ATwoStopBits,
+                                     std::vector<std::unique_ptr<_TFindPortInfo>>& VList) {
+  std::vector<int32_t> opened(APorts.size(), VDL_E_FAIL);
+  std::vector<std::jthread> connecting;  // joined before the results are read
+  for (size_t i = 0; i < APorts.size(); ++i) {
+    VList.push_back(std::make_unique<_TFindPortInfo>());
+    _TFindPortInfo* info = VList.back().get();
+    if (!info->m_hEvent) continue;
+    auto open = [&, info, i] { opened[i] = info->Open(APorts[i], APortKind, ATwoStopBits); };
+    if (IsNetworkPort(APorts[i])) {
+      try {
+        connecting.emplace_back(open);
+        continue;
+      } catch (const std::system_error&) {
+        // no thread to be had: this one connects in turn
+      }
+    }
+    open();
+  }
+  connecting.clear();
+  return opened;
+}
+
+}  // namespace
+
 int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKind, bool ATwoStopBits, int& VIndex,
                        uint32_t& VValue, const TPortFilter& AReportRefusal) {
   constexpr uint32_t SEARCH_MS = PROBE_TIMEOUT_MS;
@@ -345,28 +376,7 @@ int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKin
   // the user can mend (its text names the group to join).
   int32_t none = RD_NO_PORT_OPENED;
   bool quietRefusal = false;  // a refused port that counts as one without a reader
-  std::vector<int32_t> opened(APorts.size(), VDL_E_FAIL);
-  {
-    // A network port may take seconds to connect: those connect side by
-    // side. Serial ports open here, on the caller's thread, which keeps the
-    // text of a refusal for the caller.
-    std::vector<std::jthread> connecting;
-    for (size_t i = 0; i < APorts.size(); ++i) {
-      list.push_back(std::make_unique<_TFindPortInfo>());
-      _TFindPortInfo* info = list.back().get();
-      if (!info->m_hEvent) continue;
-      auto open = [&, info, i] { opened[i] = info->Open(APorts[i], APortKind, ATwoStopBits); };
-      if (IsNetworkPort(APorts[i])) {
-        try {
-          connecting.emplace_back(open);
-          continue;
-        } catch (const std::system_error&) {
-          // no thread to be had: this one connects in turn
-        }
-      }
-      open();
-    }
-  }  // every connection has been made or has failed here
+  const std::vector<int32_t> opened = OpenSearchPorts(APorts, APortKind, ATwoStopBits, list);
   for (size_t i = 0; i < list.size(); ++i) {
     if (opened[i] >= 0) {
       events.push_back(list[i]->m_hEvent);
