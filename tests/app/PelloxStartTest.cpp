@@ -162,6 +162,20 @@ protected:
                                           << "<Pellox><AppDoc version=\"1.0\" port=\"\" model=\"lanyxk1\"/></Pellox>\n";
   }
 
+  // A second copy started with AArgs in ACwd hands the document over and ends
+  // with 0; the first copy, AFirst, opens it from AFolder and ends on SIGTERM.
+  void ExpectHandedOver(TProgram& AFirst, const fs::path& AFolder, const std::vector<std::string>& AArgs,
+                        const std::string& ACwd = {}) {
+    TOpenWatch watch(AFolder.string());
+    auto second = Start(AArgs, ACwd);
+    ASSERT_TRUE(second->Started());
+    ASSERT_TRUE(WaitFor([&] { return !second->Running(); })) << "the second copy did not end";
+    EXPECT_EQ(second->Poll(), 0);
+    EXPECT_TRUE(watch.WaitOpened(m_sDocName, kDeadline)) << "the first copy did not open the document";
+    EXPECT_TRUE(AFirst.Running()) << "exit code " << AFirst.Poll();
+    EXPECT_TRUE(AFirst.Terminate(kDeadline)) << "no end on SIGTERM";
+  }
+
   fs::path m_oDocDir{m_oDir / "Мои документы"};
   std::string m_sDocName = "Считыватель 1.rcf";
 };
@@ -182,14 +196,7 @@ TEST_F(PelloxDocArgumentTest, SecondCopyHandsItsDocumentToTheFirst) {
   ASSERT_NO_FATAL_FAILURE(StartListening(first));
 
   // Relative to the second copy's folder, which is not the first one's.
-  TOpenWatch watch(m_oDocDir);
-  auto second = Start({"--", m_sDocName}, m_oDocDir.string());
-  ASSERT_TRUE(second->Started());
-  ASSERT_TRUE(WaitFor([&] { return !second->Running(); })) << "the second copy did not end";
-  EXPECT_EQ(second->Poll(), 0);
-  EXPECT_TRUE(watch.WaitOpened(m_sDocName, kDeadline)) << "the first copy did not open the document";
-  EXPECT_TRUE(first->Running()) << "exit code " << first->Poll();
-  EXPECT_TRUE(first->Terminate(kDeadline)) << "no end on SIGTERM";
+  ExpectHandedOver(*first, m_oDocDir, {"--", m_sDocName}, m_oDocDir.string());
 }
 
 // Hand-overs that the running copy cannot finish at once: its box waits for
@@ -270,14 +277,7 @@ TEST_F(PelloxDocArgumentTest, PathLongerThanTheRequestsBlockIsHandedOverWhole) {
   std::unique_ptr<TProgram> first;
   ASSERT_NO_FATAL_FAILURE(StartListening(first));
 
-  TOpenWatch watch(longDir.string());
-  auto second = Start({(longDir / m_sDocName).string()});
-  ASSERT_TRUE(second->Started());
-  ASSERT_TRUE(WaitFor([&] { return !second->Running(); })) << "the second copy did not end";
-  EXPECT_EQ(second->Poll(), 0);
-  EXPECT_TRUE(watch.WaitOpened(m_sDocName, kDeadline)) << "the first copy did not open the document";
-  EXPECT_TRUE(first->Running()) << "exit code " << first->Poll();
-  EXPECT_TRUE(first->Terminate(kDeadline)) << "no end on SIGTERM";
+  ExpectHandedOver(*first, longDir, {(longDir / m_sDocName).string()});
 }
 
 TEST_F(PelloxDocArgumentTest, PathTooLongForAnyRequestIsNotCut) {
