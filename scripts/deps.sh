@@ -1,6 +1,6 @@
-# Sourced by scripts/run, scripts/test, scripts/package and scripts/help-screenshots: installs
-# the Debian packages the build needs, only those that are missing, so a second run is quick,
-# and configures a build.
+# Sourced by scripts/run, scripts/test, scripts/package, scripts/help-screenshots and
+# scripts/clean-room: installs the Debian packages the build needs (or those the clean room needs
+# on its host), only those that are missing, so a second run is quick, and configures a build.
 PELLOX_PACKAGES=(
   build-essential cmake pkg-config clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -11,10 +11,15 @@ PELLOX_PACKAGES=(
   desktop-file-utils appstream shared-mime-info man-db file dpkg-dev lintian devscripts inotify-tools xdg-utils
 )
 
-pellox_install_deps() {
+# The clean room's tool, on the host only: the root it makes gets PELLOX_PACKAGES.
+PELLOX_HOST_PACKAGES=(mmdebstrap)
+
+pellox_install_deps() { pellox_install_packages "${PELLOX_PACKAGES[@]}"; }
+
+pellox_install_packages() {
   local missing=()
   local p
-  for p in "${PELLOX_PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
