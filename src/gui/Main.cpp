@@ -355,12 +355,12 @@ void TfmMain::ShowException(const std::exception& AError) { MessageDlg(this, Exc
 void TfmMain::SetStatus(const std::string& AText) { ui->labStatus->setText(Q(AText)); }
 
 QAction* TfmMain::AddRadioItem(QMenu* AMenu, QActionGroup* AGroup, QAction* ABefore, const std::string& ACaption,
-                               int ATag, void (TfmMain::*AHandler)(int)) {
+                               int ATag, std::function<void()> AClick) {
   auto* item = new QAction(DataCaption(ACaption), AMenu);
   item->setCheckable(true);
   item->setData(ATag);
   AGroup->addAction(item);
-  connect(item, &QAction::triggered, this, [this, AHandler, ATag] { Guard([&] { (this->*AHandler)(ATag); }); });
+  connect(item, &QAction::triggered, this, [this, AClick = std::move(AClick)] { Guard(AClick); });
   AMenu->insertAction(ABefore, item);
   return item;
 }
@@ -741,7 +741,7 @@ void TfmMain::UpdateLangMenu() {
   for (qsizetype i = items.size() - 1; i >= 1; --i) delete items[i];
   for (size_t i = 0; i < g_aLangs.size(); ++i)
     AddRadioItem(ui->miLanguage, m_pLangGroup, nullptr, g_aLangs[i].m_sTitle, static_cast<int>(i) + 1,
-                 &TfmMain::miLangItemClick);
+                 [this, tag = static_cast<int>(i) + 1] { miLangItemClick(tag); });
 }
 
 void TfmMain::miLanguageClick() {

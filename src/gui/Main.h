@@ -149,10 +149,10 @@ private:
   template <typename F>
   bool Guarded(F&& ASteps);
   void SetStatus(const std::string& AText);
-  // A radio item of AGroup, inserted before ABefore (null: at the end), whose
-  // click runs AHandler with ATag.
+  // A radio item of AGroup with the tag ATag, inserted before ABefore (null:
+  // at the end), whose click runs AClick.
   QAction* AddRadioItem(QMenu* AMenu, QActionGroup* AGroup, QAction* ABefore, const std::string& ACaption, int ATag,
-                        void (TfmMain::*AHandler)(int));
+                        std::function<void()> AClick);
 
   // editor
   void InitRdModelList();
@@ -184,7 +184,8 @@ private:
   void miPortClick();
   void miPortNoneClick();
   void miPortAutoClick();
-  void miPortItemClick(int ATag);
+  // APort: the name a document keeps for the port of the item.
+  void miPortItemClick(const std::string& APort);
   void miPortNetworkClick();
   void miPortForgetNetworkClick();
   // AAsked: the user chose the search (Port > Auto), so every refused port is reported.

@@ -101,9 +101,12 @@ void TfmMain::miPortClick() {
 
   QAction* before = first < items.size() && last < items.size() ? items[last] : nullptr;
   std::vector<QAction*> portItems;
+  // Each item carries its port: the list may be rebuilt while the menu is open
+  // (the connection's device went), and an index would then name another port.
   for (size_t i = 0; i < m_aPortDescs.size(); ++i)
     portItems.push_back(AddRadioItem(ui->miPort, m_pPortGroup, before, PortCaption(m_aPortDescs[i]),
-                                     static_cast<int>(i), &TfmMain::miPortItemClick));
+                                     static_cast<int>(i),
+                                     [this, port = StablePortName(m_aPortDescs[i])] { miPortItemClick(port); }));
 
   std::string autoText;
   const std::string& port = m_pCurrDoc->Port();
@@ -140,12 +143,11 @@ void TfmMain::miPortAutoClick() {
   UpdateTitle();
 }
 
-void TfmMain::miPortItemClick(int ATag) {
+// A USB adapter is kept by its stable name, which finds it on any socket.
+void TfmMain::miPortItemClick(const std::string& APort) {
   if (!m_pCurrDoc->Opened()) return;
-  PELLOX_ASSERT(ATag >= 0 && static_cast<size_t>(ATag) < m_aPortDescs.size());
-  // A USB adapter is kept by its stable name, which finds it on any socket.
-  m_oSession.SetPort(StablePortName(m_aPortDescs[ATag]));
-  m_pCurrDoc->SetPort(m_oSession.Port());
+  m_oSession.SetPort(APort);
+  m_pCurrDoc->SetPort(APort);
   m_oSession.Close();
   DoRead(true);
 }
@@ -170,7 +172,8 @@ void TfmMain::miPortNetworkClick() {
     g_oAppConfig->SetNetworkPorts(kept);
   }
   UpdatePorts();
-  if (const int index = FindPortIndex(m_aPortDescs, name); index >= 0) miPortItemClick(index);
+  if (const int index = FindPortIndex(m_aPortDescs, name); index >= 0)
+    miPortItemClick(StablePortName(m_aPortDescs[index]));
 }
 
 // A kept port that is wrong or gone would stay in the menu and be tried at
@@ -267,6 +270,8 @@ void TfmMain::DoRead(bool AOpenMode) {
     ApplyReadConfig(*m_pCurrDoc, m_oSession.ReadConfig());
   });
   if (read && !AOpenMode) SetStatus(LoadResString(rsConfigRead));
+  // The title shows the port now open, also when the configuration read changed nothing.
+  if (read) UpdateTitle();
 }
 
 void TfmMain::DoWrite() {
