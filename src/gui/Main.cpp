@@ -52,6 +52,8 @@ constexpr uint32_t LANG_ID_MASK = 0xFFFF;  // the language id within the locale 
 // A new adapter shows up as several changes (the node, then its permissions);
 // a hub of them as a burst. This much quiet ends the burst.
 constexpr int DEV_SETTLE_MS = 500;
+// How often a handed-over document looks whether the dialogs in its way are answered.
+constexpr int COPY_DOC_WAIT_MS = 100;
 
 // Window messages posted through the receiver arrive as this event.
 class TWindowMessageEvent : public QEvent {
@@ -141,6 +143,10 @@ TfmMain::TfmMain(QWidget* AParent)
   m_pDevSettle->setObjectName(QStringLiteral("tmrDevSettle"));
   m_pDevSettle->setSingleShot(true);
   m_pDevSettle->setInterval(DEV_SETTLE_MS);
+  m_pCopyDocWait = new QTimer(this);
+  m_pCopyDocWait->setSingleShot(true);
+  m_pCopyDocWait->setInterval(COPY_DOC_WAIT_MS);
+  connect(m_pCopyDocWait, &QTimer::timeout, this, &TfmMain::OpenCopyDoc);
 
   EnterPressesButtons(this);
   NameFormControls(this);
@@ -270,6 +276,14 @@ void TfmMain::WMCopyData(uintptr_t ADwData, uint32_t ACbData, const void* ABlock
 }
 
 void TfmMain::OpenCopyDoc() {
+  if (m_fEndWithoutQuestions) return;
+  // Opened under a dialog or box that waits for the user, the document would
+  // take what the dialog then does (a key typed into the keys dialog) or ask
+  // its own question on top: it waits until they are answered.
+  if (IsBusy()) {
+    m_pCopyDocWait->start();
+    return;
+  }
   // A request that comes while a box of this one waits replaces the one
   // before it: only the latest document stays open in the end.
   while (!m_sCopyDoc.empty()) {
@@ -284,6 +298,11 @@ void TfmMain::ShowAppForm() {
   show();
   raise();
   activateWindow();
+  // A dialog that waits for an answer stays on top: it holds up the request.
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    modal->raise();
+    modal->activateWindow();
+  }
 }
 
 void TfmMain::EndWithoutQuestions() {

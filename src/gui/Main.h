@@ -86,7 +86,8 @@ public:
   // COPYDATA_OPEN_DOC_BYTES with the path's cbData bytes. Other requests are
   // ignored; a null block is a programming error. It returns at once, so
   // that the second copy is answered: the document opens from the event
-  // loop, where its boxes may wait for the user.
+  // loop, where its boxes may wait for the user, once no dialog or box of
+  // this copy is open (IsBusy), the latest of several.
   void WMCopyData(uintptr_t ADwData, uint32_t ACbData, const void* ABlock);
   // Restores a minimized window, shows it and brings it to the front.
   void ShowAppForm();
@@ -264,7 +265,8 @@ private:
 
   std::string m_sStartDoc;
   std::string m_sCopyDoc;         // the latest document a second copy handed over, not yet opened
-  bool m_fCopyDocPosted = false;  // OpenCopyDoc is on its way or running
+  bool m_fCopyDocPosted = false;  // OpenCopyDoc is on its way, waiting or running
+  QTimer* m_pCopyDocWait = nullptr;
   bool FOneCopy = false;
   bool FSaveDesktop = false;
   std::string FSaveFilePath;

@@ -83,9 +83,10 @@ void TfmMain::CheckReaderDevice(bool ARemoval) {
   UpdateTitle();
 }
 
-// A search of the window's own accord waits while a dialog or a menu is open
-// or a reader operation runs (its wait cursor is up), which a nested event
-// loop may let the timer cut into.
+// What the window does of its own accord (the search after a plug, a
+// document handed over by a second copy) waits while a dialog or a menu is
+// open or a reader operation runs (its wait cursor is up), which a nested
+// event loop may let a timer or a request cut into.
 bool TfmMain::IsBusy() const {
   return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr ||
          QApplication::overrideCursor() != nullptr;
