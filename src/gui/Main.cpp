@@ -812,6 +812,11 @@ void TfmMain::SetLanguage(const std::string& AChoice) {
 void TfmMain::actCheckUpdatesExecute() { DoCheckUpdates(); }
 
 void TfmMain::DoCheckUpdates() {
+  // A build without the maker's address has nothing to check: that is no failure.
+  if (m_oUpdateSettings.m_sManifestUrl.empty()) {
+    MessageDlg(this, LoadResString(rsUpdateNoAddress), mtInformation, mbOK);
+    return;
+  }
   try {
     TAppUpdateInfo info;
     bool found = false;
