@@ -671,7 +671,7 @@ std::string TfmMain::AskDocPath(bool ASave) {
   const TDocPathDialog& dialog = ASave ? m_oSaveDialog : m_oOpenDialog;
   std::string filter = LoadResString(rsDocFilter);
   const std::string documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
-  const std::string folder = DocDialogFolder(m_pCurrDoc->FileName(), documents);
+  const std::string folder = DocDialogFolder(m_pCurrDoc->FileName(), documents, osHomeDir());
   std::string path = dialog ? dialog(this, filter) : StandardDocDialog(this, filter, ASave, folder);
   if (path.empty()) return path;
   path = WithDefaultExt(path, DOC_DEF_EXT);

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -339,6 +340,32 @@ private slots:
     saved.SetFileName(own);
     saved.Open();
     QVERIFY((saved.RdIntf()->m_aRdKeys[0][0] == TMifKey{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}));
+  }
+
+  // A fresh account has no documents folder: the save dialog starts in the
+  // home folder with no name, where Enter saves nothing.
+  void saveDialogWithoutADocumentsFolder() {
+    const std::string home = f->Path("home");
+    std::filesystem::create_directories(home);
+    TScopedEnv homeEnv("HOME", home);
+    f->NewWindow();
+    f->Win().SetSaveDialog({});  // the standard dialog
+    QTimer poll;
+    QString folder, name = QStringLiteral("<not shown>");
+    bool stays = false;
+    WhenModal<QFileDialog>(poll, [&](QFileDialog* ADialog) {
+      folder = ADialog->directory().absolutePath();
+      if (auto* edit = ADialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name = edit->text();
+      QTest::keyClick(ADialog, Qt::Key_Return);
+      stays = ADialog->isVisible();
+      ADialog->reject();
+    });
+    f->Trigger("actFileSaveAs");
+    QCOMPARE(folder, QString::fromStdString(home));
+    QCOMPARE(name, QString());
+    QVERIFY(stays);
+    QVERIFY(std::filesystem::is_empty(home));
+    QCOMPARE(Doc().FileName(), std::string());
   }
 
   void secondCopyRequestWithPathBytes() {
