@@ -371,7 +371,19 @@ void TfmMain::FormDestroy() {
 
 void TfmMain::ShowException(const std::exception& AError) { MessageDlg(this, ExceptionText(AError), mtError, mbOK); }
 
-void TfmMain::SetStatus(const std::string& AText) { ui->labStatus->setText(Q(AText)); }
+void TfmMain::SetStatus(const std::string& AText) {
+  m_oStatusText = nullptr;
+  ui->labStatus->setText(Q(AText));
+}
+
+void TfmMain::SetStatus(std::function<std::string()> AText) {
+  ui->labStatus->setText(Q(AText()));
+  m_oStatusText = std::move(AText);
+}
+
+void TfmMain::SetStatus(TResId AText) {
+  SetStatus([AText] { return LoadResString(AText); });
+}
 
 QAction* TfmMain::AddRadioItem(QMenu* AMenu, QActionGroup* AGroup, QAction* ABefore, const std::string& ACaption,
                                int ATag, std::function<void()> AClick) {
@@ -803,7 +815,9 @@ void TfmMain::SetLanguage(const std::string& AChoice) {
   InstallQtTranslations(m_pQtTranslator, g_oLanguage->Loaded() ? g_oLanguage->LangId() : 0);
   m_sLanguage = AChoice;
   UpdateCtrls();
+  if (m_oStatusText) ui->labStatus->setText(Q(m_oStatusText()));
   NameAllForms();
+  for (QWidget* form : QApplication::topLevelWidgets()) LayOutAgain(form);
 }
 
 // ---------------------------------------------------------------------------

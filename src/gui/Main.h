@@ -149,7 +149,12 @@ private:
   void Guard(F&& AHandler);
   template <typename F>
   bool Guarded(F&& ASteps);
+  // The status line. A text that the window makes from its numbered texts is
+  // made again after a language switch; a message given as it is (a
+  // failure's, made where it happened) stays.
   void SetStatus(const std::string& AText);
+  void SetStatus(std::function<std::string()> AText);
+  void SetStatus(TResId AText);
   // A radio item of AGroup with the tag ATag, inserted before ABefore (null:
   // at the end), whose click runs AClick.
   QAction* AddRadioItem(QMenu* AMenu, QActionGroup* AGroup, QAction* ABefore, const std::string& ACaption, int ATag,
@@ -276,6 +281,7 @@ private:
   std::string m_sLanguage;
   std::unique_ptr<QTranslator> m_pQtTranslator;  // Qt's own texts in the interface language
   bool m_fInitLangMenu = false;
+  std::function<std::string()> m_oStatusText;  // the status line's, while the window makes it
 
   TDocPathDialog m_oOpenDialog;
   TDocPathDialog m_oSaveDialog;

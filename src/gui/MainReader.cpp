@@ -79,7 +79,7 @@ void TfmMain::CheckReaderDevice(bool ARemoval) {
   if (!gone) return;
   m_oSession.Close();
   if (m_pCurrDoc->Port() == DOC_PORT_AUTO) m_oSession.SetPort(std::string());
-  SetStatus(FormatStr(LoadResString(rsReaderPortGone), port));
+  SetStatus([port] { return FormatStr(LoadResString(rsReaderPortGone), port); });
   UpdateTitle();
 }
 
@@ -203,7 +203,7 @@ void TfmMain::RunSearch(const std::function<std::optional<TFoundReader>()>& ASea
     if (const std::optional<TFoundReader> found = ASearch())
       UseFoundReader(*found);
     else
-      SetStatus(LoadResString(rsNoReaderFound));
+      SetStatus(rsNoReaderFound);
   } catch (const Exception& e) {
     SetStatus(e.what());
     throw;
@@ -251,7 +251,9 @@ bool TfmMain::NoPort() {
   return true;
 }
 
-void TfmMain::ShowFoundText(const TReaderInfo& AReader) { SetStatus(FoundReaderText(AReader)); }
+void TfmMain::ShowFoundText(const TReaderInfo& AReader) {
+  SetStatus([AReader] { return FoundReaderText(AReader); });
+}
 
 void TfmMain::btnReadClick() { DoRead(false); }
 
@@ -270,7 +272,7 @@ void TfmMain::DoRead(bool AOpenMode) {
     }
     ApplyReadConfig(*m_pCurrDoc, m_oSession.ReadConfig());
   });
-  if (read && !AOpenMode) SetStatus(LoadResString(rsConfigRead));
+  if (read && !AOpenMode) SetStatus(rsConfigRead);
   // The title shows the port now open, also when the configuration read changed nothing.
   if (read) UpdateTitle();
 }
@@ -283,7 +285,7 @@ void TfmMain::DoWrite() {
   Guarded([&] {
     m_oSession.Open();
     m_oSession.WriteConfig(WriteFormat(*m_pCurrDoc), m_fVerifyWrite);
-    SetStatus(LoadResString(rsConfigWritten));
+    SetStatus(rsConfigWritten);
   });
 }
 
@@ -294,7 +296,7 @@ void TfmMain::DoResetConfig() {
     if (!m_oSession.Port().empty()) {
       m_oSession.Open();
       m_oSession.WriteConfig(TOutFormat{}, m_fVerifyWrite);
-      SetStatus(LoadResString(rsConfigWritten));
+      SetStatus(rsConfigWritten);
     }
     WithUpdate(*m_pCurrDoc, [&] {
       SetOutFormat(TOutFormat{});
@@ -345,7 +347,7 @@ int TfmMain::SendCodeKey(const TMifKey& AKey, int ABlock) {
   Guarded([&] {
     m_oSession.Open();
     state = m_oSession.ApplyCodeKey(AKey, ABlock, m_fVerifyWrite);
-    SetStatus(LoadResString(rsKeyWritten));
+    SetStatus(rsKeyWritten);
   });
   return state;
 }

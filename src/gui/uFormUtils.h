@@ -1,8 +1,10 @@
 #pragma once
 // Small helpers that the program's forms share: the wait cursor of a reader
-// exchange, scoped painting pauses and counters, and texts for widgets.
+// exchange, scoped painting pauses and counters, the layout after a language
+// switch, and texts for widgets.
 
 #include <QApplication>
+#include <QLayout>
 #include <QString>
 #include <QWidget>
 
@@ -46,6 +48,20 @@ public:
 private:
   int& m_nCounter;
 };
+
+// Lays a form out anew after its texts changed (a language switch): a control
+// on a hidden page does not tell the form that its size changed, and the form
+// would keep the widths of the old texts, cutting the new ones.
+inline void LayOutAgain(QWidget* AForm) {
+  for (QWidget* w : AForm->findChildren<QWidget*>()) {
+    w->updateGeometry();
+    if (QLayout* layout = w->layout()) layout->invalidate();
+  }
+  if (QLayout* layout = AForm->layout()) {
+    layout->invalidate();
+    layout->activate();
+  }
+}
 
 inline QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 
