@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 
 #include "DlgAbout.h"
 #include "DlgProgress.h"
@@ -32,6 +33,7 @@
 #include "uAppDoc.h"
 #include "uAppUtilsGui.h"
 #include "uErrors.h"
+#include "uFitArea.h"
 #include "uFormAccess.h"
 #include "uFormUtils.h"
 #include "uIniLanguage.h"
@@ -117,6 +119,11 @@ TfmMain::TfmMain(QWidget* AParent)
     : QMainWindow(AParent), ui(std::make_unique<Ui::TfmMain>()), m_oSession(DefaultReaderSession()) {
   InstallFormAccess();
   ui->setupUi(this);
+  // Every control stays within reach when the window cannot fit on its screen.
+  m_pClientArea = new TFitArea(this);
+  m_pClientArea->setObjectName(QStringLiteral("sbClient"));
+  m_pClientArea->setWidget(takeCentralWidget());
+  setCentralWidget(m_pClientArea);
   ui->N7->setSeparator(true);
   ui->actFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));  // as on every Linux desktop
   for (const TWorkMode& mode : WorkModes) ui->cbWorkMode->addItem(Q(mode.m_sCaption));
@@ -201,12 +208,20 @@ void TfmMain::FormCreate() {
 
   Guard([&] { UpdatePorts(); });
   SetStatus(std::string());
+  LayOutAgain(this);
+  // The room on the screen the window opens on; the frame follows once the
+  // window manager has put one around the shown window (FitFrame).
+  QScreen* screen = m_fPlaced ? ScreenOf(QRect(m_oStoredPos, sizeHint())) : QGuiApplication::primaryScreen();
+  FitRoom(screen);
   adjustSize();
   if (m_fPlaced) {
     PlaceWindow(*this, m_oStoredPos.x(), m_oStoredPos.y());
-  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+  } else if (screen) {
     move(screen->availableGeometry().center() - frameGeometry().center() + pos());
   }
+  // The window manager has framed the window by its first frame, which may
+  // bring no move of the window.
+  AfterFirstFrame(this, [this] { FitFrame(false); });
   // The start document, and a new one's port search, never hold up the first frame.
   AfterFirstFrame(this, [this] { OsPostMessage(m_hReceiver, WM_APP_START, 0, 0); });
 }
@@ -221,7 +236,41 @@ bool TfmMain::StartPortLibrary() {
   }
 }
 
+// The room for the content: the screen's available area less the frame and the menu bar.
+void TfmMain::FitRoom(const QScreen* AScreen) {
+  if (!AScreen) return;
+  const int menu = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+  m_pClientArea->SetRoom(AScreen->availableGeometry().size().shrunkBy(m_oFrame) - QSize(0, menu));
+  if (QLayout* windowLayout = layout()) windowLayout->activate();
+}
+
+// The window manager's frame is known once it has framed the shown window:
+// the room then leaves space for it. Then, and whenever the window takes
+// another size (its texts, the room), the whole window, frame and all, goes
+// onto the screen; a size measured before the first show is not the last.
+void TfmMain::FitFrame(bool AResized) {
+  if (!isVisible()) return;
+  const QMargins frame = FrameMargins(*this);
+  const bool framed = frame != m_oFrame;
+  if (framed) {
+    m_oFrame = frame;
+    FitRoom(screen());
+  }
+  if (framed || AResized) KeepOnScreen(*this);
+}
+
 bool TfmMain::event(QEvent* AEvent) {
+  switch (AEvent->type()) {
+    case QEvent::Show:
+      if (!m_fScreenWatched && windowHandle()) {
+        m_fScreenWatched = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, &TfmMain::FitRoom);
+      }
+      break;
+    case QEvent::Move: FitFrame(false); break;
+    case QEvent::Resize: FitFrame(true); break;
+    default: break;
+  }
   if (AEvent->type() == TWindowMessageEvent::Kind()) {
     const uint32_t msg = static_cast<TWindowMessageEvent*>(AEvent)->m_nMsg;
     if (msg == WM_APP_START) WMAppStart();

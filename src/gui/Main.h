@@ -22,6 +22,7 @@
 // own device going closes the connection at once, with a word in the status line.
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QPoint>
 
 #include <cstddef>
@@ -40,6 +41,8 @@
 
 class QAction;
 class QActionGroup;
+class QScreen;
+class TFitArea;
 class QCloseEvent;
 class QEvent;
 class QMenu;
@@ -142,6 +145,8 @@ private:
   bool FormCloseQuery();
   void FormClose();
   void FormDestroy();
+  void FitRoom(const QScreen* AScreen);
+  void FitFrame(bool AResized);
   void ConnectHandlers();
   void RunActionUpdates();
   void ShowException(const std::exception& AError);
@@ -266,6 +271,9 @@ private:
   std::unique_ptr<TDeviceWatch> m_pDevWatch;
   bool m_fPlaced = false;  // a stored position was applied
   QPoint m_oStoredPos;     // the client area's stored corner
+  TFitArea* m_pClientArea = nullptr;
+  QMargins m_oFrame;  // the window manager's frame as the room counts it
+  bool m_fScreenWatched = false;
   bool m_fEndWithoutQuestions = false;
 
   std::string m_sStartDoc;

@@ -49,17 +49,21 @@ private:
   int& m_nCounter;
 };
 
-// Lays a form out anew after its texts changed (a language switch): a control
-// on a hidden page does not tell the form that its size changed, and the form
-// would keep the widths of the old texts, cutting the new ones.
+// Lays a form out anew after its texts changed (a language switch) or before
+// it is first measured: a control on a hidden page does not tell the form
+// that its size changed, and a layout inside another is measured anew only
+// when its own turn comes, so the form would keep sizes of the old texts and
+// cut the new ones. The inner layouts go first, each giving its size to the
+// one around it.
 inline void LayOutAgain(QWidget* AForm) {
-  for (QWidget* w : AForm->findChildren<QWidget*>()) {
-    w->updateGeometry();
-    if (QLayout* layout = w->layout()) layout->invalidate();
-  }
-  if (QLayout* layout = AForm->layout()) {
-    layout->invalidate();
-    layout->activate();
+  QList<QWidget*> widgets = AForm->findChildren<QWidget*>();
+  widgets.prepend(AForm);
+  for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
+    (*it)->updateGeometry();
+    if (QLayout* layout = (*it)->layout()) {
+      layout->invalidate();
+      layout->activate();
+    }
   }
 }
 

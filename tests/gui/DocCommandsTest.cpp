@@ -387,7 +387,8 @@ private slots:
     QTest::newRow("none stored") << "" << true;
     QTest::newRow("only a size") << "[-1,-1,800,600]" << true;
     QTest::newRow("three numbers") << "[100,50,10]" << true;
-    QTest::newRow("corner") << "[100,50,10,10]" << false;
+    // Inside the offscreen screen of 800 x 600, as the whole window goes onto the screen.
+    QTest::newRow("corner") << "[30,50,10,10]" << false;
   }
   void storedPositionPlacesTheWindow() {
     QFETCH(QString, stored);
@@ -401,14 +402,14 @@ private slots:
     } else {
       // The client area's corner, which a frame unknown before showing cannot shift.
       const QRect client = f->Win().geometry();
-      QCOMPARE(client.topLeft(), QPoint(100, 50));
+      QCOMPARE(client.topLeft(), QPoint(30, 50));
       QVERIFY(client.width() > 100 && client.height() > 100);  // its own size, not the stored one
     }
   }
 
   void positionIsWrittenOnlyWhenItChanged() {
     f->NewWindow();
-    f->Win().move(120, 80);
+    f->Win().move(20, 40);
     const QRect client = f->Win().geometry();
     f->CloseWindow();
     TRect pos = g_oAppConfig->MainWndPos();

@@ -1,11 +1,16 @@
 // What the window manager makes of the program's windows, under openbox on
 // Xvfb (tests/gui/under-openbox): a message box's title shows whole in its
-// title bar. The frames are read from the X server with xwininfo.
+// title bar, and the main window lies wholly on the screen with every control
+// in reach, also on a small screen at a large scale (the second run). The
+// frames are read from the X server with xwininfo.
 
 #include <QApplication>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QWidget>
 
@@ -94,6 +99,40 @@ private slots:
   void cleanup() {
     SetResStringProvider({});
     SetDialogScript({});
+  }
+
+  // Tab goes through the controls as a keyboard user does; each one it
+  // reaches shows, whatever part of the window the screen has room for.
+  void everyControlIsReachable() {
+    TGuiFixture f;
+    TfmMain& win = f.NewWindow();
+    const QRect screen = win.screen()->availableGeometry();
+    auto frame = [&] {
+      return QRect(win.windowHandle()->framePosition(), win.size().grownBy(win.windowHandle()->frameMargins()));
+    };
+    QTRY_VERIFY2(!win.windowHandle()->frameMargins().isNull() && screen.contains(frame()),
+                 qPrintable(QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
+                                .arg(frame().x())
+                                .arg(frame().y())
+                                .arg(frame().width())
+                                .arg(frame().height())
+                                .arg(screen.width())
+                                .arg(screen.height())));
+    win.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&win));
+    auto* area = f.Find<QScrollArea>("sbClient");
+    QStringList reached;
+    for (int i = 0; i < 80 && !(reached.contains("btnRead") && reached.contains("btnWrite")); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* focus = QApplication::focusWidget();
+      QVERIFY(focus);
+      if (!area->widget()->isAncestorOf(focus)) continue;
+      const QRect shown(focus->mapTo(area->viewport(), QPoint(0, 0)), focus->size());
+      QVERIFY2(area->viewport()->rect().contains(shown),
+               qPrintable(focus->objectName() + QStringLiteral(" is out of sight")));
+      reached << focus->objectName();
+    }
+    QVERIFY2(reached.contains("btnRead") && reached.contains("btnWrite"), qPrintable(reached.join(u' ')));
   }
 
   void messageBoxTitleShowsWhole_data() {
