@@ -196,8 +196,10 @@ TPortFilter TfmMain::SearchRefusals(bool AAsked) {
   return [](const std::string& APort) { return MayHoldReader(APort); };
 }
 
-// The status line says how every search ended, a failed one too.
+// The status line says that a search runs, as one of network ports may take
+// seconds, and how every search ended, a failed one too.
 void TfmMain::RunSearch(const std::function<std::optional<TFoundReader>()>& ASearch) {
+  SetStatus(rsSearching);
   TWaitCursor wait;
   try {
     if (const std::optional<TFoundReader> found = ASearch())

@@ -10,10 +10,16 @@
 
 #include <string>
 
-// The wait cursor while a reader exchange blocks the window.
+// The wait cursor while a reader exchange blocks the window. The windows are
+// painted first as they stand, so that none sits half drawn while the
+// exchange lasts (the place of a menu just closed, a status text just set).
 class TWaitCursor {
 public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  TWaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible()) window->repaint();
+  }
   ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
   TWaitCursor(const TWaitCursor&) = delete;
   TWaitCursor& operator=(const TWaitCursor&) = delete;
