@@ -95,6 +95,9 @@ std::string StandardDocDialog(QWidget* AParent, const std::string& AFilter, bool
     dlg.setOption(QFileDialog::DontConfirmOverwrite);
   }
   dlg.setFileMode(QFileDialog::AnyFile);
+  // On a small screen at a large scale the dialog is no larger than the screen.
+  const QSize room = ScreenRoom(*AParent->screen(), FrameMargins(*AParent->window()));
+  dlg.resize(dlg.sizeHint().boundedTo(room).expandedTo(dlg.minimumSizeHint()));
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
   return dlg.selectedFiles().first().toStdString();
 }
@@ -240,7 +243,7 @@ bool TfmMain::StartPortLibrary() {
 void TfmMain::FitRoom(const QScreen* AScreen) {
   if (!AScreen) return;
   const int menu = menuWidget() ? menuWidget()->sizeHint().height() : 0;
-  m_pClientArea->SetRoom(AScreen->availableGeometry().size().shrunkBy(m_oFrame) - QSize(0, menu));
+  m_pClientArea->SetRoom(ScreenRoom(*AScreen, m_oFrame) - QSize(0, menu));
   if (QLayout* windowLayout = layout()) windowLayout->activate();
 }
 

@@ -120,6 +120,10 @@ QMargins FrameMargins(const QWidget& AWindow) {
   return AWindow.windowHandle() ? AWindow.windowHandle()->frameMargins() : QMargins();
 }
 
+QSize ScreenRoom(const QScreen& AScreen, const QMargins& AFrame) {
+  return AScreen.availableGeometry().size().shrunkBy(AFrame);
+}
+
 QIcon MainIcon(int AMaxSize) {
   QIcon icon;
   const QDir dir(QStringLiteral(":/_MainIcon"));

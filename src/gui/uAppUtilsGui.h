@@ -1,6 +1,7 @@
 #pragma once
 // The routines of uAppUtils that need the GUI.
 #include <QMargins>
+#include <QSize>
 
 #include <functional>
 #include <string>
@@ -51,3 +52,5 @@ void KeepOnScreen(QWidget& AWindow);
 QScreen* ScreenOf(const QRect& AWindow);
 // The window manager's frame around a top-level window; none before it is framed.
 QMargins FrameMargins(const QWidget& AWindow);
+// The room for a window on AScreen: its available area less the frame.
+QSize ScreenRoom(const QScreen& AScreen, const QMargins& AFrame);
