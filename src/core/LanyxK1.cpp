@@ -469,8 +469,11 @@ int32_t TReaderConnection::RdWriteCodeKey(const TMifKey& AKey, int ABlock) {
 }
 
 int32_t TReaderConnection::RdWriteKey(int AEntry, bool AKeyB, const TMifKey& AKey) {
-  TBytes data{static_cast<uint8_t>(AKeyB ? 1 : 0), static_cast<uint8_t>(AEntry)};
-  data.insert(data.end(), AKey.begin(), AKey.end());
+  // Sized once: an insert behind two bytes made GCC 12 warn of a copy out of bounds.
+  TBytes data(2 + AKey.size());
+  data[0] = AKeyB ? 1 : 0;
+  data[1] = static_cast<uint8_t>(AEntry);
+  std::copy(AKey.begin(), AKey.end(), data.begin() + 2);
   return WriteCommand(CMD_WRITE_KEY, data);
 }
 
