@@ -103,6 +103,17 @@ int PrepareDescriptor(int AFd, speed_t ASpeed, bool ATwoStopBits) {
   return 0;
 }
 
+// ", saying ..." with the server's last line of text, when the last bytes it
+// sent were one; else empty.
+std::string ServerWords(const std::string& AText) {
+  const size_t nEnd = AText.find_last_not_of("\r\n");
+  if (nEnd == std::string::npos || nEnd + 1 == AText.size()) return {};
+  const size_t nCut = AText.find_last_of("\r\n", nEnd);
+  const size_t nStart = nCut == std::string::npos ? 0 : nCut + 1;
+  if (nEnd + 1 - nStart < 4) return {};
+  return ", saying \"" + AText.substr(nStart, nEnd + 1 - nStart) + "\"";
+}
+
 }  // namespace
 
 uint64_t VdlNowMs() {
@@ -270,9 +281,25 @@ void TVdlPort::TakeBytesLocked(const uint8_t* ARaw, size_t ACount, TVdlBytes& VR
     ACount = aData.size();
   }
   if (!ACount) return;
+  if (m_fSocket) NoteTextLocked(pData, ACount);
   m_aInput.insert(m_aInput.end(), pData, pData + ACount);
   VdlLogBytes("RX " + m_sPath, pData, ACount);
   if (m_hEvent) OsSetEvent(m_hEvent);
+}
+
+// A server that turns a client away says why in a line of text before it
+// closes (ser2net: "Port's device already in use"); frames are no text.
+void TVdlPort::NoteTextLocked(const uint8_t* AData, size_t ACount) {
+  constexpr size_t VDL_MAX_TEXT = 120;
+  for (size_t i = 0; i < ACount; ++i) {
+    const uint8_t b = AData[i];
+    if ((b >= 0x20 && b < 0x7F) || b == '\r' || b == '\n') {
+      m_sText += static_cast<char>(b);
+      if (m_sText.size() > VDL_MAX_TEXT) m_sText.erase(0, m_sText.size() - VDL_MAX_TEXT);
+    } else {
+      m_sText.clear();
+    }
+  }
 }
 
 // Replies to the server's negotiation are a few bytes: a connection that
@@ -302,9 +329,9 @@ void TVdlPort::TakeInput(short ARevents) {
       }
       TakeBytesLocked(aChunk, static_cast<size_t>(n), aReply);
     } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-      FailLocked(VdlSysText(errno));  // a pty whose other side closed: EIO
+      FailLocked(VdlSysText(errno) + ServerWords(m_sText));  // a pty whose other side closed: EIO
     } else if (n == 0 && m_fSocket) {
-      FailLocked("the server closed the connection");
+      FailLocked("the server closed the connection" + ServerWords(m_sText));
     } else if (ARevents & (POLLHUP | POLLERR)) {
       FailLocked("the line hung up");  // a tty hung up (unplugged adapter) reads 0 bytes
     }

@@ -55,6 +55,7 @@ private:
   void Wake();
   // The line's bytes in ARaw, telnet undone; our telnet replies go to VReply.
   void TakeBytesLocked(const uint8_t* ARaw, size_t ACount, TVdlBytes& VReply);
+  void NoteTextLocked(const uint8_t* AData, size_t ACount);
   void SendReply(const TVdlBytes& AReply);
   int32_t ClearNetwork(bool AInput, bool AOutput);
   void DropInputLocked();
@@ -72,6 +73,7 @@ private:
   std::mutex m_oMutex;  // guards everything below
   std::deque<uint8_t> m_aInput;
   uintptr_t m_hEvent = 0;
+  std::string m_sText;   // network ports: the printable bytes received since the last other byte
   int32_t m_nError = 0;  // the line's failure, once it failed
   std::string m_sError;  // and its text
   bool m_fStop = false;
