@@ -59,6 +59,12 @@ private:
   void SendReply(const TVdlBytes& AReply);
   int32_t ClearNetwork(bool AInput, bool AOutput);
   void DropInputLocked();
+  // What counts toward the buffer's limit: the line's bytes and the telnet
+  // commands taken since the caller last read, wrote or cleared.
+  size_t HeldLocked() const { return m_aInput.size() + m_nCommands; }
+  // The caller took its turn: the commands count afresh, and a reader thread
+  // that stopped at the limit (AWasFull) goes on.
+  void ResumeLocked(bool AWasFull);
   int32_t FailLocked(const std::string& AText);
   int32_t LineFailureLocked() const;
 
@@ -72,6 +78,7 @@ private:
 
   std::mutex m_oMutex;  // guards everything below
   std::deque<uint8_t> m_aInput;
+  size_t m_nCommands = 0;  // telnet command bytes since the caller's last turn
   uintptr_t m_hEvent = 0;
   std::string m_sText;   // network ports: the printable bytes received since the last other byte
   int32_t m_nError = 0;  // the line's failure, once it failed
