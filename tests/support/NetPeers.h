@@ -52,7 +52,7 @@ inline TBytes ComPortCommand(uint8_t ARequest, const TBytes& AValue) {
 class TPeerBase {
 public:
   TPeerBase() { m_hListen = LoopbackSocket(1, m_nPort); }
-  ~TPeerBase() {
+  virtual ~TPeerBase() {
     Stop();
     if (m_hConn >= 0) ::close(m_hConn);
     ::close(m_hListen);
@@ -73,12 +73,15 @@ public:
   }
 
   // Sends AUnit over and over, as fast as the client takes it, for AForMs
-  // or until the test ends.
+  // or until the test ends: from when the client is there (and, on
+  // rfc2217://, the open's negotiation is over).
   void StartFlood(const TBytes& AUnit, int AForMs = 30000) {
     m_fFlooding = true;
     m_oFlood = std::thread([this, AUnit, AForMs] { Flood(AUnit, AForMs); });
   }
   bool Flooding() const { return m_fFlooding; }
+  // Whether the flood ran its whole time (the client took it all along).
+  bool FloodRanOut() const { return m_fRanOut; }
   size_t Sent() const { return m_nSent; }
   // How long the client has taken nothing of the flood.
   int QuietMs() const {
@@ -106,6 +109,12 @@ protected:
     return m_hConn >= 0;
   }
 
+  // Whether the client is there and may be flooded.
+  virtual bool Ready() {
+    std::lock_guard<std::mutex> lock(m_oMutex);
+    return m_hConn >= 0;
+  }
+
   void Flood(const TBytes& AUnit, int AForMs) {
     // Whole units one after the other, however the sends cut them, so that a
     // doubled IAC stays doubled.
@@ -113,6 +122,8 @@ protected:
     while (chunk.size() < 16384) chunk.insert(chunk.end(), AUnit.begin(), AUnit.end());
     size_t pos = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(AForMs);
+    while (!m_fStop && std::chrono::steady_clock::now() < end && !Ready())
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     while (!m_fStop && std::chrono::steady_clock::now() < end) {
       ssize_t n;
       {
@@ -129,6 +140,7 @@ protected:
       pollfd p{m_hConn, POLLOUT, 0};
       ::poll(&p, 1, 100);
     }
+    m_fRanOut = std::chrono::steady_clock::now() >= end;
     m_fFlooding = false;
   }
 
@@ -140,7 +152,7 @@ protected:
 
 private:
   std::thread m_oFlood;
-  std::atomic<bool> m_fFlooding{false};
+  std::atomic<bool> m_fFlooding{false}, m_fRanOut{false};
   std::atomic<size_t> m_nSent{0};
   std::atomic<std::chrono::steady_clock::rep> m_nLastSend{0};
 };
@@ -200,6 +212,12 @@ public:
   }
 
 private:
+  bool Ready() override {
+    std::lock_guard<std::mutex> lock(m_oMutex);
+    return std::any_of(m_aRequests.begin(), m_aRequests.end(),
+                       [](const TBytes& A) { return A.size() >= 2 && A[1] == CPO_PURGE_DATA; });
+  }
+
   void Serve() {
     if (!Accept()) return;
     if (m_nFault == TPeerFault::CloseAtOnce) return Close();
