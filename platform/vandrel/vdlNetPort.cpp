@@ -14,7 +14,14 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 
@@ -73,20 +80,78 @@ void TuneSocket(int AFd) {
   setsockopt(AFd, IPPROTO_TCP, TCP_KEEPCNT, &VDL_KEEPCNT, sizeof VDL_KEEPCNT);
 }
 
-int32_t Connect(const TVdlNetAddress& A, TOsFd& VFd) {
+// One name lookup, shared by the open that waits for it and the thread that
+// does it: an open that gives up leaves the thread to end with the resolver.
+struct TVdlLookup {
+  std::mutex m_oMutex;
+  std::condition_variable m_oDone;
+  bool m_fDone = false;
+  int m_nGai = 0;
+  int m_nErrno = 0;
+  addrinfo* m_pList = nullptr;
+  ~TVdlLookup() {
+    if (m_pList) freeaddrinfo(m_pList);
+  }
+};
+
+// The addresses of A by ADeadline: getaddrinfo's code and VList (the
+// caller frees it); EAI_AGAIN with VTimedOut when the name server did not
+// answer in time. A numeric host is no lookup.
+int Lookup(const TVdlNetAddress& A, uint64_t ADeadline, addrinfo*& VList, int& VErrno, bool& VTimedOut) {
   addrinfo oHints{};
   oHints.ai_family = AF_UNSPEC;
   oHints.ai_socktype = SOCK_STREAM;
+  oHints.ai_flags = AI_NUMERICSERV | AI_NUMERICHOST;
+  VTimedOut = false;
+  VList = nullptr;
+  if (getaddrinfo(A.m_sHost.c_str(), A.m_sPort.c_str(), &oHints, &VList) == 0) return 0;
   oHints.ai_flags = AI_NUMERICSERV;
+  auto pLookup = std::make_shared<TVdlLookup>();
+  auto run = [pLookup, oHints, sHost = A.m_sHost, sPort = A.m_sPort] {
+    addrinfo* pList = nullptr;
+    const int nGai = getaddrinfo(sHost.c_str(), sPort.c_str(), &oHints, &pList);
+    const int nErrno = errno;
+    std::lock_guard<std::mutex> oLock(pLookup->m_oMutex);
+    pLookup->m_nGai = nGai;
+    pLookup->m_nErrno = nErrno;
+    pLookup->m_pList = pList;
+    pLookup->m_fDone = true;
+    pLookup->m_oDone.notify_all();
+  };
+  try {
+    std::thread(run).detach();
+  } catch (const std::system_error&) {
+    run();  // no thread to be had: the resolver's own time-outs bound it
+  }
+  std::unique_lock<std::mutex> oLock(pLookup->m_oMutex);
+  const uint64_t nNow = VdlNowMs();
+  if (!pLookup->m_oDone.wait_for(oLock, std::chrono::milliseconds(ADeadline > nNow ? ADeadline - nNow : 0),
+                                 [&] { return pLookup->m_fDone; })) {
+    VTimedOut = true;
+    return EAI_AGAIN;
+  }
+  VErrno = pLookup->m_nErrno;
+  VList = std::exchange(pLookup->m_pList, nullptr);
+  return pLookup->m_nGai;
+}
+
+// The lookup and the connection together within VDL_CONNECT_MS: a name
+// server that does not answer costs no more than a host that does not.
+int32_t Connect(const TVdlNetAddress& A, TOsFd& VFd) {
+  const uint64_t nDeadline = VdlNowMs() + VDL_CONNECT_MS;
   addrinfo* pList = nullptr;
-  const int nGai = getaddrinfo(A.m_sHost.c_str(), A.m_sPort.c_str(), &oHints, &pList);
+  int nErrno = 0;
+  bool fTimedOut = false;
+  const int nGai = Lookup(A, nDeadline, pList, nErrno, fTimedOut);
+  if (fTimedOut)
+    return ConnectFailure(A, "the name server did not answer for " + A.m_sHost + " within " +
+                                 std::to_string(VDL_CONNECT_MS / 1000) + " s");
   if (nGai == EAI_NONAME || nGai == EAI_NODATA)
     return ConnectFailure(A, "unknown host " + A.m_sHost + " (" + gai_strerror(nGai) + ")");
   if (nGai == EAI_MEMORY) return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot connect to " + A.m_sShown + ": out of memory.");
   if (nGai != 0)
     return ConnectFailure(A, "the host " + A.m_sHost + " cannot be looked up (" +
-                                 (nGai == EAI_SYSTEM ? VdlSysText(errno) : std::string(gai_strerror(nGai))) + ")");
-  const uint64_t nDeadline = VdlNowMs() + VDL_CONNECT_MS;
+                                 (nGai == EAI_SYSTEM ? VdlSysText(nErrno) : std::string(gai_strerror(nGai))) + ")");
   int nErr = ENETUNREACH;
   for (const addrinfo* p = pList; p; p = p->ai_next)
     if ((nErr = ConnectTo(*p, nDeadline, VFd)) == 0) break;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +18,7 @@
 
 #include "NetPeers.h"
 #include "Ser2net.h"
+#include "SilentResolver.h"
 #include "TestSupport.h"
 #include "Vandrel.h"
 #include "VdlTestPty.h"
@@ -430,6 +433,37 @@ TEST(NetPort, AServerThatTurnsTheClientAwayIsQuotedInTheFailure) {
   const std::string text = VDL_GetErrorText(VDL_E_PORT_IO);
   EXPECT_NE(text.find("saying \"" + words + "\""), std::string::npos) << text;
   EXPECT_EQ(VDL_CloseHandle(port), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A host whose name server never answers: the open gives up with the
+// connect time-out (5 s) and says so, where the resolver would wait 30 s.
+TEST(NetPort, ANameThatNeverResolvesEndsWithTheConnectTimeOut) {
+  TTestDir dir;
+  std::string result, whyNot;
+  const bool ran = RunWithSilentResolver(
+      dir.Path(),
+      [] {
+        const auto start = std::chrono::steady_clock::now();
+        uintptr_t port = 0;
+        const int32_t r = OpenTestPort(std::string("socket://") + SILENT_HOST + ":2001", port);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        return std::to_string(r) + " " + std::to_string(ms) + " " + VDL_GetErrorText(r);
+      },
+      result, whyNot);
+  if (!ran) GTEST_SKIP() << "no private name server here: " << whyNot;
+  int32_t code = 0;
+  long long ms = 0;
+  int used = 0;
+  ASSERT_EQ(std::sscanf(result.c_str(), "%d %lld %n", &code, &ms, &used), 2) << result;
+  EXPECT_EQ(code, VDL_E_NET_CONNECT);
+  EXPECT_EQ(result.substr(used), std::string("Cannot connect to ") + SILENT_HOST +
+                                     ":2001: the name server did not answer for " + SILENT_HOST + " within 5 s.");
+  EXPECT_LT(ms, 15000) << "bounded by the connect time-out, not by the resolver's 30 s";
 }
 
 }  // namespace
