@@ -381,18 +381,25 @@ int32_t ReadAnswer(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, TByte
 namespace {
 
 // Opens every port of the search, each with an entry of VList; the result of
-// each open, in list order. A network port may take seconds to connect: those
-// connect side by side. Serial ports open on the caller's thread, which keeps
-// the text of a refusal for the caller.
+// each open, in list order, and the message of each failure (VTexts). A
+// network port may take seconds to connect: those connect side by side, each
+// message made on its thread, which has the library's text of the failure.
+// Serial ports open on the caller's thread, which keeps the text of a refusal
+// for the caller.
 std::vector<int32_t> OpenSearchPorts(const std::vector<std::string>& APorts, uint32_t APortKind, bool ATwoStopBits,
-                                     std::vector<std::unique_ptr<_TFindPortInfo>>& VList) {
+                                     std::vector<std::unique_ptr<_TFindPortInfo>>& VList,
+                                     std::vector<std::string>& VTexts) {
   std::vector<int32_t> opened(APorts.size(), VDL_E_FAIL);
+  VTexts.assign(APorts.size(), std::string());
   std::vector<std::jthread> connecting;  // joined before the results are read
   for (size_t i = 0; i < APorts.size(); ++i) {
     VList.push_back(std::make_unique<_TFindPortInfo>());
     _TFindPortInfo* info = VList.back().get();
     if (!info->m_hEvent) continue;
-    auto open = [&, info, i] { opened[i] = info->Open(APorts[i], APortKind, ATwoStopBits); };
+    auto open = [&, info, i] {
+      opened[i] = info->Open(APorts[i], APortKind, ATwoStopBits);
+      VTexts[i] = ResultText(opened[i]);
+    };
     if (IsNetworkPort(APorts[i])) {
       try {
         connecting.emplace_back(open);
@@ -410,7 +417,7 @@ std::vector<int32_t> OpenSearchPorts(const std::vector<std::string>& APorts, uin
 }  // namespace
 
 int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKind, bool ATwoStopBits, int& VIndex,
-                       uint32_t& VValue, const TPortFilter& AReportRefusal) {
+                       uint32_t& VValue, const TPortFilter& AReportRefusal, std::vector<TPortFailure>* VFailures) {
   constexpr uint32_t SEARCH_MS = PROBE_TIMEOUT_MS;
   VIndex = -1;
   VValue = 0;
@@ -421,8 +428,11 @@ int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKin
   // the user can mend (its text names the group to join).
   int32_t none = RD_NO_PORT_OPENED;
   bool quietRefusal = false;  // a refused port that counts as one without a reader
-  const std::vector<int32_t> opened = OpenSearchPorts(APorts, APortKind, ATwoStopBits, list);
+  std::vector<std::string> texts;
+  const std::vector<int32_t> opened = OpenSearchPorts(APorts, APortKind, ATwoStopBits, list, texts);
   for (size_t i = 0; i < list.size(); ++i) {
+    // A network port is one the user named: why it failed is worth telling.
+    if (VFailures && opened[i] < 0 && IsNetworkPort(APorts[i])) VFailures->push_back({APorts[i], opened[i], texts[i]});
     if (opened[i] >= 0) {
       events.push_back(list[i]->m_hEvent);
       owners.push_back(i);

@@ -127,10 +127,17 @@ int32_t ReadAnswer(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, TByte
 // Search and probe, outside the connection. A port refused for lack of
 // permission makes the search fail with that refusal when no port opens; one
 // for which AReportRefusal gives false counts as a port without a reader
-// instead (empty: every refusal counts).
+// instead (empty: every refusal counts). VFailures, when given, gets the
+// network ports that could not be opened, with the message of why.
 using TPortFilter = std::function<bool(const std::string& APort)>;
+struct TPortFailure {
+  std::string m_sPort;
+  int32_t m_nCode;
+  std::string m_sMessage;  // ResultText of the code, with the library's text of that open
+};
 int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKind, bool ATwoStopBits, int& VIndex,
-                       uint32_t& VValue, const TPortFilter& AReportRefusal = nullptr);
+                       uint32_t& VValue, const TPortFilter& AReportRefusal = nullptr,
+                       std::vector<TPortFailure>* VFailures = nullptr);
 int32_t ProbePort(const std::string& APortName, uint32_t APortKind, bool ATwoStopBits, uint32_t& VValue);
 
 // Commands on the default session's connection
