@@ -120,7 +120,10 @@ bool _TFindPortInfo::Poll(uint32_t& VValue) {
   if (VDL_Port_GetInCount(m_hPort, &waiting) < 0 || waiting == 0) return false;
   if (VDL_Port_Read(m_hPort, m_oAnswer.FreeSpace(), std::min(waiting, room), &got) < 0) return false;
   TBytes payload;
-  return m_oAnswer.Commit(static_cast<int>(std::min(got, room)), payload) && JudgeInfoAnswer(payload, VValue) == 0;
+  // A frame that is no version answer leaves the bytes behind it to be judged.
+  for (int added = static_cast<int>(std::min(got, room)); m_oAnswer.Commit(added, payload); added = 0)
+    if (JudgeInfoAnswer(payload, VValue) == 0) return true;
+  return false;
 }
 
 TBytes ProbeFrame() { return BuildFrame(CMD_GET_VERSION, PROBE_SEQ, {RD_PROBE_DATA}); }
