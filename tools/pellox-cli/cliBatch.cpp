@@ -37,7 +37,7 @@ void WorkOnPort(bool ATwoStopBits, const std::string& APort, TApplyResult& VResu
     const int32_t asked = session.RdGetVersion(info);
     // Silence is no reader; a port failure closed the connection. Any other
     // answer comes from a reader, which may still take commands.
-    if (asked == RD_NO_ANSWER || !session.IsOpen()) return NoReader(VResult, asked);
+    if (IsNoAnswer(asked) || !session.IsOpen()) return NoReader(VResult, asked);
     std::optional<TReaderInfo> reader;
     if (asked >= 0) {
       reader = DecodeReaderInfo(info);
