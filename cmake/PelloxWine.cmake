@@ -38,15 +38,19 @@ function(pellox_windows_runtime target)
   add_custom_command(TARGET ${target} POST_BUILD ${commands} COMMAND_EXPAND_LISTS VERBATIM)
 endfunction()
 
-# pellox_wine_test(NAME COMMAND TARGET [ARG...] [PORTS VAR=PATH...] [SIMS VAR[=ARG,...]...]):
+# pellox_wine_test(NAME COMMAND TARGET [ARG...] [XVFB] [PORTS VAR=PATH...] [SIMS VAR[=ARG,...]...]):
 # the test NAME runs TARGET under Wine in the run's prefix, which the test
-# pellox_wine_prefix makes anew once per run. PORTS map existing ptys, SIMS
-# virtual readers (PELLOX_HOST_READER_SIM) to free COM ports; the program
-# finds each port's name in the environment variable VAR.
+# pellox_wine_prefix makes anew once per run; headless, or with XVFB on an
+# Xvfb of its own. PORTS map existing ptys, SIMS virtual readers
+# (PELLOX_HOST_READER_SIM) to free COM ports; the program finds each port's
+# name in the environment variable VAR.
 function(pellox_wine_test name)
-  cmake_parse_arguments(T "" "" "COMMAND;PORTS;SIMS" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "" "COMMAND;PORTS;SIMS" ${ARGN})
   list(POP_FRONT T_COMMAND program)
   set(maps)
+  if(T_XVFB)
+    list(APPEND maps --xvfb)
+  endif()
   foreach(p IN LISTS T_PORTS)
     list(APPEND maps --port "${p}")
   endforeach()

@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +25,13 @@ TEST(WineToolchain, DrawsCyrillicText) {
   QApplication app(argc, argv);
   const QString text = QString::fromUtf8("Считыватель найден: COM11");
   QLabel label(text);
+  // Shown, so that under Xvfb Wine makes a real window of it.
+  label.show();
+  QElapsedTimer waited;
+  waited.start();
+  while (!(label.windowHandle() && label.windowHandle()->isExposed()) && waited.elapsed() < 10000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_TRUE(label.windowHandle() && label.windowHandle()->isExposed()) << "the window was never shown";
   const QFontMetrics metrics(label.font());
   for (QChar c : text) EXPECT_TRUE(metrics.inFont(c)) << "no glyph for U+" << std::hex << unsigned(c.unicode());
   const QImage shot = label.grab().toImage();
