@@ -302,10 +302,10 @@ std::vector<THelpHit> THelpIndex::Find(const std::vector<std::string>& AWords) c
   return hits;
 }
 
-void RankHelpHits(std::vector<THelpHit>& VHits) {
-  std::stable_sort(VHits.begin(), VHits.end(), [](const THelpHit& A, const THelpHit& B) {
+void RankHelpHits(std::vector<THelpHit>& VHits, const std::function<bool(const THelpHit&, const THelpHit&)>& ABefore) {
+  std::sort(VHits.begin(), VHits.end(), [&](const THelpHit& A, const THelpHit& B) {
     if (A.m_fInTitle != B.m_fInTitle) return A.m_fInTitle;
     if (A.m_nCount != B.m_nCount) return A.m_nCount > B.m_nCount;
-    return A.m_sPage < B.m_sPage;
+    return ABefore ? ABefore(A, B) : A.m_sPage < B.m_sPage;
   });
 }

@@ -9,6 +9,7 @@
 // The words are UTF-8 (an index of code page 65001), windows-1251, or ASCII.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -46,8 +47,10 @@ private:
 };
 
 // The order of the search list: the pages whose title matches first, then
-// those in which the words stand more often, then by path.
-void RankHelpHits(std::vector<THelpHit>& VHits);
+// those in which the words stand more often, then as ABefore says (by path
+// without it).
+void RankHelpHits(std::vector<THelpHit>& VHits,
+                  const std::function<bool(const THelpHit&, const THelpHit&)>& ABefore = nullptr);
 
 // Longest word an index holds, in bytes.
 constexpr size_t MAX_HELP_WORD = 99;

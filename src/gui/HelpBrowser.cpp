@@ -1,10 +1,21 @@
 #include "HelpBrowser.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <vector>
+
 #include "uAppUtilsGui.h"
 
 namespace {
 
 const QString kScheme = QStringLiteral("chm");
+// A picture's own size, kept in its format once it was scaled.
+constexpr int NATURAL_SIZE = QTextFormat::UserProperty + 1;
 
 }  // namespace
 
@@ -12,6 +23,61 @@ THelpBrowser::THelpBrowser(QWidget* AParent) : QTextBrowser(AParent) {
   setOpenLinks(false);
   setOpenExternalLinks(false);
   connect(this, &QTextBrowser::anchorClicked, this, &THelpBrowser::FollowLink);
+  // Every page that is shown, by a link, the history or a reload.
+  connect(this, &QTextBrowser::textChanged, this, &THelpBrowser::FitImages);
+}
+
+void THelpBrowser::resizeEvent(QResizeEvent* AEvent) {
+  QTextBrowser::resizeEvent(AEvent);
+  FitImages();
+}
+
+void THelpBrowser::FitImages() {
+  if (m_fFitting) return;
+  m_fFitting = true;
+  QTextDocument* doc = document();
+  // The pane less a scroll bar, shown or not, so that a picture's new size
+  // never brings one and with it another size.
+  const qreal pane = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width();
+  struct TFit {
+    int m_nPos, m_nLength;
+    QTextImageFormat m_oFormat;
+  };
+  std::vector<TFit> fits;
+  for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+    // As much room to the right of the block as there is to its left (a table's border and padding).
+    const qreal left = doc->documentLayout()->blockBoundingRect(block).left();
+    const qreal room = pane - 2 * std::max(left, doc->documentMargin());
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment part = it.fragment();
+      if (!part.charFormat().isImageFormat()) continue;
+      QTextImageFormat format = part.charFormat().toImageFormat();
+      QSizeF natural = format.property(NATURAL_SIZE).toSizeF();
+      if (!natural.isValid()) {
+        const QVariant data = doc->resource(QTextDocument::ImageResource, QUrl(format.name()));
+        // The document keeps what it showed as a pixmap.
+        const QSize image = data.typeId() == QMetaType::QPixmap  ? data.value<QPixmap>().size()
+                            : data.typeId() == QMetaType::QImage ? data.value<QImage>().size()
+                                                                 : QImage::fromData(data.toByteArray()).size();
+        natural = QSizeF(format.width() > 0 ? format.width() : image.width(),
+                         format.height() > 0 ? format.height() : image.height());
+        if (natural.isEmpty()) continue;
+        format.setProperty(NATURAL_SIZE, natural);
+      }
+      const qreal width = room > 0 ? std::min(natural.width(), room) : natural.width();
+      if (format.hasProperty(QTextFormat::ImageWidth) && qFuzzyCompare(format.width(), width)) continue;
+      format.setWidth(width);
+      format.setHeight(natural.height() * width / natural.width());
+      fits.push_back({part.position(), part.length(), format});
+    }
+  }
+  QTextCursor cursor(doc);
+  for (const TFit& fit : fits) {
+    cursor.setPosition(fit.m_nPos);
+    cursor.setPosition(fit.m_nPos + fit.m_nLength, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(fit.m_oFormat);
+  }
+  m_fFitting = false;
 }
 
 void THelpBrowser::SetObjects(std::shared_ptr<const THelpObjects> AObjects) { m_pObjects = std::move(AObjects); }

@@ -6,6 +6,9 @@
 // resolve as in the file. A clicked link inside the file opens its page (one
 // that the file does not hold is ignored); a web or e-mail link opens with the
 // user's program (OpenWebLink); any other link is ignored.
+// A picture wider than the pane is shown at the pane's width, the whole
+// picture scaled down from its full resolution (so that it stays sharp on a
+// screen of a higher scale); one that fits keeps its size.
 
 #include <QTextBrowser>
 
@@ -32,9 +35,14 @@ public:
 
   QVariant loadResource(int AType, const QUrl& AName) override;
 
+protected:
+  void resizeEvent(QResizeEvent* AEvent) override;
+
 private:
+  void FitImages();
   static const std::string* Object(const THelpObjects& AObjects, const QUrl& AUrl);
   void FollowLink(const QUrl& ALink);
 
   std::shared_ptr<const THelpObjects> m_pObjects;
+  bool m_fFitting = false;
 };

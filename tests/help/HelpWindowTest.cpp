@@ -1,11 +1,14 @@
 // Help > Contents: the program's own help window on a good help file, the one
 // message "Unable to run the help file." for every failure, pages, pictures
-// and links read from the file only, and the search over page titles.
+// and links read from the file only, pictures that fit the page pane, and the
+// search over the words of the pages.
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSplitter>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
@@ -15,6 +18,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "DlgHelp.h"
@@ -274,26 +278,100 @@ private slots:
     QVERIFY(ShownDialogs().empty());
   }
 
-  void searchListsTheMatchingTitles() {
+  QStringList Found() {
+    QStringList titles;
+    auto* found = Part<QListWidget>("lbSearch");
+    for (int i = 0; i < found->count(); ++i) titles << found->item(i)->text();
+    return titles;
+  }
+
+  // "Second" is the title of one page and stands in the text of another:
+  // both are found, the title first.
+  void searchFindsThePagesByTheirWords() {
     TPlacedHelpFile file(m_sFixture);
     QVERIFY(ShowHelpFile(&f->Win()));
     auto* search = Part<QLineEdit>("edtSearch");
     auto* found = Part<QListWidget>("lbSearch");
+    QCOMPARE(search->placeholderText(), QStringLiteral("Search the guide"));
     QTest::keyClicks(search, QStringLiteral("SECOND"));
     QVERIFY(found->isVisible());
     QVERIFY(!Part<QTreeWidget>("tvContents")->isVisible());
-    QCOMPARE(found->count(), 1);
-    QCOMPARE(found->item(0)->text(), QStringLiteral("Second page"));
+    QCOMPARE(Found(), (QStringList{"Second page", "Fixture start"}));
     QTest::keyClick(search, Qt::Key_Return);
     QCOMPARE(Current(), std::string("/sub/second.html"));
-    search->setText(QStringLiteral("i"));  // "Fixture start", "Links out of the file"
-    QCOMPARE(found->count(), 2);
-    QCOMPARE(found->item(0)->text(), QStringLiteral("Fixture start"));
+    // In the titles "Fixture start" and "Links out of the file", at the start of "is" in the text of another.
+    search->setText(QStringLiteral("i"));
+    QCOMPARE(Found(), (QStringList{"Fixture start", "Links out of the file", "Second page"}));
     search->setText(QStringLiteral("no such title"));
     QCOMPARE(found->count(), 0);
     search->clear();
     QVERIFY(!found->isVisible());
     QVERIFY(Part<QTreeWidget>("tvContents")->isVisible());
+  }
+
+  void searchTakesEveryWordInAnyCase_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("a word of the text") << "busy" << QStringList{"Second page"};
+    QTest::newRow("Cyrillic in capitals") << "ЗАНЯТ" << QStringList{"Second page"};
+    QTest::newRow("the start of a word") << "Зан" << QStringList{"Second page"};
+    QTest::newRow("yo as ye") << "елка" << QStringList{"Second page"};
+    QTest::newRow("ye as yo") << "ёлка" << QStringList{"Second page"};
+    QTest::newRow("words in one page, punctuation between") << "port: busy!" << QStringList{"Second page"};
+    QTest::newRow("words of two pages") << "busy mail" << QStringList{};
+  }
+  void searchTakesEveryWordInAnyCase() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, titles);
+    TPlacedHelpFile file(m_sFixture);
+    QVERIFY(ShowHelpFile(&f->Win()));
+    Part<QLineEdit>("edtSearch")->setText(text);
+    QCOMPARE(Found(), titles);
+  }
+
+  // A file whose index cannot be read is searched by its titles, as one without.
+  void searchWithoutTheIndexTakesTheTitles() {
+    TTempDir dir("help-no-index");
+    WriteFile(dir.File("f.chm"), m_sFixture);
+    auto file = std::make_shared<THelpObjects>();
+    QVERIFY(ReadHelpFile(dir.File("f.chm"), *file));
+    (*file)["/$FIftiMain"].resize(100);
+    TfmHelp help(&f->Win());
+    QVERIFY(help.Open(file, std::string()));
+    auto* search = help.findChild<QLineEdit*>(QStringLiteral("edtSearch"));
+    auto* found = help.findChild<QListWidget*>(QStringLiteral("lbSearch"));
+    search->setText(QStringLiteral("second"));
+    QCOMPARE(found->count(), 1);
+    QCOMPARE(found->item(0)->text(), QStringLiteral("Second page"));
+    search->setText(QStringLiteral("busy"));
+    QCOMPARE(found->count(), 0);
+  }
+
+  // A picture wider than the page pane is scaled down to it, whole and in
+  // proportion; one that fits keeps its size, whatever the window's size.
+  void picturesFitThePane() {
+    TPlacedHelpFile file(m_sFixture);
+    QVERIFY(ShowHelpFile(&f->Win(), "sub/second.html"));
+    QTextDocument* doc = Page()->document();
+    auto pictures = [&] {
+      std::map<QString, QRectF> rects;
+      for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+          if (it.fragment().charFormat().isImageFormat()) {
+            const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+            const QRectF block = doc->documentLayout()->blockBoundingRect(b);
+            rects[image.name()] = QRectF(block.left(), block.top(), image.width(), image.height());
+          }
+      return rects;
+    };
+    for (const QSize size : {QSize(1000, 700), QSize(520, 400), QSize(1500, 700)}) {
+      Help()->resize(size);
+      QTRY_VERIFY(pictures()["../images/wide.png"].right() <= Page()->viewport()->width());
+      const QRectF wide = pictures()["../images/wide.png"];
+      QVERIFY2(wide.width() > Page()->viewport()->width() / 2, qPrintable(QString::number(wide.width())));
+      QCOMPARE(qRound(wide.height() * 1600 / wide.width()), 40);
+      QCOMPARE(pictures()["../images/dot.png"].size(), QSizeF(8, 8));
+    }
   }
 };
 
