@@ -31,23 +31,29 @@ include_guard(GLOBAL)
 find_program(CHMCMD chmcmd REQUIRED)
 find_program(PELLOX_PYTHON3 python3 HINTS /usr/bin REQUIRED)
 
-# pellox_help_file(TARGET name PROJECT dir/file.hhp OUTPUT path.chm [ALL])
+# pellox_help_file(TARGET name PROJECT dir/file.hhp OUTPUT path.chm [ALL] [SHARED file...])
 # The folder of the project is copied to a staging folder and compiled there,
-# so that nothing is written into the source tree.
+# so that nothing is written into the source tree; the SHARED files (a style
+# sheet that two guides share) are copied beside the project.
 function(pellox_help_file)
-  cmake_parse_arguments(H "ALL" "TARGET;PROJECT;OUTPUT" "" ${ARGN})
+  cmake_parse_arguments(H "ALL" "TARGET;PROJECT;OUTPUT" "SHARED" ${ARGN})
   get_filename_component(src_dir "${H_PROJECT}" DIRECTORY)
   get_filename_component(project_name "${H_PROJECT}" NAME)
   file(STRINGS "${H_PROJECT}" compiled REGEX "^Compiled file=")
   string(REGEX REPLACE "^Compiled file=[ ]*" "" compiled "${compiled}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${src_dir}/*")
   set(stage "${CMAKE_CURRENT_BINARY_DIR}/${H_TARGET}-stage")
+  set(share)
+  if(H_SHARED)
+    set(share COMMAND ${CMAKE_COMMAND} -E copy ${H_SHARED} "${stage}")
+  endif()
   add_custom_command(OUTPUT "${H_OUTPUT}"
     COMMAND ${CMAKE_COMMAND} -E rm -rf "${stage}"
     COMMAND ${CMAKE_COMMAND} -E copy_directory "${src_dir}" "${stage}"
+    ${share}
     COMMAND ${CMAKE_COMMAND} -DCHMCMD=${CHMCMD} -DPYTHON3=${PELLOX_PYTHON3} -DHELP_STAGE=${stage} -DHELP_PROJECT=${project_name}
             -DHELP_COMPILED=${compiled} -DHELP_OUTPUT=${H_OUTPUT} -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
-    DEPENDS ${sources} "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/chm_clear_time.py"
+    DEPENDS ${sources} ${H_SHARED} "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/chm_clear_time.py"
             "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/chm_full_text.py"
     COMMENT "Compiling the help file ${H_OUTPUT}"
     VERBATIM)
