@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextTable>
 
 #include <vector>
 
@@ -32,6 +33,21 @@ void THelpBrowser::resizeEvent(QResizeEvent* AEvent) {
   FitImages();
 }
 
+// The width that a picture in ABlock may take in a pane of APane: as much
+// room to the right of the block as there is to its left, or, in a table,
+// an equal share of the table's room for each column, less the borders and
+// padding around a cell.
+qreal THelpBrowser::Room(const QTextBlock& ABlock, qreal APane) const {
+  QTextDocument* doc = document();
+  QTextTable* table = QTextCursor(ABlock).currentTable();
+  if (!table)
+    return APane - 2 * std::max(doc->documentLayout()->blockBoundingRect(ABlock).left(), doc->documentMargin());
+  const QTextTableFormat format = table->format();
+  const qreal left = std::max(doc->documentLayout()->frameBoundingRect(table).left(), doc->documentMargin());
+  const qreal cell = 2 * (format.border() + format.cellSpacing() + format.cellPadding());
+  return (APane - 2 * left - format.cellSpacing()) / table->columns() - cell;
+}
+
 void THelpBrowser::FitImages() {
   if (m_fFitting) return;
   m_fFitting = true;
@@ -45,9 +61,7 @@ void THelpBrowser::FitImages() {
   };
   std::vector<TFit> fits;
   for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-    // As much room to the right of the block as there is to its left (a table's border and padding).
-    const qreal left = doc->documentLayout()->blockBoundingRect(block).left();
-    const qreal room = pane - 2 * std::max(left, doc->documentMargin());
+    const qreal room = Room(block, pane);
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment part = it.fragment();
       if (!part.charFormat().isImageFormat()) continue;

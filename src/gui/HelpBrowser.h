@@ -17,6 +17,8 @@
 
 #include "HtmlHelpData.h"
 
+class QTextBlock;
+
 class THelpBrowser : public QTextBrowser {
   Q_OBJECT
 
@@ -40,6 +42,7 @@ protected:
 
 private:
   void FitImages();
+  qreal Room(const QTextBlock& ABlock, qreal APane) const;
   static const std::string* Object(const THelpObjects& AObjects, const QUrl& AUrl);
   void FollowLink(const QUrl& ALink);
 

@@ -94,7 +94,9 @@ TEST_P(GuideTest, LinksAndPicturesResolve) {
       const size_t hash = link.find('#');
       const std::string target = hash == 0 ? page : link.substr(0, hash);
       EXPECT_TRUE(pages.count(target)) << page << ": " << link;
-      if (hash != std::string::npos) EXPECT_TRUE(ids[target].count(link.substr(hash + 1))) << page << ": " << link;
+      if (hash != std::string::npos) {
+        EXPECT_TRUE(ids[target].count(link.substr(hash + 1))) << page << ": " << link;
+      }
     }
     for (const std::string& image : Matches(html, kImage))
       EXPECT_TRUE(fs::is_regular_file(folder / image)) << page << ": " << image;

@@ -32,6 +32,41 @@ namespace {
 
 QByteArray Bytes(const std::string& A) { return QByteArray(A.data(), static_cast<qsizetype>(A.size())); }
 
+// Where each picture of the page is laid out: its block's corner and its size.
+std::map<QString, QRectF> PictureRects(QTextDocument* ADoc) {
+  std::map<QString, QRectF> rects;
+  for (QTextBlock b = ADoc->begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().isImageFormat()) {
+        const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+        const QRectF block = ADoc->documentLayout()->blockBoundingRect(b);
+        rects[image.name()] = QRectF(block.left(), block.top(), image.width(), image.height());
+      }
+  return rects;
+}
+
+// The shipped language files beside the test program under its name, as the
+// program's lie beside it.
+class TLanguagesBeside {
+public:
+  TLanguagesBeside() {
+    std::filesystem::create_directories(Dir());
+    for (const char* name : {"Russian", "English"})
+      std::filesystem::copy_file(std::string(PELLOX_LANGUAGES_DIR) + "/Pellox-" + name + ".lng",
+                                 Dir() + "/" + Title() + "-" + name + ".lng",
+                                 std::filesystem::copy_options::overwrite_existing);
+  }
+  ~TLanguagesBeside() { std::filesystem::remove_all(Dir()); }
+  // The name of the language's guide.
+  static std::string Guide(const char* AName) { return Title() + "-" + AName + ".chm"; }
+
+private:
+  static std::string Title() {
+    return std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()).stem().string();
+  }
+  static std::string Dir() { return QCoreApplication::applicationDirPath().toStdString() + "/Languages"; }
+};
+
 // The fixture with its LZX window size put to 0, on which the library divides by zero.
 std::string CrashingFile(std::string ABytes) {
   const size_t at = ABytes.find("LZXC");
@@ -352,18 +387,7 @@ private slots:
   void picturesFitThePane() {
     TPlacedHelpFile file(m_sFixture);
     QVERIFY(ShowHelpFile(&f->Win(), "sub/second.html"));
-    QTextDocument* doc = Page()->document();
-    auto pictures = [&] {
-      std::map<QString, QRectF> rects;
-      for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        for (auto it = b.begin(); !it.atEnd(); ++it)
-          if (it.fragment().charFormat().isImageFormat()) {
-            const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
-            const QRectF block = doc->documentLayout()->blockBoundingRect(b);
-            rects[image.name()] = QRectF(block.left(), block.top(), image.width(), image.height());
-          }
-      return rects;
-    };
+    auto pictures = [&] { return PictureRects(Page()->document()); };
     for (const QSize size : {QSize(1000, 700), QSize(520, 400), QSize(1500, 700)}) {
       Help()->resize(size);
       QTRY_VERIFY(pictures()["../images/wide.png"].right() <= Page()->viewport()->width());
@@ -372,6 +396,71 @@ private slots:
       QCOMPARE(qRound(wide.height() * 1600 / wide.width()), 40);
       QCOMPARE(pictures()["../images/dot.png"].size(), QSizeF(8, 8));
     }
+  }
+
+  // F1 opens the guide of the interface language; after a switch of the
+  // language, the next F1 shows the other guide in the window still open.
+  void contentsOpenTheGuideOfTheLanguage() {
+    TLanguagesBeside languages;
+    // The Language menu lists the files there at start.
+    f.reset();
+    f = std::make_unique<TGuiFixture>();
+    f->NewWindow();
+    TPlacedHelpFile english(m_sFixture);
+    TPlacedHelpFile russian(ReadFile(PELLOX_RUSSIAN_HELP_FILE), TLanguagesBeside::Guide("Russian"));
+    f->OpenMenu("miLanguage");
+    f->MenuItem("miLanguage", "Русский")->trigger();
+    f->Trigger("actHelpContents");
+    QVERIFY(ShownDialogs().empty());
+    QCOMPARE(Help()->windowTitle(), QStringLiteral("Справка Quorvane - Добро пожаловать в Quorvane"));
+    auto* search = Part<QLineEdit>("edtSearch");
+    QCOMPARE(search->placeholderText(), QStringLiteral("Поиск по справке"));
+    search->setText(QStringLiteral("Занят"));
+    QVERIFY2(Found().contains(QStringLiteral("Сообщения и неполадки")), qPrintable(Found().join(", ")));
+    search->clear();
+
+    f->OpenMenu("miLanguage");
+    f->MenuItem("miLanguage", "English")->trigger();
+    QCOMPARE(search->placeholderText(), QStringLiteral("Search the guide"));
+    f->Trigger("actHelpContents");
+    QCOMPARE(Help()->windowTitle(), QStringLiteral("Fixture Help - Fixture start"));
+    // English has no guide of its own and gets the program's, in the same window.
+    QCOMPARE(f->Win().findChildren<TfmHelp*>().size(), 1);
+  }
+
+  // Every picture of both guides is whole in the page pane at the window's own size.
+  void noPictureOfTheGuidesIsCut_data() {
+    QTest::addColumn<QString>("guide");
+    QTest::newRow("English") << PELLOX_HELP_FILE;
+    QTest::newRow("Russian") << PELLOX_RUSSIAN_HELP_FILE;
+  }
+  void noPictureOfTheGuidesIsCut() {
+    QFETCH(QString, guide);
+    auto file = std::make_shared<THelpObjects>();
+    QVERIFY(ReadHelpFile(guide.toStdString(), *file));
+    TfmHelp help(&f->Win());
+    QVERIFY(help.Open(file, std::string()));
+    help.ShowHelpForm();
+    auto* page = help.findChild<THelpBrowser*>(QStringLiteral("hbPage"));
+    int pictures = 0, scaled = 0;
+    for (const auto& [path, data] : *file) {
+      if (!THelpBrowser::IsPage(path)) continue;
+      QVERIFY(help.Open(file, path));
+      auto fits = [&] {
+        for (const auto& [name, rect] : PictureRects(page->document()))
+          if (rect.right() > page->viewport()->width() || rect.width() <= 0) return false;
+        return true;
+      };
+      QTRY_VERIFY2(fits(), path.c_str());
+      for (const auto& [name, rect] : PictureRects(page->document())) {
+        ++pictures;
+        QImage image;
+        QVERIFY(image.loadFromData(Bytes(file->at(HelpObjectPath(name.toStdString())))));
+        if (rect.width() < image.width() - 1) ++scaled;
+      }
+    }
+    QVERIFY(pictures >= 18);
+    QVERIFY2(scaled > 0, "no picture was wider than the pane");
   }
 };
 
