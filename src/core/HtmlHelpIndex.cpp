@@ -269,8 +269,9 @@ bool THelpIndex::Read(const THelpObjects& AFile) {
 std::vector<THelpHit> THelpIndex::Find(const std::vector<std::string>& AWords) const {
   std::map<std::string, THelpHit> found;
   bool first = true;
-  for (const std::string& word : AWords) {
+  for (const std::string& given : AWords) {
     // Every word of the index that begins with this one.
+    const std::string word = HelpWordStem(given);
     std::map<std::string, THelpHit> pages;
     for (auto it = m_aWords.lower_bound(word); it != m_aWords.end() && it->first.compare(0, word.size(), word) == 0;
          ++it)
@@ -300,6 +301,25 @@ std::vector<THelpHit> THelpIndex::Find(const std::vector<std::string>& AWords) c
   for (auto& [page, hit] : found) hits.push_back(std::move(hit));
   RankHelpHits(hits);
   return hits;
+}
+
+std::string HelpWordStem(const std::string& AWord) {
+  // Two bytes a letter, "а" (D0 B0) to "п" (D0 BF) and "р" (D1 80) to "я" (D1 8F).
+  constexpr size_t LETTER = 2, MIN_LETTERS = 4, MIN_STEMMED = 5;
+  auto cyrillic = [&](size_t APos) {
+    const auto lead = static_cast<uint8_t>(AWord[APos]), next = static_cast<uint8_t>(AWord[APos + 1]);
+    return (lead == 0xD0 && next >= 0xB0 && next <= 0xBF) || (lead == 0xD1 && next >= 0x80 && next <= 0x8F);
+  };
+  if (AWord.size() % LETTER != 0 || AWord.size() < MIN_STEMMED * LETTER) return AWord;
+  for (size_t i = 0; i < AWord.size(); i += LETTER)
+    if (!cyrillic(i)) return AWord;
+  static const std::string_view kEndings[] = {"а", "е", "и", "й", "о", "у", "ы", "ь", "э", "ю", "я"};
+  std::string stem = AWord;
+  while (stem.size() > MIN_LETTERS * LETTER &&
+         std::find(std::begin(kEndings), std::end(kEndings), std::string_view(stem).substr(stem.size() - LETTER)) !=
+             std::end(kEndings))
+    stem.resize(stem.size() - LETTER);
+  return stem;
 }
 
 void RankHelpHits(std::vector<THelpHit>& VHits, const std::function<bool(const THelpHit&, const THelpHit&)>& ABefore) {

@@ -31,8 +31,9 @@ public:
   bool Empty() const { return m_aWords.empty(); }
 
   // The pages that hold every one of AWords, each at the start of a word
-  // of theirs ("занят" finds "занятый"). AWords are lower case, with "ё"
-  // written "е", as the index holds them; an empty list finds nothing.
+  // of theirs ("занят" finds "занятый"), a Russian word without its ending
+  // (HelpWordStem). AWords are lower case, with "ё" written "е", as the
+  // index holds them; an empty list finds nothing.
   std::vector<THelpHit> Find(const std::vector<std::string>& AWords) const;
 
 private:
@@ -51,6 +52,12 @@ private:
 // without it).
 void RankHelpHits(std::vector<THelpHit>& VHits,
                   const std::function<bool(const THelpHit&, const THelpHit&)>& ABefore = nullptr);
+
+// A lower-case Cyrillic word of five letters or more without the vowels,
+// "й" and "ь" at its end, down to four letters, so that a search finds the
+// word's other forms ("ключи" finds "ключей", "порта" finds "порт"); any
+// other word as it is.
+std::string HelpWordStem(const std::string& AWord);
 
 // Longest word an index holds, in bytes.
 constexpr size_t MAX_HELP_WORD = 99;

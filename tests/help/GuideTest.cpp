@@ -197,16 +197,31 @@ protected:
   static void TearDownTestSuite() { UnloadHtmlHelp(); }
 };
 
+std::vector<std::string> FoundPages(const TWordSearch& ASearch) {
+  const TGuide& guide = ASearch.guide == std::string("English") ? kGuides[0] : kGuides[1];
+  THelpObjects file;
+  THelpIndex index;
+  std::vector<std::string> pages;
+  if (!ReadHelpFile(guide.compiled, file) || !index.Read(file)) return pages;
+  for (const THelpHit& hit : index.Find(ASearch.words)) pages.push_back(hit.m_sPage);
+  return pages;
+}
+
 // The compiled guide's index finds the page by the words in it.
 TEST_P(GuideSearchTest, FindsThePage) {
-  const TGuide& guide = GetParam().guide == std::string("English") ? kGuides[0] : kGuides[1];
-  THelpObjects file;
-  ASSERT_TRUE(ReadHelpFile(guide.compiled, file));
-  THelpIndex index;
-  ASSERT_TRUE(index.Read(file));
-  std::vector<std::string> pages;
-  for (const THelpHit& hit : index.Find(GetParam().words)) pages.push_back(hit.m_sPage);
+  const std::vector<std::string> pages = FoundPages(GetParam());
   EXPECT_NE(std::find(pages.begin(), pages.end(), GetParam().page), pages.end()) << testing::PrintToString(pages);
+}
+
+// The page whose title holds the words comes first, in the title's own forms of the words.
+TEST_F(GuideSearchTest, TheTitleMatchComesFirst) {
+  for (const TWordSearch& search : {TWordSearch{"English", {"reader", "keys"}, "/reader-keys.html"},
+                                    TWordSearch{"Russian", {"ключи", "считывателя"}, "/reader-keys.html"},
+                                    TWordSearch{"Russian", {"сообщения"}, "/troubleshooting.html"}}) {
+    const std::vector<std::string> pages = FoundPages(search);
+    ASSERT_FALSE(pages.empty()) << search.words[0];
+    EXPECT_EQ(pages[0], search.page) << testing::PrintToString(pages);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GuideSearchTest,

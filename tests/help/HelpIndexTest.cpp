@@ -59,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HelpIndexFindTest,
                                          TSearch{"ACyrillicWord", {"занят"}, {"/sub/second.html"}},
                                          TSearch{"TheStartOfAWord", {"зан"}, {"/sub/second.html"}},
                                          TSearch{"YoAsYe", {"елка"}, {"/sub/second.html"}},
+                                         TSearch{"AnotherFormOfTheWord", {"порта", "занятый"}, {"/sub/second.html"}},
                                          // In the title of one page and in the text of another: the title first.
                                          TSearch{"TitleFirst", {"second"}, {"/sub/second.html", "/index.html"}},
                                          TSearch{"EveryWord", {"port", "busy"}, {"/sub/second.html"}},
@@ -142,6 +143,16 @@ TEST_F(HelpIndexTest, APageTheTableLacksIsLeftOut) {
   ASSERT_TRUE(index.Read(file));
   EXPECT_TRUE(index.Find({"busy"}).empty());
   EXPECT_EQ(Pages(index.Find({"second"})), std::vector<std::string>{"/index.html"});
+}
+
+TEST(HelpWordStemTest, TakesTheEndingOffLongCyrillicWords) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"ключи", "ключ"}, {"считывателя", "считывател"}, {"настройки", "настройк"},
+      {"порта", "порт"}, {"занятый", "занят"},          {"порт", "порт"},
+      {"окно", "окно"},  {"ошибкой", "ошибк"},          {"dialout", "dialout"},
+      {"busy", "busy"},  {"ааааааа", "аааа"},           {"портa", "портa"},  // the last letter Latin
+  };
+  for (const auto& [word, stem] : kCases) EXPECT_EQ(HelpWordStem(word), stem) << word;
 }
 
 TEST(HelpRankTest, TitleThenCountThenPage) {
