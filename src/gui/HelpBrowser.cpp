@@ -2,7 +2,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
-#include <QPixmap>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -15,8 +14,9 @@
 namespace {
 
 const QString kScheme = QStringLiteral("chm");
-// A picture's own size, kept in its format once it was scaled.
-constexpr int NATURAL_SIZE = QTextFormat::UserProperty + 1;
+// A picture's own size, kept in its format once it was scaled, and the
+// screen's scale that its pixels were made for.
+constexpr int NATURAL_SIZE = QTextFormat::UserProperty + 1, PIXEL_RATIO = QTextFormat::UserProperty + 2;
 
 }  // namespace
 
@@ -55,9 +55,11 @@ void THelpBrowser::FitImages() {
   // The pane less a scroll bar, shown or not, so that a picture's new size
   // never brings one and with it another size.
   const qreal pane = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width();
+  const qreal ratio = devicePixelRatioF();
   struct TFit {
     int m_nPos, m_nLength;
     QTextImageFormat m_oFormat;
+    QImage m_oImage;
   };
   std::vector<TFit> fits;
   for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
@@ -66,32 +68,44 @@ void THelpBrowser::FitImages() {
       const QTextFragment part = it.fragment();
       if (!part.charFormat().isImageFormat()) continue;
       QTextImageFormat format = part.charFormat().toImageFormat();
+      const QImage image =
+          QImage::fromData(loadResource(QTextDocument::ImageResource, QUrl(format.name())).toByteArray());
       QSizeF natural = format.property(NATURAL_SIZE).toSizeF();
       if (!natural.isValid()) {
-        const QVariant data = doc->resource(QTextDocument::ImageResource, QUrl(format.name()));
-        // The document keeps what it showed as a pixmap.
-        const QSize image = data.typeId() == QMetaType::QPixmap  ? data.value<QPixmap>().size()
-                            : data.typeId() == QMetaType::QImage ? data.value<QImage>().size()
-                                                                 : QImage::fromData(data.toByteArray()).size();
         natural = QSizeF(format.width() > 0 ? format.width() : image.width(),
                          format.height() > 0 ? format.height() : image.height());
-        if (natural.isEmpty()) continue;
+        if (natural.isEmpty() || image.isNull()) continue;
         format.setProperty(NATURAL_SIZE, natural);
       }
       const qreal width = room > 0 ? std::min(natural.width(), room) : natural.width();
-      if (format.hasProperty(QTextFormat::ImageWidth) && qFuzzyCompare(format.width(), width)) continue;
+      if (format.hasProperty(QTextFormat::ImageWidth) && qFuzzyCompare(format.width(), width) &&
+          qFuzzyCompare(format.doubleProperty(PIXEL_RATIO), ratio))
+        continue;
       format.setWidth(width);
       format.setHeight(natural.height() * width / natural.width());
-      fits.push_back({part.position(), part.length(), format});
+      format.setProperty(PIXEL_RATIO, ratio);
+      fits.push_back({part.position(), part.length(), format, Scaled(image, format, ratio)});
     }
   }
   QTextCursor cursor(doc);
   for (const TFit& fit : fits) {
+    // Kept by the address that the document looks its pictures up by.
+    doc->addResource(QTextDocument::ImageResource, doc->baseUrl().resolved(QUrl(fit.m_oFormat.name())), fit.m_oImage);
     cursor.setPosition(fit.m_nPos);
     cursor.setPosition(fit.m_nPos + fit.m_nLength, QTextCursor::KeepAnchor);
     cursor.setCharFormat(fit.m_oFormat);
   }
   m_fFitting = false;
+}
+
+// The picture as the pane shows it in AFormat's size: scaled down smoothly
+// to the screen's pixels when it has more of them, else as it is.
+QImage THelpBrowser::Scaled(const QImage& AImage, const QTextImageFormat& AFormat, qreal ARatio) {
+  const QSize pixels(qRound(AFormat.width() * ARatio), qRound(AFormat.height() * ARatio));
+  if (AImage.width() <= pixels.width()) return AImage;
+  QImage scaled = AImage.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  scaled.setDevicePixelRatio(ARatio);
+  return scaled;
 }
 
 void THelpBrowser::SetObjects(std::shared_ptr<const THelpObjects> AObjects) { m_pObjects = std::move(AObjects); }

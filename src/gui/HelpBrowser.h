@@ -7,8 +7,9 @@
 // that the file does not hold is ignored); a web or e-mail link opens with the
 // user's program (OpenWebLink); any other link is ignored.
 // A picture wider than the pane is shown at the pane's width, the whole
-// picture scaled down from its full resolution (so that it stays sharp on a
-// screen of a higher scale); one that fits keeps its size.
+// picture scaled down smoothly from its full resolution to the screen's
+// pixels (so that it stays sharp on a screen of a higher scale); one that
+// fits keeps its size. A picture shown twice on a page takes one size.
 
 #include <QTextBrowser>
 
@@ -18,6 +19,7 @@
 #include "HtmlHelpData.h"
 
 class QTextBlock;
+class QTextImageFormat;
 
 class THelpBrowser : public QTextBrowser {
   Q_OBJECT
@@ -43,6 +45,7 @@ protected:
 private:
   void FitImages();
   qreal Room(const QTextBlock& ABlock, qreal APane) const;
+  static QImage Scaled(const QImage& AImage, const QTextImageFormat& AFormat, qreal ARatio);
   static const std::string* Object(const THelpObjects& AObjects, const QUrl& AUrl);
   void FollowLink(const QUrl& ALink);
 

@@ -394,6 +394,10 @@ private slots:
       const QRectF wide = pictures()["../images/wide.png"];
       QVERIFY2(wide.width() > Page()->viewport()->width() / 2, qPrintable(QString::number(wide.width())));
       QCOMPARE(qRound(wide.height() * 1600 / wide.width()), 40);
+      // Drawn from pixels made for its size, not from the 1600 of the file.
+      const QImage drawn =
+          Page()->document()->resource(QTextDocument::ImageResource, QUrl("../images/wide.png")).value<QImage>();
+      QCOMPARE(drawn.width(), qRound(wide.width() * Page()->devicePixelRatioF()));
       QCOMPARE(pictures()["../images/dot.png"].size(), QSizeF(8, 8));
     }
   }
