@@ -56,6 +56,12 @@ std::vector<std::string> Matches(const std::string& AText, const std::regex& APa
   return found;
 }
 
+// A regular expression that matches the text, with APlaceholders standing for any text.
+std::regex Pattern(const std::string& AText, const std::regex& APlaceholders) {
+  const std::string escaped = std::regex_replace(AText, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+  return std::regex(std::regex_replace(escaped, APlaceholders, ".*"));
+}
+
 const std::regex kHref(R"re(<a\s[^>]*href="([^"]*)")re", std::regex::icase);
 const std::regex kImage(R"re(<img\s[^>]*src="([^"]*)")re", std::regex::icase);
 const std::regex kId(R"re(\sid="([^"]*)")re", std::regex::icase);
@@ -131,9 +137,7 @@ struct TCaptions {
       }
       text += AText[i];
     }
-    if (text.find('%') != std::string::npos)
-      m_aFormats.emplace_back(std::regex_replace(
-          std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"), std::regex("%[sd]"), ".*"));
+    if (text.find('%') != std::string::npos) m_aFormats.push_back(Pattern(text, std::regex("%[sd]")));
     m_aTexts.insert(text);
     // A label's caption is quoted without its colon, a command's without its dots.
     for (const char* end : {":", "..."})
@@ -166,6 +170,36 @@ TEST_P(GuideTest, QuotedCaptionsAreTheLanguageFiles) {
       } while (end != std::string::npos);
     }
   EXPECT_GT(quoted, 100u);
+}
+
+// A message in Russian is one of the language file's numbered texts: "%s"
+// and "%d" there, "..." in the page and a port before it ("/dev/ttyUSB2: ")
+// stand for what the program fills in.
+TEST(GuidesTest, RussianMessagesAreTheLanguageFiles) {
+  const TGuide& russian = kGuides[1];
+  const auto ini = TLangIniFile::FromFile(std::string(PELLOX_SOURCE_DIR) + "/Languages/" + russian.language);
+  std::vector<std::pair<std::string, std::regex>> texts;
+  for (const TLangIniFile::TLine& line : ini->ReadSectionValues("Strings")) {
+    const std::string text = std::regex_replace(TIniLanguage::DecodeStr(line.m_sValue), std::regex("\\s+"), " ");
+    texts.emplace_back(text, Pattern(text, std::regex("%[sd]")));
+  }
+  const std::regex message(R"re(class="msg">([^<]*(?:<br>[^<]*)*)</(?:span|td)>)re");
+  const std::regex cyrillic("[\xD0\xD1]");
+  size_t quoted = 0;
+  for (const std::string& page : Files(Folder(russian), ".html"))
+    for (const std::string& found : Matches(ReadFile(Folder(russian) / page), message)) {
+      std::string text = std::regex_replace(DecodeHtmlEntities(std::regex_replace(found, std::regex("<br>"), " ")),
+                                            std::regex("\\s+"), " ");
+      if (!std::regex_search(text, cyrillic)) continue;
+      text = std::regex_replace(text, std::regex("^/[^ ]*: "), "");
+      const std::regex quote = Pattern(text, std::regex("\\\\\\.\\\\\\.\\\\\\."));
+      const bool known = std::any_of(texts.begin(), texts.end(), [&](const auto& ATextAndPattern) {
+        return std::regex_match(text, ATextAndPattern.second) || std::regex_match(ATextAndPattern.first, quote);
+      });
+      EXPECT_TRUE(known) << page << ": \"" << text << "\"";
+      ++quoted;
+    }
+  EXPECT_GT(quoted, 50u);
 }
 
 // The Russian guide has the English guide's pages, contents, parts and pictures.
