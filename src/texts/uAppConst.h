@@ -117,6 +117,9 @@ enum TResId : int {
   rsAccMaker = 65222,
   // the search
   rsNoReaderFound = 65223,
+  // the update part that is none of ours
+  rsUpdateModuleForeign = 65240,
+  rsUpdateModuleAbi = 65241,
   // the platform's dialogs and controls
   rsMsgError = 65500,
   rsMsgInformation = 65501,
@@ -137,7 +140,7 @@ struct TResStringEntry {
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 93>& ResStringTable();
+const std::array<TResStringEntry, 95>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);
