@@ -73,6 +73,64 @@ TEST_F(CliUsbTest, PortsDescribeTheUsbAdapters) {
   }
 }
 
+// A device's string descriptors are the device's to choose: terminal
+// escapes, tabs and line ends in them come out escaped on the port's line, so
+// that neither the terminal nor a script reading the fields is misled; the
+// JSON keeps them as they are.
+struct THostileCase {
+  const char* m_sName;
+  std::string m_sProduct, m_sSerial;
+  std::string m_sShownProduct, m_sShownSerial;
+};
+
+void PrintTo(const THostileCase& ACase, std::ostream* AOut) { *AOut << ACase.m_sName; }
+
+class CliHostileUsbTest : public CliUsbTest, public ::testing::WithParamInterface<THostileCase> {};
+
+TEST_P(CliHostileUsbTest, PortsEscapesTheDevicesStrings) {
+  const THostileCase& c = GetParam();
+  m_oSys.AddUsbDevice("pci0/usb1/1-1", "0403", "6001", "FTDI", c.m_sProduct.c_str(), c.m_sSerial.c_str());
+  m_oSys.AddUsbSerialTty("ttyUSB0", "pci0/usb1/1-1", "/dev/null");
+  const TCliRun r = RunCli({"ports"});
+  ASSERT_EQ(r.m_nExit, 0) << r.m_sErr;
+  std::string line;
+  for (const std::string& l : Lines(r.m_sOut))
+    if (l.rfind(Node("ttyUSB0") + "\t", 0) == 0) line = l;
+  const std::vector<std::string> fields = [&] {
+    std::vector<std::string> a;
+    for (size_t p = 0, e; p <= line.size(); p = e + 1) {
+      e = std::min(line.find('\t', p), line.size());
+      a.push_back(line.substr(p, e - p));
+    }
+    return a;
+  }();
+  ASSERT_EQ(fields.size(), 5u) << line;
+  EXPECT_EQ(fields[2], c.m_sShownProduct);
+  EXPECT_EQ(fields[3], c.m_sShownSerial);
+  EXPECT_EQ(r.m_sOut.find_first_of("\x1b\r\x07"), std::string::npos) << r.m_sOut;
+
+  const TCliRun j = RunCli({"ports", "--json"});
+  ASSERT_EQ(j.m_nExit, 0) << j.m_sErr;
+  const json devices = j.Json().at("devices");
+  for (const json& d : devices)
+    if (d.at("port") == Node("ttyUSB0")) {
+      EXPECT_EQ(d.at("usb").at("product"), c.m_sProduct);
+      EXPECT_EQ(d.at("usb").at("serial"), c.m_sSerial);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliHostileUsbTest,
+    ::testing::Values(THostileCase{"WindowTitle", "FT232R\x1b]0;owned\x07", "A1", "FT232R\\x1B]0;owned\\x07", "A1"},
+                      THostileCase{"ClearScreen", "UART", "\x1b[2J\x1b[H", "UART", "\\x1B[2J\\x1B[H"},
+                      THostileCase{"TabAndCarriageReturn", "FT\tfake", "A1\rB2", "FT\\x09fake", "A1\\x0DB2"},
+                      THostileCase{"ControlOfTheUpperHalf",
+                                   "UART\xc2\x9b"
+                                   "2J",
+                                   "A1", "UART\\u009B2J", "A1"},
+                      THostileCase{"Cyrillic", "Считыватель", "№1", "Считыватель", "№1"}),
+    [](const ::testing::TestParamInfo<THostileCase>& AInfo) { return std::string(AInfo.param.m_sName); });
+
 class CliStableNameTest : public CliUsbTest, public ::testing::WithParamInterface<bool> {};
 
 // The document remembers the adapter, not the socket: the next day it is

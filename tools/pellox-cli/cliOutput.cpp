@@ -8,6 +8,7 @@
 #include "cliInventory.h"
 #include "cliLanguage.h"
 #include "uAppDoc.h"
+#include "uUtils.h"
 
 namespace {
 
@@ -103,11 +104,13 @@ nlohmann::json UsbJson(const TPortDesc& P) {
 namespace {
 
 // A port's line: the port, and for a USB adapter its ids, product, serial
-// and stable name after tabs.
+// and stable name after tabs. The product and serial strings are the
+// device's own: escaped, so that they can neither command the terminal nor
+// break the line into other fields; never cut, so that a script sees all.
 std::string PortLine(const TPortDesc& P) {
   if (!P.m_fUsb) return P.m_sPort + "\n";
-  return P.m_sPort + "\t" + UsbIdText(P.m_nVendor, P.m_nProduct) + "\t" + P.m_sProduct + "\t" + P.m_sSerial + "\t" +
-         P.m_sById + "\n";
+  return P.m_sPort + "\t" + UsbIdText(P.m_nVendor, P.m_nProduct) + "\t" + OutsideText(P.m_sProduct, std::string::npos) +
+         "\t" + OutsideText(P.m_sSerial, std::string::npos) + "\t" + P.m_sById + "\n";
 }
 
 }  // namespace
