@@ -151,6 +151,7 @@ void TAppDoc::EndUpdate() {
 
 void TAppDoc::Reset() {
   m_fFileHeldDoc = false;
+  m_fFileDamaged = false;
   m_oIntf.reset();
   FRdModel = rd_Undef;
   FPort = DOC_PORT_AUTO;
@@ -185,6 +186,7 @@ void TAppDoc::Open() {
 
 void TAppDoc::ReadFile() {
   TMemXml xml(FFileName);
+  m_fFileDamaged = xml.Damaged();
   const TMXNode* doc = xml.RootNode().ChildNodes().FindNode(kDocPath, false);
   if (!doc || !IsVersion1(doc->GetNodeAttr("version"))) return;
   m_fFileHeldDoc = true;

@@ -56,7 +56,8 @@ std::unique_ptr<TADBaseIntf> CreateRdIntf(TRdModel AModel);
 // format" flag and the file. Changes are batched in BeginUpdate/EndUpdate;
 // OnChange runs once at the end of the outermost bracket in which something
 // changed. Every setter compares first and changes nothing when equal.
-// Content never makes reading fail; a file that cannot be read or written
+// Content never makes reading fail (a damaged file is read as far as it
+// goes, and FileDamaged says so); a file that cannot be read or written
 // raises EFileError (Open then leaves the document closed and reset; Save
 // and SaveAs leave the modified flag and the file name as they were).
 class TAppDoc {
@@ -93,6 +94,9 @@ public:
   // The file that Open read held a document of ours (an AppDoc element of
   // version 1); false for a missing file and for one that is none.
   bool FileHeldDoc() const { return m_fFileHeldDoc; }
+  // The file that Open read was not well-formed (cut short, say): the
+  // document holds what could be read of it.
+  bool FileDamaged() const { return m_fFileDamaged; }
   const TNotifyEvent& OnChange() const { return FOnChange; }
   void SetOnChange(TNotifyEvent AOnChange) { FOnChange = std::move(AOnChange); }
 
@@ -112,4 +116,5 @@ private:
   int m_nUpdate = 0;
   bool m_fChanged = false;
   bool m_fFileHeldDoc = false;
+  bool m_fFileDamaged = false;
 };

@@ -8,7 +8,7 @@ const std::array<const char*, 4> RdModelNames = {"", "Lanyx-K1", "Parvel 2K", "P
 
 namespace {
 
-const std::array<TResStringEntry, 95> g_aTable = {{
+const std::array<TResStringEntry, 97> g_aTable = {{
     {rsProductName, 1, "Quorvane"},
     {rsSaveChanges, 2, "Save changes?"},
     {rsAuto, 3, "Auto"},
@@ -114,6 +114,9 @@ const std::array<TResStringEntry, 95> g_aTable = {{
     // the update part that is none of ours
     {rsUpdateModuleForeign, 140, "It is not a module of this program."},
     {rsUpdateModuleAbi, 141, "It was built for another interface of the program (%d; this is %d)."},
+    // documents and pellox-cli
+    {rsDocDamaged, 142, "The file %s is damaged: it was read as far as it goes."},
+    {rsCliDocDamaged, 143, "%s: the document is damaged (it is not well-formed XML); it is not used."},
 }};
 
 TResStringProvider& Provider() {
@@ -129,7 +132,7 @@ const TResStringEntry* FindEntry(int AId) {
 
 }  // namespace
 
-const std::array<TResStringEntry, 95>& ResStringTable() { return g_aTable; }
+const std::array<TResStringEntry, 97>& ResStringTable() { return g_aTable; }
 
 int ResStringNumber(int AId) {
   const TResStringEntry* e = FindEntry(AId);

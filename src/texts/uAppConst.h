@@ -120,6 +120,9 @@ enum TResId : int {
   // the update part that is none of ours
   rsUpdateModuleForeign = 65240,
   rsUpdateModuleAbi = 65241,
+  // documents and pellox-cli
+  rsDocDamaged = 65242,
+  rsCliDocDamaged = 65243,
   // the platform's dialogs and controls
   rsMsgError = 65500,
   rsMsgInformation = 65501,
@@ -140,7 +143,7 @@ struct TResStringEntry {
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 95>& ResStringTable();
+const std::array<TResStringEntry, 97>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);

@@ -443,6 +443,35 @@ INSTANTIATE_TEST_SUITE_P(
         TExitCase{{"reset-key", "{port}"}, false, 1, "Error authorization cards.", true, {{0x1A, {0x08}}}},
         TExitCase{{"probe", "{port}"}, false, 1, "Error -10:", true, {{0x28, {0x0A}}}}));
 
+// A document cut short (a full disk, a copy that broke off) reads as far as
+// it goes; the commands that use a document refuse it before any reader is
+// asked, so that half a document never reaches a site's readers.
+class CliCutDocumentTest : public CliTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(CliCutDocumentTest, IsRefusedBeforeAnyReaderIsAsked) {
+  TReaderSim& sim = StartReader();
+  const std::string file = m_oTmp.File("cut.rcf");
+  WriteFile(file, ReadFile(TestData("pv2k-keys.rcf")).substr(0, 300));
+  std::vector<std::string> args;
+  for (const std::string& a : GetParam()) args.push_back(a == "{port}" ? Port() : a == "{doc}" ? file : a);
+  for (const bool asJson : {false, true}) {
+    if (asJson) args.push_back("--json");
+    const TCliRun r = RunCli(args);
+    EXPECT_EQ(r.m_nExit, 2) << r.m_sErr;
+    const std::string message = file + ": the document is damaged (it is not well-formed XML); it is not used.";
+    EXPECT_TRUE(Contains(r.m_sErr, message)) << r.m_sErr;
+    EXPECT_EQ(r.m_sOut, asJson ? (json{{"error", message}}.dump() + "\n") : std::string());
+  }
+  EXPECT_EQ(sim.FrameCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CliCutDocumentTest,
+                         ::testing::Values(std::vector<std::string>{"show", "{doc}"},
+                                           std::vector<std::string>{"write", "{port}", "{doc}"},
+                                           std::vector<std::string>{"write-keys", "{port}", "{doc}"},
+                                           std::vector<std::string>{"apply", "{doc}", "{port}", "--keys"},
+                                           std::vector<std::string>{"apply", "{doc}"}));
+
 // The adapter goes after the search's answer: the read stops at the first
 // command that meets the loss.
 TEST_F(CliTest, AdapterGoneAfterTheSearchEndsTheReadWithErrorPort) {

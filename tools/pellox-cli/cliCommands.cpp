@@ -104,6 +104,8 @@ void OpenDocument(TAppDoc& VDoc, const std::string& AFile, bool ARequireModel) {
   if (!std::filesystem::exists(AFile, ec)) throw EFileError(AFile + ": " + std::strerror(ENOENT));
   VDoc.SetFileName(AFile);
   VDoc.Open();
+  // A batch must not send half a document to a site's readers.
+  if (VDoc.FileDamaged()) throw EFileError(FormatStr(LoadResString(rsCliDocDamaged), AFile));
   if (ARequireModel && VDoc.RdModel() == rd_Undef)
     throw EFileError(AFile + ": the document holds no reader configuration");
 }

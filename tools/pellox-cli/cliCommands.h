@@ -35,8 +35,8 @@ struct TCliContext {
   bool m_fVerify = false;
 };
 
-// A document file that must exist; ARequireModel: and hold a configuration.
-// Raises EFileError.
+// A document file that must exist and be whole (not damaged); ARequireModel:
+// and hold a configuration. Raises EFileError.
 void OpenDocument(TAppDoc& VDoc, const std::string& AFile, bool ARequireModel);
 
 // The Port menu's list: the present ports and the network ports that the
