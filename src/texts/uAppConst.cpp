@@ -8,7 +8,7 @@ const std::array<const char*, 4> RdModelNames = {"", "Lanyx-K1", "Parvel 2K", "P
 
 namespace {
 
-const std::array<TResStringEntry, 97> g_aTable = {{
+const std::array<TResStringEntry, 98> g_aTable = {{
     {rsProductName, 1, "Quorvane"},
     {rsSaveChanges, 2, "Save changes?"},
     {rsAuto, 3, "Auto"},
@@ -117,6 +117,9 @@ const std::array<TResStringEntry, 97> g_aTable = {{
     // documents and pellox-cli
     {rsDocDamaged, 142, "The file %s is damaged: it was read as far as it goes."},
     {rsCliDocDamaged, 143, "%s: the document is damaged (it is not well-formed XML); it is not used."},
+    {rsTransportKeysOnly, 144,
+     "%s: the document's key table holds only the transport key FF.FF.FF.FF.FF.FF, which would replace the keys of the "
+     "readers (a document saved by read holds no key table). To write it all the same, add %s."},
 }};
 
 TResStringProvider& Provider() {
@@ -132,7 +135,7 @@ const TResStringEntry* FindEntry(int AId) {
 
 }  // namespace
 
-const std::array<TResStringEntry, 97>& ResStringTable() { return g_aTable; }
+const std::array<TResStringEntry, 98>& ResStringTable() { return g_aTable; }
 
 int ResStringNumber(int AId) {
   const TResStringEntry* e = FindEntry(AId);

@@ -123,6 +123,7 @@ enum TResId : int {
   // documents and pellox-cli
   rsDocDamaged = 65242,
   rsCliDocDamaged = 65243,
+  rsTransportKeysOnly = 65244,
   // the platform's dialogs and controls
   rsMsgError = 65500,
   rsMsgInformation = 65501,
@@ -143,7 +144,7 @@ struct TResStringEntry {
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 97>& ResStringTable();
+const std::array<TResStringEntry, 98>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);

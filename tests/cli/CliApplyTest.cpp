@@ -234,6 +234,84 @@ TEST_F(CliApplyTest, SecondRunOnTheSamePortsFindsThemBusy) {
   }
 }
 
+// A working reader cloned with "read -o": the clone holds its
+// configuration and no key table, since no reader command reads keys.
+// Writing that document's table (the transport key alone) would replace the
+// keys of every new reader with the factory's: it is refused unless asked
+// for by name.
+struct TCloneCase {
+  const char* m_sName;
+  std::vector<std::string> m_aArgs;  // "{doc}" the clone, "{0}" and "{1}" the new readers' ports
+  bool m_fTransportKeys;
+  int m_nExit;
+  size_t m_nWritten = 0;  // how many of the new readers get the table
+};
+void PrintTo(const TCloneCase& ACase, std::ostream* AOut) { *AOut << ACase.m_sName; }
+
+class CliCloneTest : public CliApplyTest, public ::testing::WithParamInterface<TCloneCase> {};
+
+TEST_P(CliCloneTest, TheTransportKeyAloneIsWrittenOnlyWhenAskedFor) {
+  const TCloneCase& c = GetParam();
+  TReaderSimOptions working;
+  working.m_nMode = 0x47;
+  working.m_nUid4 = 0x21;
+  TReaderSim& original = StartReader(working, "rdW");
+  std::vector<TReaderSim*> fresh = {&StartReader({}, "rdN1"), &StartReader({}, "rdN2")};
+  const std::string clone = m_oTmp.File("clone.rcf");
+  const TCliRun read = RunCli({"read", Port(0), "-o", clone});
+  ASSERT_EQ(read.m_nExit, 0) << read.m_sErr;
+  EXPECT_EQ(original.FrameCount(0x5F), 0);
+
+  std::vector<std::string> args;
+  for (const std::string& a : c.m_aArgs)
+    args.push_back(a == "{doc}" ? clone : a == "{0}" ? Port(1) : a == "{1}" ? Port(2) : a);
+  if (c.m_fTransportKeys) args.push_back("--transport-keys");
+  const TCliRun r = RunCli(args);
+  EXPECT_EQ(r.m_nExit, c.m_nExit) << r.m_sErr;
+  if (c.m_nExit == 2) {
+    EXPECT_TRUE(Contains(r.m_sErr, clone + ": the document's key table holds only the transport key FF.FF.FF.FF.FF.FF"))
+        << r.m_sErr;
+    EXPECT_TRUE(Contains(r.m_sErr, "add --transport-keys.")) << r.m_sErr;
+    for (const TReaderSim* s : fresh) EXPECT_EQ(s->FrameCount(), 0);  // refused before any reader was asked
+    return;
+  }
+  const readersim::TKey ff = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(fresh[1]->FrameCount(0x5F), c.m_nWritten == 2 ? 32 : 0);
+  for (size_t i = 0; i < c.m_nWritten; ++i) {
+    const TReaderSim* s = fresh[i];
+    EXPECT_EQ(s->FrameCount(0x5F), 32);
+    for (const auto& row : s->Keys())
+      for (const readersim::TKey& key : row) EXPECT_EQ(key, ff);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliCloneTest,
+    ::testing::Values(TCloneCase{"ApplyKeys", {"apply", "{doc}", "{0}", "{1}", "--keys"}, false, 2},
+                      TCloneCase{
+                          "ApplyKeysAndCodeKey", {"apply", "{doc}", "{0}", "{1}", "--keys", "--code-key"}, false, 2},
+                      TCloneCase{"ApplyFound", {"apply", "{doc}", "--keys"}, false, 2},
+                      TCloneCase{"WriteKeys", {"write-keys", "{0}", "{doc}"}, false, 2},
+                      TCloneCase{"ApplyKeysAskedFor", {"apply", "{doc}", "{0}", "{1}", "--keys"}, true, 0, 2},
+                      TCloneCase{"WriteKeysAskedFor", {"write-keys", "{0}", "{doc}"}, true, 0, 1}),
+    [](const ::testing::TestParamInfo<TCloneCase>& AInfo) { return std::string(AInfo.param.m_sName); });
+
+// The clone's configuration goes to new readers as it is; only its key table
+// is in question.
+TEST_F(CliApplyTest, CloneConfiguresNewReadersWithoutKeys) {
+  TReaderSimOptions working;
+  working.m_nMode = 0x47;
+  working.m_nUid4 = 0x21;
+  StartReader(working, "rdW");
+  TReaderSim& fresh = StartReader({}, "rdN");
+  const std::string clone = m_oTmp.File("clone");
+  ASSERT_EQ(RunCli({"read", Port(0), "-o", clone}).m_nExit, 0);
+  const TCliRun r = RunCli({"apply", clone + ".rcf", Port(1)});
+  EXPECT_EQ(r.m_nExit, 0) << r.m_sErr;
+  EXPECT_EQ(fresh.Config()[0], 0x47);
+  EXPECT_EQ(fresh.FrameCount(0x5F), 0);
+}
+
 struct TApplyUsage {
   std::vector<std::string> m_aArgs;  // "{port}" the reader's port, "{tmp}" the test's folder, "{doc}" the document
   std::string m_sMessage;
@@ -265,12 +343,15 @@ INSTANTIATE_TEST_SUITE_P(
                       TApplyUsage{{"read", "{port}", "--verify"}, "belongs to the commands that write"},
                       TApplyUsage{{"inventory", "auto", "{port}"}, "stands alone"},
                       TApplyUsage{{"apply", "{tmp}/missing.rcf", "{port}"}, "missing.rcf: No such file"},
-                      TApplyUsage{{"apply", TestData("no-model.rcf"), "{port}"}, "no reader configuration"}));
+                      TApplyUsage{{"apply", TestData("no-model.rcf"), "{port}"}, "no reader configuration"},
+                      TApplyUsage{{"apply", "{doc}", "{port}", "--transport-keys"}, "option --transport-keys belongs"},
+                      TApplyUsage{{"write", "{port}", "{doc}", "--transport-keys"},
+                                  "option --transport-keys belongs"}));
 
 TEST_F(CliApplyTest, HelpNamesApplyAndItsOptions) {
   const TCliRun h = RunCli({"--help"});
   EXPECT_EQ(h.m_nExit, 0);
-  for (const char* part : {"apply FILE.rcf [PORT...|auto]", "--keys", "--code-key"})
+  for (const char* part : {"apply FILE.rcf [PORT...|auto]", "--keys", "--code-key", "--transport-keys"})
     EXPECT_TRUE(Contains(h.m_sOut, part)) << part;
 }
 

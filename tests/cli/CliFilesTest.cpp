@@ -101,8 +101,9 @@ TEST_F(CliFilesTest, SavedDocumentReplacesOnlyARegularFile) {
   EXPECT_EQ(std::filesystem::symlink_status(fifo).type(), std::filesystem::file_type::fifo);
 
   if (CanBecomeNobody()) {
-    // A device node of our own: the null device.
-    const std::string device = m_oTmp.File("ttyUSB1");
+    // A device node of our own: the null device (named with an extension,
+    // which the name keeps).
+    const std::string device = m_oTmp.File("ttyUSB1.rcf");
     ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
     r = RunBounded({"read", port, "-o", device});
     EXPECT_EQ(r.m_nExit, 2) << r.m_sErr;

@@ -150,14 +150,17 @@ TEST_P(CliReadTest, ReadSavesTheDocumentThatShowGivesBack) {
   EXPECT_EQ(j.at("changeFormat"), c.m_fChangeFormat);
   EXPECT_EQ(j.at("uid1k"), c.m_nUid1K);
   EXPECT_EQ(j.at("uidul"), c.m_nUidUL);
+  // No reader command reads keys: none is shown, none is saved.
+  for (const char* key : {"key", "block", "keysA", "keysB", "written"}) EXPECT_FALSE(j.contains(key)) << key;
+  EXPECT_FALSE(Contains(ReadFile(file), "<key")) << ReadFile(file);
+  EXPECT_FALSE(Contains(ReadFile(file), "RdKeys")) << ReadFile(file);
 
   const TCliRun s = RunCli({"show", file, "--json"});
   ASSERT_EQ(s.m_nExit, 0) << s.m_sErr;
   json shown = s.Json();
   EXPECT_FALSE(shown.contains("state"));  // a document file does not keep it
   EXPECT_EQ(shown.at("port"), Port());
-  for (const char* key :
-       {"model", "mode", "noParity", "changeFormat", "uid1k", "uidul", "key", "block", "keysA", "keysB", "written"})
+  for (const char* key : {"model", "mode", "noParity", "changeFormat", "uid1k", "uidul"})
     EXPECT_EQ(shown.at(key), j.at(key)) << key;
 
   // The window opens it as it was saved.
@@ -176,6 +179,64 @@ INSTANTIATE_TEST_SUITE_P(Table, CliReadTest,
                                            TReadCase{0x01, 0x01, 0x00, 1, false, false, 0x01, 0x00},
                                            TReadCase{0x11, 0x00, 0x00, 17, false, false, 0x00, 0x00},
                                            TReadCase{0x02, 0x00, 0x10, 2, false, true, 0x00, 0x10}));
+
+// The text of read shows the configuration and the state, and no key.
+TEST_F(CliTest, ReadShowsNoKeyItDidNotRead) {
+  TReaderSimOptions o;
+  o.m_nState = 3;  // reading with a code key, which no command reads back
+  StartReader(o);
+  const TCliRun r = RunCli({"read", Port()});
+  ASSERT_EQ(r.m_nExit, 0) << r.m_sErr;
+  EXPECT_TRUE(Contains(r.m_sOut, "Work mode: ")) << r.m_sOut;
+  for (const char* part : {"Key:", "Block #:", "Reader keys", "Key A", "FF.FF.FF.FF.FF.FF", "Written to the reader"})
+    EXPECT_FALSE(Contains(r.m_sOut, part)) << part << "\n---\n" << r.m_sOut;
+}
+
+// "read -o" into a document that exists: the configuration is the reader's,
+// the code key and the key table stay the file's own (documents are written
+// into the existing file's tree).
+TEST_F(CliTest, ReadIntoAnExistingDocumentKeepsItsKeys) {
+  TReaderSimOptions o;
+  o.m_nMode = 0x09;
+  o.m_nUid4 = 0x01;
+  StartReader(o);
+  const std::string file = m_oTmp.File("site.rcf");
+  WriteFile(file, ReadFile(TestData("pv2k-keys.rcf")));
+  const json before = RunCli({"show", file, "--json"}).Json();
+  const TCliRun r = RunCli({"read", Port(), "-o", file});
+  ASSERT_EQ(r.m_nExit, 0) << r.m_sErr;
+  const json after = RunCli({"show", file, "--json"}).Json();
+  EXPECT_EQ(after.at("mode"), 9);
+  EXPECT_EQ(after.at("noParity"), false);
+  EXPECT_EQ(after.at("port"), Port());
+  for (const char* key : {"key", "block", "keysA", "keysB", "written"}) EXPECT_EQ(after.at(key), before.at(key)) << key;
+}
+
+// A name without an extension gets ".rcf", as the window's save does; a name
+// with one keeps it. A damaged file is not written into.
+TEST_F(CliTest, ReadSavesUnderTheWindowsName) {
+  StartReader();
+  for (const auto& [given, saved] : std::vector<std::pair<std::string, std::string>>{{"front", "front.rcf"},
+                                                                                     {"front.rcf", "front.rcf"},
+                                                                                     {"front.door", "front.door"},
+                                                                                     {"a.b/front", "a.b/front.rcf"}}) {
+    std::filesystem::create_directories(m_oTmp.File("a.b"));
+    const TCliRun r = RunCli({"read", Port(), "-o", m_oTmp.File(given)});
+    ASSERT_EQ(r.m_nExit, 0) << r.m_sErr;
+    EXPECT_TRUE(Contains(ReadFile(m_oTmp.File(saved)), "<AppDoc")) << given;
+    std::filesystem::remove(m_oTmp.File(saved));
+    EXPECT_FALSE(std::filesystem::exists(m_oTmp.File(given))) << given;
+  }
+
+  const std::string cut = ReadFile(TestData("pv2k-keys.rcf")).substr(0, 300);
+  WriteFile(m_oTmp.File("cut.rcf"), cut);
+  const int frames = m_oTmp.At(0).FrameCount();
+  const TCliRun d = RunCli({"read", Port(), "-o", m_oTmp.File("cut")});
+  EXPECT_EQ(d.m_nExit, 2) << d.m_sErr;
+  EXPECT_TRUE(Contains(d.m_sErr, m_oTmp.File("cut.rcf") + ": the document is damaged")) << d.m_sErr;
+  EXPECT_EQ(ReadFile(m_oTmp.File("cut.rcf")), cut);
+  EXPECT_EQ(m_oTmp.At(0).FrameCount(), frames);  // refused before the reader was asked
+}
 
 TEST_F(CliTest, ReadAutoKeepsTheAutomaticPortInTheDocument) {
   StartReader();

@@ -1,5 +1,6 @@
 #include "cliLanguage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -33,6 +34,16 @@ std::string CliLanguageFolder() {
   const std::filesystem::path beside = dir / "Languages", shared = dir / PELLOX_DATA_FROM_CLI / "Languages";
   if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(shared, ec)) return shared.lexically_normal();
   return beside;
+}
+
+std::vector<std::string> ShippedLanguageFiles() {
+  const std::string folder = CliLanguageFolder();
+  TALangs langs;
+  GetLanguageList(folder, LANG_PREFIX, langs);
+  std::vector<std::string> files;
+  for (const TLangInfo& l : langs) files.push_back(ExpandRelativePath(l.m_sFileName, folder));
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 std::string SettingsLanguage() {

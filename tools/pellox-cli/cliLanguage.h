@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Installs its engine as the program's g_oLanguage.
 class TCliLanguage {
@@ -29,6 +30,9 @@ std::string InterfaceLanguageFile(const std::string& AFolder, const std::string&
 // The Languages folder: beside the program (a build tree), else in the
 // installation's data folder, found by the path from the program's folder.
 std::string CliLanguageFolder();
+// The language files of the Languages folder (CliLanguageFolder), with
+// their folder; empty when there is none.
+std::vector<std::string> ShippedLanguageFiles();
 // The window's language choice in the user's settings; empty when there is none.
 std::string SettingsLanguage();
 

@@ -115,7 +115,7 @@ std::string PortLine(const TPortDesc& P) {
 
 }  // namespace
 
-void ReportDocument(const TAppDoc& ADoc, bool AWithState, TCliReport& VReport) {
+void ReportDocument(const TAppDoc& ADoc, TDocSource ASource, TCliReport& VReport) {
   VReport.m_nView = cv_Document;
   VReport.m_sPort = ADoc.Port();
   VReport.m_nModel = ADoc.RdModel();
@@ -124,7 +124,10 @@ void ReportDocument(const TAppDoc& ADoc, bool AWithState, TCliReport& VReport) {
   VReport.m_fOldVersion = IsOldVersion(ADoc);
   const TADBaseIntf* r = ADoc.RdIntf();
   if (r == nullptr) return;
-  if (AWithState) VReport.m_nState = r->FState;
+  if (ASource == dr_Reader) {
+    VReport.m_nState = r->FState;
+    return;
+  }
   VReport.m_aKey = r->FMfKey;
   VReport.m_nBlock = r->FKeyBlock;
   VReport.m_aKeys = r->m_aRdKeys;

@@ -45,8 +45,8 @@ TCliReport RunCommand(const TCliArgs& A) {
   if (cmd == "state") return CmdState(C, a[0]);
   if (cmd == "set-key") return CmdSetKey(C, a[0], a[1], a[2]);
   if (cmd == "reset-key") return CmdResetKey(C, a[0]);
-  if (cmd == "write-keys") return CmdWriteKeys(C, a[0], a[1]);
-  if (cmd == "apply") return CmdApply(C, a[0], {a.begin() + 1, a.end()}, A.m_fKeys, A.m_fCodeKey);
+  if (cmd == "write-keys") return CmdWriteKeys(C, a[0], a[1], A.m_fTransportKeys);
+  if (cmd == "apply") return CmdApply(C, a[0], {a.begin() + 1, a.end()}, A.m_fKeys, A.m_fCodeKey, A.m_fTransportKeys);
   if (cmd == "inventory") return CmdInventory(C, a);
   throw ECliUsage("unknown command " + cmd);
 }
@@ -89,7 +89,7 @@ int main(int AArgc, char** AArgv) {
     return ce_UsageError;
   }
   if (args.m_fHelp) {
-    std::cout << CliUsage();
+    std::cout << CliUsage(ShippedLanguageFiles());
     return ce_Done;
   }
   if (args.m_fVersion) {
