@@ -8,7 +8,7 @@ const std::array<const char*, 4> RdModelNames = {"", "Lanyx-K1", "Parvel 2K", "P
 
 namespace {
 
-const std::array<TResStringEntry, 98> g_aTable = {{
+const std::array<TResStringEntry, 100> g_aTable = {{
     {rsProductName, 1, "Quorvane"},
     {rsSaveChanges, 2, "Save changes?"},
     {rsAuto, 3, "Auto"},
@@ -120,6 +120,8 @@ const std::array<TResStringEntry, 98> g_aTable = {{
     {rsTransportKeysOnly, 144,
      "%s: the document's key table holds only the transport key FF.FF.FF.FF.FF.FF, which would replace the keys of the "
      "readers (a document saved by read holds no key table). To write it all the same, add %s."},
+    {rsTooManyFiles, 145, "No more ports can be opened: the limit of open files is reached."},
+    {rsPortHeldBy, 146, "It is held by %s."},
 }};
 
 TResStringProvider& Provider() {
@@ -135,7 +137,7 @@ const TResStringEntry* FindEntry(int AId) {
 
 }  // namespace
 
-const std::array<TResStringEntry, 98>& ResStringTable() { return g_aTable; }
+const std::array<TResStringEntry, 100>& ResStringTable() { return g_aTable; }
 
 int ResStringNumber(int AId) {
   const TResStringEntry* e = FindEntry(AId);

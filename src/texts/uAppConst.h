@@ -124,6 +124,8 @@ enum TResId : int {
   rsDocDamaged = 65242,
   rsCliDocDamaged = 65243,
   rsTransportKeysOnly = 65244,
+  rsTooManyFiles = 65245,
+  rsPortHeldBy = 65246,
   // the platform's dialogs and controls
   rsMsgError = 65500,
   rsMsgInformation = 65501,
@@ -144,7 +146,7 @@ struct TResStringEntry {
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 98>& ResStringTable();
+const std::array<TResStringEntry, 100>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);

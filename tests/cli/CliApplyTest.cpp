@@ -49,12 +49,15 @@ std::set<std::string> AsSet(const std::vector<std::string>& ALines) { return {AL
 
 class CliApplyTest : public CliTest {
 protected:
-  // The reader holds the document's configuration, key table and code key.
-  void ExpectConfigured(const TReaderSim& ASim) {
+  // The reader holds the document's configuration, key table and (ACodeKey)
+  // code key.
+  void ExpectConfigured(const TReaderSim& ASim, bool ACodeKey = true) {
     EXPECT_EQ(ASim.Config(), kDocConfig);
     EXPECT_EQ(ASim.Keys(), DocKeys());
-    EXPECT_EQ(ASim.CodeKey(), (readersim::TKey{0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}));
-    EXPECT_EQ(ASim.CodeBlock(), 5);
+    if (ACodeKey) {
+      EXPECT_EQ(ASim.CodeKey(), (readersim::TKey{0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}));
+      EXPECT_EQ(ASim.CodeBlock(), 5);
+    }
     EXPECT_EQ(ASim.FrameCount(0x5F), 32);
   }
   // Ports outside the test's folder (real serial ports of the machine) that
@@ -229,7 +232,13 @@ TEST_F(CliApplyTest, SecondRunOnTheSamePortsFindsThemBusy) {
   EXPECT_EQ(second.m_nExit, 1) << second.m_sErr;
   for (size_t i = 0; i < sims.size(); ++i) {
     EXPECT_TRUE(Contains(first.m_sOut, Port(i) + ": configured\n")) << first.m_sOut;
-    EXPECT_TRUE(Contains(second.m_sOut, Port(i) + ": Port is busy.\n")) << second.m_sOut;
+    // The system tells who holds the port: the first run (beside the
+    // virtual reader's own process, which holds its end of it).
+    const std::string line = Port(i) + ": Port is busy. It is held by ";
+    const size_t at = second.m_sOut.find(line);
+    ASSERT_NE(at, std::string::npos) << second.m_sOut;
+    EXPECT_TRUE(Contains(second.m_sOut.substr(at, second.m_sOut.find('\n', at) - at), "pellox-cli (pid "))
+        << second.m_sOut;
     EXPECT_EQ(sims[i]->FrameCount(0x5F), 32);
   }
 }
@@ -311,6 +320,53 @@ TEST_F(CliApplyTest, CloneConfiguresNewReadersWithoutKeys) {
   EXPECT_EQ(fresh.Config()[0], 0x47);
   EXPECT_EQ(fresh.FrameCount(0x5F), 0);
 }
+
+// Each port takes descriptors of its own; under a limit of open files that
+// the program cannot raise, the ports beyond it wait for a free slot, and
+// every reader is configured. With room for not one port, the message names
+// the limit.
+struct TLimitCase {
+  const char* m_sName;
+  rlim_t m_nMaxFiles;
+  int m_nExit;
+  size_t m_nConfigured;
+};
+void PrintTo(const TLimitCase& ACase, std::ostream* AOut) { *AOut << ACase.m_sName; }
+
+class CliFileLimitTest : public CliApplyTest, public ::testing::WithParamInterface<TLimitCase> {};
+
+TEST_P(CliFileLimitTest, PortsWaitForAFreeSlot) {
+  const TLimitCase& c = GetParam();
+  constexpr size_t READERS = 12;
+  std::vector<std::string> args = {"apply", Doc(), "--keys", "--json"};
+  for (size_t i = 0; i < READERS; ++i) {
+    TReaderSimOptions o;
+    o.m_fPacing = false;
+    StartReader(o, "rd" + std::to_string(10 + i));
+    args.push_back(Port(i));
+  }
+  const TCliRun r = RunCliWithFileLimit(args, c.m_nMaxFiles);
+  EXPECT_EQ(r.m_nExit, c.m_nExit) << r.m_sErr;
+  const json j = r.Json();
+  EXPECT_EQ(j.at("configured"), c.m_nConfigured) << j;
+  for (size_t i = 0; i < READERS; ++i) {
+    if (c.m_nConfigured == READERS) {
+      ExpectConfigured(m_oTmp.At(i), false);
+    } else {
+      EXPECT_EQ(j.at("results").at(i).at("message"), "No more ports can be opened: the limit of open files is reached.")
+          << j;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliFileLimitTest,
+                         // The program starts with five descriptors: its standard streams and the pipe of
+                         // the signals that end it; a port takes three.
+                         ::testing::Values(TLimitCase{"RoomForAFew", 40, 0, 12}, TLimitCase{"RoomForOne", 11, 0, 12},
+                                           TLimitCase{"NoRoom", 9, 1, 0}),
+                         [](const ::testing::TestParamInfo<TLimitCase>& AInfo) {
+                           return std::string(AInfo.param.m_sName);
+                         });
 
 struct TApplyUsage {
   std::vector<std::string> m_aArgs;  // "{port}" the reader's port, "{tmp}" the test's folder, "{doc}" the document

@@ -3,7 +3,9 @@
 // that keep the stable name and find the adapter on another socket, the
 // read-back of every write, and the inventory of a site.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "ChildRun.h"
 #include "CliFixture.h"
 #include "CliRun.h"
 #include "FakeSys.h"
@@ -130,6 +132,79 @@ INSTANTIATE_TEST_SUITE_P(
                                    "A1", "UART\\u009B2J", "A1"},
                       THostileCase{"Cyrillic", "Считыватель", "№1", "Считыватель", "№1"}),
     [](const ::testing::TestParamInfo<THostileCase>& AInfo) { return std::string(AInfo.param.m_sName); });
+
+// A PC's own serial port that the user may not open (/dev/ttyS0, mode 0660
+// root:dialout) is a port without a reader in a search of all ports: it is
+// reported and the batch ends well. A port named on the command line, and one
+// that may well hold a reader (a port of PELLOX_EXTRA_PORTS), still fails.
+// Root opens every port, so the program runs as nobody.
+struct TRefusedCase {
+  const char* m_sName;
+  std::vector<std::string> m_aArgs;  // "{doc}" the document, "{refused}" the refused port, "{0}" a reader's port
+  bool m_fRefusedIsNamedByTheUser;   // the refused port is an entry of PELLOX_EXTRA_PORTS
+  int m_nExit;
+  const char* m_sStatus;  // of the refused port
+};
+void PrintTo(const TRefusedCase& ACase, std::ostream* AOut) { *AOut << ACase.m_sName; }
+
+class CliRefusedPortTest : public CliUsbTest, public ::testing::WithParamInterface<TRefusedCase> {};
+
+TEST_P(CliRefusedPortTest, CountsAsWithoutAReaderOnlyWhenFound) {
+  const TRefusedCase& c = GetParam();
+  if (!CanBecomeNobody()) GTEST_SKIP() << "needs root to become another user";
+  ASSERT_EQ(chmod(m_oTmp.Path().c_str(), 0755), 0);
+  TReaderSim& a = StartReader({}, "rdA");
+  TReaderSim& b = StartReader({}, "rdB");
+  TReaderSimOptions silent;
+  silent.m_fSilent = true;
+  TReaderSim& refused = StartReader(silent, "rdS");
+  for (TReaderSim* s : {&a, &b}) ASSERT_EQ(chmod(s->SlavePath().c_str(), 0666), 0);
+  ASSERT_EQ(chmod(refused.SlavePath().c_str(), 0600), 0);
+  std::string refusedPort = Port(2);
+  if (c.m_fRefusedIsNamedByTheUser) {
+    setenv("PELLOX_EXTRA_PORTS", (Port(0) + ":" + Port(1) + ":" + Port(2)).c_str(), 1);
+  } else {
+    setenv("PELLOX_EXTRA_PORTS", (Port(0) + ":" + Port(1)).c_str(), 1);
+    m_oSys.AddTty("ttyS0", "pnp0/00:01", "4", true, refused.SlavePath());
+    refusedPort = Node("ttyS0");
+  }
+  const std::string doc = m_oTmp.File("site.rcf");
+  WriteFile(doc, ReadFile(TestData("pv2k-keys.rcf")));
+  std::vector<std::string> args;
+  for (const std::string& w : c.m_aArgs)
+    args.push_back(w == "{doc}" ? doc : w == "{refused}" ? refusedPort : w == "{0}" ? Port(0) : w);
+  args.push_back("--json");
+  const std::string report = RunAsNobody([&] {
+    const TCliRun r = RunCli(args);
+    return std::to_string(r.m_nExit) + "\n" + r.m_sOut;
+  });
+  const size_t lf = report.find('\n');
+  EXPECT_EQ(report.substr(0, lf), std::to_string(c.m_nExit)) << report;
+  const json j = json::parse(report.substr(lf + 1));
+  const json results = j.contains("results") ? j.at("results") : j.at("readers");
+  bool seen = false;
+  for (const json& r : results) {
+    if (r.at("port") != refusedPort) {
+      EXPECT_NE(r.at("status"), "failed") << r;
+      continue;
+    }
+    seen = true;
+    EXPECT_EQ(r.at("status"), c.m_sStatus) << r;
+    EXPECT_TRUE(Contains(r.at("message").get<std::string>(), "Permission denied")) << r;
+  }
+  EXPECT_TRUE(seen) << j;
+  EXPECT_EQ(refused.FrameCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliRefusedPortTest,
+    ::testing::Values(TRefusedCase{"ApplyToAllFound", {"apply", "{doc}", "--keys"}, false, 0, "noReader"},
+                      TRefusedCase{"InventoryOfAllFound", {"inventory"}, false, 0, "noReader"},
+                      TRefusedCase{"ApplyAuto", {"apply", "{doc}", "auto"}, false, 0, "noReader"},
+                      TRefusedCase{"ApplyNamed", {"apply", "{doc}", "{refused}", "{0}"}, false, 1, "failed"},
+                      TRefusedCase{"InventoryNamed", {"inventory", "{refused}", "{0}"}, false, 1, "failed"},
+                      TRefusedCase{"ApplyToAPortTheUserNamed", {"apply", "{doc}"}, true, 1, "failed"}),
+    [](const ::testing::TestParamInfo<TRefusedCase>& AInfo) { return std::string(AInfo.param.m_sName); });
 
 class CliStableNameTest : public CliUsbTest, public ::testing::WithParamInterface<bool> {};
 

@@ -13,6 +13,7 @@
 #include "uAppDoc.h"
 #include "uAppUtils.h"
 #include "uMemXml.h"
+#include "uPortFailure.h"
 #include "uPortLibrary.h"
 #include "uUtils.h"
 
@@ -62,7 +63,7 @@ std::string OpenPort(TCliContext& C, const std::string& APort, bool AAnnounce, T
   }
   VReport.m_sPort = port;
   C.m_oSession.SetPort(port);
-  C.m_oSession.Open();
+  if (const int32_t opened = C.m_oSession.Reopen(); opened < 0) throw Exception(PortFailureText(opened));
   return port;
 }
 

@@ -15,6 +15,7 @@
 #include "cliOutput.h"
 #include "cliUpdate.h"
 #include "osEndSignals.h"
+#include "osLimits.h"
 #include "osLocale.h"
 #include "uPortLibrary.h"
 #include "uUtils.h"
@@ -28,6 +29,9 @@ TCliReport RunCommand(const TCliArgs& A) {
   const auto& a = A.m_aArgs;
   if (cmd == "show") return CmdShow(a[0]);
   TPortLibrary library(A.m_sLog);
+  // Which ports may well hold a reader: a refused one that may not counts as
+  // one without a reader in apply and inventory, as in the window's search.
+  RegisterReaderAdapters();
   TCliContext C;
   C.m_oSession.SetTwoStopBits(A.m_fTwoStopBits);
   C.m_fVerify = A.m_fVerify;
@@ -98,6 +102,8 @@ int main(int AArgc, char** AArgv) {
   }
 
   EndOnSignals();
+  // apply and inventory open every port at once, each with descriptors of its own.
+  OsRaiseOpenFileLimit();
   try {
     // The window's interface language, unless --lang names another.
     TCliLanguage language(!args.m_sLang.empty() ? args.m_sLang
