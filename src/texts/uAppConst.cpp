@@ -8,7 +8,7 @@ const std::array<const char*, 4> RdModelNames = {"", "Lanyx-K1", "Parvel 2K", "P
 
 namespace {
 
-const std::array<TResStringEntry, 100> g_aTable = {{
+const std::array<TResStringEntry, 118> g_aTable = {{
     {rsProductName, 1, "Quorvane"},
     {rsSaveChanges, 2, "Save changes?"},
     {rsAuto, 3, "Auto"},
@@ -122,6 +122,24 @@ const std::array<TResStringEntry, 100> g_aTable = {{
      "readers (a document saved by read holds no key table). To write it all the same, add %s."},
     {rsTooManyFiles, 145, "No more ports can be opened: the limit of open files is reached."},
     {rsPortHeldBy, 146, "It is held by %s."},
+    {rsApplyConfigured, 147, "%s: configured"},
+    {rsApplySummary, 148, "%d configured, %d failed, %d without a reader"},
+    {rsInventoryLine, 149, "%s: %s, state %d, mode %d%s, UID-4 %s, UID-7 %s"},
+    {rsInventoryNoParity, 150, ", no parity"},
+    {rsInventorySummary, 151, "%d readers, %d failed, %d without a reader"},
+    {rsKeysWrittenToReader, 152, "Written to the reader"},
+    {rsCliNoConfiguration, 153, "%s: the document holds no reader configuration"},
+    {rsCliNotADocument, 154, "%s: not a document of this program"},
+    {rsCliNoSuchFile, 155, "%s: the file does not exist"},
+    {rsCliLogWarning, 156, "pellox-cli: warning: %s The command runs without a debug log."},
+    {rsCliAutoAlone, 157, "the port auto stands for all ports and stands alone"},
+    {rsCliUnknownCommand, 158, "unknown command %s"},
+    {rsCliUnknownOption, 159, "unknown option %s"},
+    {rsCliOptionValue, 160, "option %s needs a value"},
+    {rsCliNoCommand, 161, "no command given"},
+    {rsCliUsageLine, 162, "usage: %s"},
+    {rsCliOptionBelongs, 163, "option %s belongs to: %s"},
+    {rsCliTryHelp, 164, "Try '%s --help'."},
 }};
 
 TResStringProvider& Provider() {
@@ -137,7 +155,7 @@ const TResStringEntry* FindEntry(int AId) {
 
 }  // namespace
 
-const std::array<TResStringEntry, 100>& ResStringTable() { return g_aTable; }
+const std::array<TResStringEntry, 118>& ResStringTable() { return g_aTable; }
 
 int ResStringNumber(int AId) {
   const TResStringEntry* e = FindEntry(AId);

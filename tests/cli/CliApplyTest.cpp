@@ -393,14 +393,16 @@ TEST_P(CliApplyUsageTest, RefusedBeforeAnyReaderIsAsked) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CliApplyUsageTest,
     ::testing::Values(TApplyUsage{{"apply"}, "usage: pellox-cli apply FILE.rcf [PORT...|auto]"},
-                      TApplyUsage{{"write", "{port}", "{doc}", "--keys"}, "belong to the command apply"},
-                      TApplyUsage{{"reset", "{port}", "--code-key"}, "belong to the command apply"},
+                      TApplyUsage{{"write", "{port}", "{doc}", "--keys"}, "option --keys belongs to: apply"},
+                      TApplyUsage{{"reset", "{port}", "--code-key"}, "option --code-key belongs to: apply"},
                       TApplyUsage{{"apply", "{doc}", "auto", "{port}"}, "stands alone"},
-                      TApplyUsage{{"read", "{port}", "--verify"}, "belongs to the commands that write"},
+                      TApplyUsage{{"read", "{port}", "--verify"},
+                                  "option --verify belongs to: write, reset, set-key, reset-key, apply"},
                       TApplyUsage{{"inventory", "auto", "{port}"}, "stands alone"},
-                      TApplyUsage{{"apply", "{tmp}/missing.rcf", "{port}"}, "missing.rcf: No such file"},
+                      TApplyUsage{{"apply", "{tmp}/missing.rcf", "{port}"}, "missing.rcf: the file does not exist"},
                       TApplyUsage{{"apply", TestData("no-model.rcf"), "{port}"}, "no reader configuration"},
-                      TApplyUsage{{"apply", "{doc}", "{port}", "--transport-keys"}, "option --transport-keys belongs"},
+                      TApplyUsage{{"apply", "{doc}", "{port}", "--transport-keys"},
+                                  "option --transport-keys belongs to: write-keys, apply --keys"},
                       TApplyUsage{{"write", "{port}", "{doc}", "--transport-keys"},
                                   "option --transport-keys belongs"}));
 

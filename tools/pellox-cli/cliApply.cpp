@@ -70,12 +70,13 @@ TCliReport CmdApply(TCliContext& C, const std::string& AFile, const std::vector<
 }
 
 std::string ApplyLine(const TApplyResult& R) {
-  return R.m_sPort + ": " + (R.m_nOutcome == ao_Configured ? std::string("configured") : R.m_sMessage);
+  if (R.m_nOutcome == ao_Configured) return FormatStr(LoadResString(rsApplyConfigured), R.m_sPort);
+  return R.m_sPort + ": " + R.m_sMessage;
 }
 
 std::string ApplySummary(const std::vector<TApplyResult>& AResults) {
-  return FormatStr("%d configured, %d failed, %d without a reader", CountOf(AResults, ao_Configured),
-                   CountOf(AResults, ao_Failed), CountOf(AResults, ao_NoReader));
+  return FormatStr(LoadResString(rsApplySummary), CountOf(AResults, ao_Configured), CountOf(AResults, ao_Failed),
+                   CountOf(AResults, ao_NoReader));
 }
 
 nlohmann::json ApplyJson(const std::vector<TApplyResult>& AResults) {

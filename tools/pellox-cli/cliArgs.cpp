@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 
+#include "uAppConst.h"
+
 namespace {
 
 struct TCommandSyntax {
@@ -43,7 +45,7 @@ bool TakeValue(const std::string& AName, const std::vector<std::string>& AArgs, 
   const std::string& a = AArgs[VIndex];
   if (a.compare(0, AName.size(), AName) != 0) return false;
   if (a.size() == AName.size()) {
-    if (VIndex + 1 >= AArgs.size()) throw ECliUsage("option " + AName + " needs a value");
+    if (VIndex + 1 >= AArgs.size()) throw ECliUsage(FormatStr(LoadResString(rsCliOptionValue), AName));
     VValue = AArgs[++VIndex];
     return true;
   }
@@ -83,25 +85,29 @@ TCliArgs ParseCliArgs(const std::vector<std::string>& AArgs) {
       r.m_fVersion = true;
     } else if (!TakeValue("--log", AArgs, i, r.m_sLog) && !TakeValue("--lang", AArgs, i, r.m_sLang) &&
                !TakeValue("-o", AArgs, i, r.m_sOutput)) {
-      throw ECliUsage("unknown option " + a);
+      throw ECliUsage(FormatStr(LoadResString(rsCliUnknownOption), a));
     }
   }
   if (r.m_fHelp || r.m_fVersion) return r;
-  if (words.empty()) throw ECliUsage("no command given");
+  if (words.empty()) throw ECliUsage(LoadResString(rsCliNoCommand));
   r.m_sCommand = words.front();
   r.m_aArgs.assign(words.begin() + 1, words.end());
   const TCommandSyntax* c = FindCommand(r.m_sCommand);
-  if (c == nullptr) throw ECliUsage("unknown command " + r.m_sCommand);
+  if (c == nullptr) throw ECliUsage(FormatStr(LoadResString(rsCliUnknownCommand), r.m_sCommand));
   if (r.m_aArgs.size() < c->m_nArgs || (!c->m_fMore && r.m_aArgs.size() > c->m_nArgs))
-    throw ECliUsage(std::string("usage: pellox-cli ") + c->m_sName + (*c->m_sArgs ? " " : "") + c->m_sArgs);
-  if (!r.m_sOutput.empty() && r.m_sCommand != "read") throw ECliUsage("option -o belongs to the command read");
-  if ((r.m_fKeys || r.m_fCodeKey) && r.m_sCommand != "apply")
-    throw ECliUsage("options --keys and --code-key belong to the command apply");
+    throw ECliUsage(FormatStr(LoadResString(rsCliUsageLine),
+                              std::string("pellox-cli ") + c->m_sName + (*c->m_sArgs ? " " : "") + c->m_sArgs));
+  auto belongs = [](const char* AOption, const char* ACommands) {
+    return ECliUsage(FormatStr(LoadResString(rsCliOptionBelongs), std::string(AOption), std::string(ACommands)));
+  };
+  if (!r.m_sOutput.empty() && r.m_sCommand != "read") throw belongs("-o", "read");
+  if (r.m_fKeys && r.m_sCommand != "apply") throw belongs("--keys", "apply");
+  if (r.m_fCodeKey && r.m_sCommand != "apply") throw belongs("--code-key", "apply");
   if (r.m_fTransportKeys && r.m_sCommand != "write-keys" && !(r.m_sCommand == "apply" && r.m_fKeys))
-    throw ECliUsage("option --transport-keys belongs to the commands that write key tables: write-keys, apply --keys");
+    throw belongs("--transport-keys", "write-keys, apply --keys");
   if (r.m_fVerify && r.m_sCommand != "write" && r.m_sCommand != "reset" && r.m_sCommand != "set-key" &&
       r.m_sCommand != "reset-key" && r.m_sCommand != "apply")
-    throw ECliUsage("option --verify belongs to the commands that write: write, reset, set-key, reset-key, apply");
+    throw belongs("--verify", "write, reset, set-key, reset-key, apply");
   return r;
 }
 
@@ -164,6 +170,15 @@ const TOptionHelp kOptions[] = {
 };
 
 }  // namespace
+
+std::string LangOption(const std::vector<std::string>& AArgs) {
+  std::string lang;
+  for (size_t i = 0; i < AArgs.size() && AArgs[i] != "--"; ++i) {
+    if (AArgs[i] == "--lang" && i + 1 == AArgs.size()) break;  // without its value
+    TakeValue("--lang", AArgs, i, lang);
+  }
+  return lang;
+}
 
 std::string CliUsage(const std::vector<std::string>& AShippedLanguages) {
   std::string s =

@@ -32,6 +32,8 @@ struct TCliArgs {
 // Raises ECliUsage for an unknown option or command, a missing option value
 // or a wrong number of arguments. --help and --version need no command.
 TCliArgs ParseCliArgs(const std::vector<std::string>& AArgs);
+// The value of --lang in a line that may not parse as a whole; empty without one.
+std::string LangOption(const std::vector<std::string>& AArgs);
 // The usage; AShippedLanguages: the language files that come with the
 // program, listed for --lang (and its completion).
 std::string CliUsage(const std::vector<std::string>& AShippedLanguages = {});

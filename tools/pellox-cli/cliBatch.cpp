@@ -42,7 +42,7 @@ private:
 std::vector<std::string> BatchPorts(const std::vector<std::string>& APorts, bool& VNamed) {
   VNamed = !APorts.empty() && !(APorts.size() == 1 && APorts[0] == CLI_PORT_AUTO);
   if (VNamed && std::find(APorts.begin(), APorts.end(), CLI_PORT_AUTO) != APorts.end())
-    throw ECliUsage("the port auto stands for all ports and stands alone");
+    throw ECliUsage(LoadResString(rsCliAutoAlone));
   std::vector<std::string> ports;
   for (const std::string& p : VNamed ? APorts : KnownPorts())
     if (std::find(ports.begin(), ports.end(), p) == ports.end()) ports.push_back(p);

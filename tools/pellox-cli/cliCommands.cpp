@@ -1,8 +1,6 @@
 #include "cliCommands.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -103,13 +101,13 @@ std::vector<std::string> KnownPorts() {
 void OpenDocument(TAppDoc& VDoc, const std::string& AFile, bool ARequireModel) {
   // Open takes a missing file for an empty document; here it is a mistyped name.
   std::error_code ec;
-  if (!std::filesystem::exists(AFile, ec)) throw EFileError(AFile + ": " + std::strerror(ENOENT));
+  if (!std::filesystem::exists(AFile, ec)) throw EFileError(FormatStr(LoadResString(rsCliNoSuchFile), AFile));
   VDoc.SetFileName(AFile);
   VDoc.Open();
   // A batch must not send half a document to a site's readers.
   if (VDoc.FileDamaged()) throw EFileError(FormatStr(LoadResString(rsCliDocDamaged), AFile));
   if (ARequireModel && VDoc.RdModel() == rd_Undef)
-    throw EFileError(AFile + ": the document holds no reader configuration");
+    throw EFileError(FormatStr(LoadResString(rsCliNoConfiguration), AFile));
 }
 
 const TRdMfKeys& KeyTableToWrite(const TAppDoc& ADoc, const std::string& AFile, bool ATransportKeys) {
@@ -230,7 +228,7 @@ TCliReport CmdShow(const std::string& AFile) {
   TAppDoc doc;
   OpenDocument(doc, AFile, false);
   // The window takes such a file for a new document; a script asks whether it is one.
-  if (!doc.FileHeldDoc()) throw EFileError(AFile + ": not a document of this program");
+  if (!doc.FileHeldDoc()) throw EFileError(FormatStr(LoadResString(rsCliNotADocument), AFile));
   TCliReport r;
   ReportDocument(doc, dr_File, r);
   return r;

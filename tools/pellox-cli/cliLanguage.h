@@ -36,8 +36,10 @@ std::vector<std::string> ShippedLanguageFiles();
 // The window's language choice in the user's settings; empty when there is none.
 std::string SettingsLanguage();
 
-// The caption of a form or of one of its components as the loaded language
-// gives it ("TfmMain-chkNoParity" asks for TfmMain-chkNoParity-Caption),
-// without mnemonic marks; ADefault when no language is loaded or the file
-// has no such caption.
+// A text of the Forms section of the loaded language ("TfmMain-cbWorkMode-
+// Items.Strings(0)"), without mnemonic marks; ADefault when no language is
+// loaded or the file has no such text.
+std::string FormText(const std::string& AKey, const std::string& ADefault);
+// The caption of a form or of one of its components ("TfmMain-chkNoParity"
+// asks for TfmMain-chkNoParity-Caption), as FormText gives it.
 std::string FormCaption(const std::string& AName, const std::string& ADefault);

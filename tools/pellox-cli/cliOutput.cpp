@@ -1,5 +1,6 @@
 #include "cliOutput.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "LanyxK1.h"
@@ -20,8 +21,15 @@ std::string Check(bool AOn, const std::string& ACaption) {
   return std::string(AOn ? "[x] " : "[ ] ") + ACaption + "\n";
 }
 
+// The columns a text takes on a terminal: one per character (UTF-8 code point).
+size_t Columns(const std::string& AText) {
+  return static_cast<size_t>(
+      std::count_if(AText.begin(), AText.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 std::string PadRight(const std::string& AText, size_t AWidth) {
-  return AText.size() >= AWidth ? AText + " " : AText + std::string(AWidth - AText.size(), ' ');
+  const size_t columns = Columns(AText);
+  return columns >= AWidth ? AText + " " : AText + std::string(AWidth - columns, ' ');
 }
 
 // The caption of a control of the main window.
@@ -76,7 +84,7 @@ std::string DocumentText(const TCliReport& R) {
       s += num + KeyToDottedHex((*R.m_aKeys)[0][i]) + "  " + KeyToDottedHex((*R.m_aKeys)[1][i]) + "\n";
     }
   }
-  if (R.m_fWritten) s += Check(*R.m_fWritten, "Written to the reader");
+  if (R.m_fWritten) s += Check(*R.m_fWritten, LoadResString(rsKeysWrittenToReader));
   return s;
 }
 

@@ -38,8 +38,7 @@ TCliReport RunCommand(const TCliArgs& A) {
   C.m_oStatus = [](const std::string& AText) { std::cerr << AText << std::endl; };
   // Standard output holds only the JSON object when there is one.
   C.m_oProgress = [&A](const std::string& AText) { (A.m_fJson ? std::cerr : std::cout) << AText << std::endl; };
-  if (!library.LogError().empty())
-    std::cerr << "pellox-cli: warning: " << library.LogError() << " The command runs without a debug log.\n";
+  if (!library.LogError().empty()) std::cerr << FormatStr(LoadResString(rsCliLogWarning), library.LogError()) << '\n';
   if (cmd == "ports") return CmdPorts(C);
   if (cmd == "find") return CmdFind(C);
   if (cmd == "probe") return CmdProbe(C, a[0]);
@@ -78,6 +77,29 @@ void PrintError(bool AJson, const std::string& AMessage) {
   if (AJson) std::cout << JsonText(nlohmann::json{{"error", AMessage}}) << '\n';
 }
 
+// The window's interface language, unless --lang names another.
+std::unique_ptr<TCliLanguage> LoadLanguage(const std::string& ALangOption) {
+  return std::make_unique<TCliLanguage>(
+      !ALangOption.empty()
+          ? ALangOption
+          : InterfaceLanguageFile(CliLanguageFolder(), SettingsLanguage(), OsUserDefaultLangId() & 0xFFFF));
+}
+
+// A command line that does not parse: the message in the language that the
+// line asks for, as far as that can be told.
+int UsageFailure(const std::vector<std::string>& AWords) {
+  std::unique_ptr<TCliLanguage> language;  // while the message is written
+  try {
+    language = LoadLanguage(LangOption(AWords));
+    ParseCliArgs(AWords);
+  } catch (const ECliUsage& e) {
+    std::cerr << "pellox-cli: " << e.what() << '\n' << FormatStr(LoadResString(rsCliTryHelp), "pellox-cli") << '\n';
+  } catch (const std::exception& e) {
+    std::cerr << "pellox-cli: " << e.what() << '\n';
+  }
+  return ce_UsageError;
+}
+
 }  // namespace
 
 int main(int AArgc, char** AArgv) {
@@ -85,12 +107,8 @@ int main(int AArgc, char** AArgv) {
   TCliArgs args;
   try {
     args = ParseCliArgs(words);
-  } catch (const ECliUsage& e) {
-    std::cerr << "pellox-cli: " << e.what() << "\nTry 'pellox-cli --help'.\n";
-    return ce_UsageError;
-  } catch (const std::exception& e) {
-    std::cerr << "pellox-cli: " << e.what() << '\n';
-    return ce_UsageError;
+  } catch (const std::exception&) {
+    return UsageFailure(words);
   }
   if (args.m_fHelp) {
     std::cout << CliUsage(ShippedLanguageFiles());
@@ -105,10 +123,7 @@ int main(int AArgc, char** AArgv) {
   // apply and inventory open every port at once, each with descriptors of its own.
   OsRaiseOpenFileLimit();
   try {
-    // The window's interface language, unless --lang names another.
-    TCliLanguage language(!args.m_sLang.empty() ? args.m_sLang
-                                                : InterfaceLanguageFile(CliLanguageFolder(), SettingsLanguage(),
-                                                                        OsUserDefaultLangId() & 0xFFFF));
+    const std::unique_ptr<TCliLanguage> language = LoadLanguage(args.m_sLang);
     if (args.m_sCommand == "check-update")
       return CliCheckUpdate(BuildUpdateSettings({".", PELLOX_UPDATE_MODULE_DIR}), args.m_fJson, std::cout, std::cerr);
     const TCliReport report = RunCommand(args);
