@@ -199,7 +199,7 @@ void TfmMain::RunSearch(const std::function<std::optional<TFoundReader>()>& ASea
     if (const std::optional<TFoundReader> found = ASearch())
       UseFoundReader(*found);
     else
-      SetStatus(LoadResString(rsNoReaderFound));
+      SetStatus(m_oSession.NoReaderText(LoadResString(rsNoReaderFound)));
   } catch (const Exception& e) {
     SetStatus(e.what());
     throw;

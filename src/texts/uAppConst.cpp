@@ -8,7 +8,7 @@ const std::array<const char*, 4> RdModelNames = {"", "Lanyx-K1", "Parvel 2K", "P
 
 namespace {
 
-const std::array<TResStringEntry, 118> g_aTable = {{
+const std::array<TResStringEntry, 120> g_aTable = {{
     {rsProductName, 1, "Quorvane"},
     {rsSaveChanges, 2, "Save changes?"},
     {rsAuto, 3, "Auto"},
@@ -111,6 +111,9 @@ const std::array<TResStringEntry, 118> g_aTable = {{
     {rsAccMaker, 122, "About the maker"},
     // the search
     {rsNoReaderFound, 123, "No reader answered."},
+    // what came instead of an answer; why a search found no reader
+    {rsNoAnswerFrame, 130, "The device sent %u bytes, but no answer."},
+    {rsSearchPortFailed, 131, "The port %s could not be opened: %s"},
     // the update part that is none of ours
     {rsUpdateModuleForeign, 140, "It is not a module of this program."},
     {rsUpdateModuleAbi, 141, "It was built for another interface of the program (%d; this is %d)."},
@@ -155,7 +158,7 @@ const TResStringEntry* FindEntry(int AId) {
 
 }  // namespace
 
-const std::array<TResStringEntry, 118>& ResStringTable() { return g_aTable; }
+const std::array<TResStringEntry, 120>& ResStringTable() { return g_aTable; }
 
 int ResStringNumber(int AId) {
   const TResStringEntry* e = FindEntry(AId);

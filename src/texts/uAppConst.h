@@ -117,6 +117,9 @@ enum TResId : int {
   rsAccMaker = 65222,
   // the search
   rsNoReaderFound = 65223,
+  // what came instead of an answer; why a search found no reader
+  rsNoAnswerFrame = 65230,
+  rsSearchPortFailed = 65231,
   // the update part that is none of ours
   rsUpdateModuleForeign = 65240,
   rsUpdateModuleAbi = 65241,
@@ -164,7 +167,7 @@ struct TResStringEntry {
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 118>& ResStringTable();
+const std::array<TResStringEntry, 120>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);

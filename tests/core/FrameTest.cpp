@@ -262,3 +262,22 @@ TEST(CheckResult, SuccessDoesNotRaise) {
 }
 
 }  // namespace
+
+// Two frames in one read: the second stays held and is judged by itself.
+TEST(AnswerAssembly, TheFrameBehindAFrameIsKept) {
+  const TBytes first = BuildFrame(0x28, 1, {0x55, 2, 1, 0, 1});
+  const TBytes second = BuildFrame(0x2A, 2, {0x55, 3, 0x47, 0x21, 0x80});
+  TAnswerAssembler a;
+  const TBytes both = Cat({first, second, {0x02}});
+  std::copy(both.begin(), both.end(), a.FreeSpace());
+  TBytes payload;
+  ASSERT_TRUE(a.Commit(static_cast<int>(both.size()), payload));
+  EXPECT_EQ(a.Seq(), 1);
+  EXPECT_EQ(a.Cmd(), 0x28);
+  ASSERT_TRUE(a.Commit(0, payload));
+  EXPECT_EQ(payload, (TBytes{0x55, 3, 0x47, 0x21, 0x80}));
+  EXPECT_EQ(a.Seq(), 2);
+  EXPECT_EQ(a.Cmd(), 0x2A);
+  EXPECT_FALSE(a.Commit(0, payload));
+  EXPECT_EQ(a.Count(), 1) << "the start of a third";
+}

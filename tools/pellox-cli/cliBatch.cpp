@@ -121,7 +121,7 @@ void WorkOnPort(bool ATwoStopBits, const std::string& APort, bool ANamed, TBatch
     const int32_t asked = session.RdGetVersion(info);
     // Silence is no reader; a port failure closed the connection. Any other
     // answer comes from a reader, which may still take commands.
-    if (asked == RD_NO_ANSWER || !session.IsOpen()) return NoReader(VResult, asked, IsNoReader(asked));
+    if (IsNoAnswer(asked) || !session.IsOpen()) return NoReader(VResult, asked, IsNoReader(asked));
     std::optional<TReaderInfo> reader;
     if (asked >= 0) {
       reader = DecodeReaderInfo(info);

@@ -46,7 +46,7 @@ TFoundReader SearchAll(TCliContext& C) {
   } catch (const Exception& e) {
     throw ENoReader(e.what());  // not one port could be opened
   }
-  if (!found) throw ENoReader(LoadResString(rsNotResponding));
+  if (!found) throw ENoReader(C.m_oSession.NoReaderText(LoadResString(rsNotResponding)));
   return *found;
 }
 

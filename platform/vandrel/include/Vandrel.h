@@ -36,7 +36,7 @@
 // for rfc2217://, asks the server to purge.
 //
 // Blocking: no call waits for input, but VDL_Port_Open of a network port
-// waits for the connection (at most 5 s) and the negotiation (at most 3 s). VDL_Port_Write returns once the driver
+// waits for the name lookup and the connection (at most 5 s together) and the negotiation (at most 3 s). VDL_Port_Write returns once the driver
 // has taken every byte; that waits only when the driver's buffer is full, and
 // at most 1 s plus the time of the bytes on the line, then fails with
 // VDL_E_PORT_IO. VDL_CloseHandle of a port waits for its reader thread to end,
