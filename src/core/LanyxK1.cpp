@@ -388,32 +388,46 @@ namespace {
 // network port may take seconds to connect: those connect side by side, each
 // message made on its thread, which has the library's text of the failure.
 // Serial ports open on the caller's thread, which keeps the text of a refusal
-// for the caller.
+// for the caller. A port that finds no thread or no descriptor while
+// connections are under way waits until they are done, which gives back their
+// threads (and the descriptors of those that failed), and then opens in turn:
+// its open needs the port library's reader thread.
 std::vector<int32_t> OpenSearchPorts(const std::vector<std::string>& APorts, uint32_t APortKind, bool ATwoStopBits,
                                      std::vector<std::unique_ptr<_TFindPortInfo>>& VList,
                                      std::vector<std::string>& VTexts) {
   std::vector<int32_t> opened(APorts.size(), VDL_E_FAIL);
   VTexts.assign(APorts.size(), std::string());
-  std::vector<std::jthread> connecting;  // joined before the results are read
-  for (size_t i = 0; i < APorts.size(); ++i) {
-    VList.push_back(std::make_unique<_TFindPortInfo>());
-    _TFindPortInfo* info = VList.back().get();
-    if (!info->m_hEvent) continue;
-    auto open = [&, info, i] {
-      opened[i] = info->Open(APorts[i], APortKind, ATwoStopBits);
-      VTexts[i] = ResultText(opened[i]);
-    };
-    if (IsNetworkPort(APorts[i])) {
-      try {
-        connecting.emplace_back(open);
-        continue;
-      } catch (const std::system_error&) {
-        // no thread to be had: this one connects in turn
+  std::vector<size_t> waiting;  // the ports that wait for the connections under way
+  auto open = [&](_TFindPortInfo* AInfo, size_t AIndex) {
+    opened[AIndex] = AInfo->Open(APorts[AIndex], APortKind, ATwoStopBits);
+    VTexts[AIndex] = ResultText(opened[AIndex]);
+  };
+  {
+    std::vector<std::jthread> connecting;  // joined before the waiting ports open
+    for (size_t i = 0; i < APorts.size(); ++i) {
+      VList.push_back(std::make_unique<_TFindPortInfo>());
+      _TFindPortInfo* info = VList.back().get();
+      if (info->m_hEvent && IsNetworkPort(APorts[i])) {
+        try {
+          connecting.emplace_back(open, info, i);
+          continue;
+        } catch (const std::system_error&) {
+          // no thread to be had, and its open would need one as well
+          if (!connecting.empty()) {
+            waiting.push_back(i);
+            continue;
+          }
+        }
       }
+      if (info->m_hEvent) open(info, i);
+      const bool wanting = !info->m_hEvent || opened[i] == VDL_E_OUT_OF_MEMORY || opened[i] == VDL_E_TOO_MANY_FILES;
+      if (wanting && !connecting.empty()) waiting.push_back(i);
     }
-    open();
   }
-  connecting.clear();
+  for (size_t i : waiting) {
+    if (!VList[i]->m_hEvent) VList[i] = std::make_unique<_TFindPortInfo>();
+    if (VList[i]->m_hEvent) open(VList[i].get(), i);
+  }
   return opened;
 }
 
