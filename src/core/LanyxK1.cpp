@@ -154,6 +154,7 @@ constexpr TResultRow g_aResultTexts[] = {
     {VDL_E_PORT_CONFIG, rsErrorConfigPort},
     {static_cast<int32_t>(0x80040208), rsUnableLoadFtd2xx},
     {VDL_E_OUT_OF_MEMORY, rsNotEnoughMemory},
+    {VDL_E_TOO_MANY_FILES, rsTooManyFiles},
     {RD_NO_ANSWER, rsNotResponding},
     {RD_BAD_ANSWER, rsIncorrectResponse},
     {RD_STATUS_BASE - 1, rsStatusChecksum},

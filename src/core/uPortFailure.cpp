@@ -11,7 +11,6 @@ bool IsAccessDenied(int32_t ACode) { return ACode == VDL_E_ACCESS_DENIED; }
 int32_t NoFileLeftCode() { return VDL_E_TOO_MANY_FILES; }
 
 std::string PortFailureText(int32_t ACode) {
-  if (ACode == VDL_E_TOO_MANY_FILES) return LoadResString(rsTooManyFiles);
   std::string text = ResultText(ACode);
   if (const std::string holders = ACode == VDL_E_PORT_BUSY ? VdlBusyHolders() : ""; !holders.empty())
     text += " " + FormatStr(LoadResString(rsPortHeldBy), holders);

@@ -15,6 +15,5 @@ bool IsAccessDenied(int32_t ACode);
 // not try an open it knows would fail.
 int32_t NoFileLeftCode();
 // ResultText of the code, but for a busy port with the programs that hold it
-// (as the system tells them to this thread's last open), and for a port
-// without a descriptor left the limit that was reached.
+// (as the system tells them to this thread's last open).
 std::string PortFailureText(int32_t ACode);

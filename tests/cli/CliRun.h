@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -72,7 +73,8 @@ inline TCliRun RunCli(const std::vector<std::string>& AArgs, const std::string& 
 
 // The built program with at most AMaxFiles open files, soft and hard limit
 // alike, so that it cannot raise them; only its standard streams are open
-// when it starts.
+// when it starts. UBSan's dynamic-type check, which needs a descriptor of its
+// own, is left out there (ubsan-file-limit.supp).
 inline TCliRun RunCliWithFileLimit(const std::vector<std::string>& AArgs, rlim_t AMaxFiles) {
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
@@ -81,6 +83,19 @@ inline TCliRun RunCliWithFileLimit(const std::vector<std::string>& AArgs, rlim_t
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  // Made before the fork: the child of a process with threads may not allocate.
+  std::vector<std::string> vars;
+  std::string ubsan = "UBSAN_OPTIONS=suppressions=" PELLOX_FILE_LIMIT_SUPP;
+  for (char** e = environ; *e; ++e) {
+    if (std::string_view(*e).starts_with("UBSAN_OPTIONS="))
+      ubsan = std::string(*e) + ":suppressions=" PELLOX_FILE_LIMIT_SUPP;
+    else
+      vars.emplace_back(*e);
+  }
+  vars.push_back(ubsan);
+  std::vector<char*> envp;
+  for (std::string& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     // Only calls that are safe in the child of a process with threads.
@@ -89,7 +104,7 @@ inline TCliRun RunCliWithFileLimit(const std::vector<std::string>& AArgs, rlim_t
     if (in < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0 || dup2(err[1], 2) < 0 || close_range(3, ~0U, 0) != 0 ||
         setrlimit(RLIMIT_NOFILE, &limit) != 0)
       _exit(127);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   close(out[1]);
