@@ -54,10 +54,12 @@ void TLanyxK1Intf::Clear() {
   TADBaseIntf::Clear();
 }
 
+bool IsTransportKey(const TMifKey& AKey) { return AKey == kTransportKey; }
+
 bool HoldsOnlyTransportKey(const TRdMfKeys& AKeys) {
   for (const auto& row : AKeys)
     for (const TMifKey& key : row)
-      if (key != kTransportKey) return false;
+      if (!IsTransportKey(key)) return false;
   return true;
 }
 

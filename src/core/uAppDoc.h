@@ -57,8 +57,11 @@ public:
 class TParvel2KIntf : public TADBaseIntf {};
 class TParvel3KIntf : public TADBaseIntf {};
 
-// Every key of the table is the transport key FF FF FF FF FF FF: the table of
-// a new record, and of a document whose table was never edited.
+// The transport key FF FF FF FF FF FF: the code key of a new record, and of a
+// document whose code key was never set.
+bool IsTransportKey(const TMifKey& AKey);
+// Every key of the table is the transport key: the table of a new record, and
+// of a document whose table was never edited.
 bool HoldsOnlyTransportKey(const TRdMfKeys& AKeys);
 
 // The record class of a model (with the defaults of a new record); null for rd_Undef.

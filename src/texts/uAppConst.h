@@ -147,6 +147,7 @@ enum TResId : int {
   rsCliUsageLine = 65262,
   rsCliOptionBelongs = 65263,
   rsCliTryHelp = 65264,
+  rsTransportCodeKey = 65265,
   // the platform's dialogs and controls
   rsMsgError = 65500,
   rsMsgInformation = 65501,
@@ -167,7 +168,7 @@ struct TResStringEntry {
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 120>& ResStringTable();
+const std::array<TResStringEntry, 121>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);

@@ -244,16 +244,20 @@ TEST_F(CliApplyTest, SecondRunOnTheSamePortsFindsThemBusy) {
 }
 
 // A working reader cloned with "read -o": the clone holds its
-// configuration and no key table, since no reader command reads keys.
-// Writing that document's table (the transport key alone) would replace the
-// keys of every new reader with the factory's: it is refused unless asked
-// for by name.
+// configuration and neither key table nor code key, since no reader command
+// reads keys. Writing that document's table (the transport key alone) would
+// replace the keys of every new reader with the factory's, and its code key
+// (the transport key) would switch them to reading the key sectors with it:
+// both are refused unless asked for by name.
 struct TCloneCase {
   const char* m_sName;
   std::vector<std::string> m_aArgs;  // "{doc}" the clone, "{0}" and "{1}" the new readers' ports
   bool m_fTransportKeys;
   int m_nExit;
-  size_t m_nWritten = 0;  // how many of the new readers get the table
+  size_t m_nWritten = 0;      // how many of the new readers get the keys
+  uint8_t m_nCommand = 0x5F;  // the command that writes them, and the refusal's words
+  const char* m_sRefusal = ": the document's key table holds only the transport key FF.FF.FF.FF.FF.FF";
+  int m_nFrames = 32;  // of that command per reader
 };
 void PrintTo(const TCloneCase& ACase, std::ostream* AOut) { *AOut << ACase.m_sName; }
 
@@ -278,31 +282,40 @@ TEST_P(CliCloneTest, TheTransportKeyAloneIsWrittenOnlyWhenAskedFor) {
   const TCliRun r = RunCli(args);
   EXPECT_EQ(r.m_nExit, c.m_nExit) << r.m_sErr;
   if (c.m_nExit == 2) {
-    EXPECT_TRUE(Contains(r.m_sErr, clone + ": the document's key table holds only the transport key FF.FF.FF.FF.FF.FF"))
-        << r.m_sErr;
+    EXPECT_TRUE(Contains(r.m_sErr, clone + c.m_sRefusal)) << r.m_sErr;
     EXPECT_TRUE(Contains(r.m_sErr, "add --transport-keys.")) << r.m_sErr;
     for (const TReaderSim* s : fresh) EXPECT_EQ(s->FrameCount(), 0);  // refused before any reader was asked
     return;
   }
   const readersim::TKey ff = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  EXPECT_EQ(fresh[1]->FrameCount(0x5F), c.m_nWritten == 2 ? 32 : 0);
+  EXPECT_EQ(fresh[1]->FrameCount(c.m_nCommand), c.m_nWritten == 2 ? c.m_nFrames : 0);
   for (size_t i = 0; i < c.m_nWritten; ++i) {
     const TReaderSim* s = fresh[i];
-    EXPECT_EQ(s->FrameCount(0x5F), 32);
-    for (const auto& row : s->Keys())
-      for (const readersim::TKey& key : row) EXPECT_EQ(key, ff);
+    EXPECT_EQ(s->FrameCount(c.m_nCommand), c.m_nFrames);
+    if (c.m_nCommand == 0x5F) {
+      for (const auto& row : s->Keys())
+        for (const readersim::TKey& key : row) EXPECT_EQ(key, ff);
+    }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CliCloneTest,
-    ::testing::Values(TCloneCase{"ApplyKeys", {"apply", "{doc}", "{0}", "{1}", "--keys"}, false, 2},
-                      TCloneCase{
-                          "ApplyKeysAndCodeKey", {"apply", "{doc}", "{0}", "{1}", "--keys", "--code-key"}, false, 2},
-                      TCloneCase{"ApplyFound", {"apply", "{doc}", "--keys"}, false, 2},
-                      TCloneCase{"WriteKeys", {"write-keys", "{0}", "{doc}"}, false, 2},
-                      TCloneCase{"ApplyKeysAskedFor", {"apply", "{doc}", "{0}", "{1}", "--keys"}, true, 0, 2},
-                      TCloneCase{"WriteKeysAskedFor", {"write-keys", "{0}", "{doc}"}, true, 0, 1}),
+    ::testing::Values(
+        TCloneCase{"ApplyKeys", {"apply", "{doc}", "{0}", "{1}", "--keys"}, false, 2},
+        TCloneCase{"ApplyKeysAndCodeKey", {"apply", "{doc}", "{0}", "{1}", "--keys", "--code-key"}, false, 2},
+        TCloneCase{"ApplyFound", {"apply", "{doc}", "--keys"}, false, 2},
+        TCloneCase{"WriteKeys", {"write-keys", "{0}", "{doc}"}, false, 2},
+        TCloneCase{"ApplyKeysAskedFor", {"apply", "{doc}", "{0}", "{1}", "--keys"}, true, 0, 2},
+        TCloneCase{"WriteKeysAskedFor", {"write-keys", "{0}", "{doc}"}, true, 0, 1},
+        TCloneCase{"ApplyCodeKey",
+                   {"apply", "{doc}", "{0}", "{1}", "--code-key"},
+                   false,
+                   2,
+                   0,
+                   0x1A,
+                   ": the document's code key is the transport key FF.FF.FF.FF.FF.FF"},
+        TCloneCase{"ApplyCodeKeyAskedFor", {"apply", "{doc}", "{0}", "{1}", "--code-key"}, true, 0, 2, 0x1A, "", 1}),
     [](const ::testing::TestParamInfo<TCloneCase>& AInfo) { return std::string(AInfo.param.m_sName); });
 
 // The clone's configuration goes to new readers as it is; only its key table
@@ -402,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TApplyUsage{{"apply", "{tmp}/missing.rcf", "{port}"}, "missing.rcf: the file does not exist"},
                       TApplyUsage{{"apply", TestData("no-model.rcf"), "{port}"}, "no reader configuration"},
                       TApplyUsage{{"apply", "{doc}", "{port}", "--transport-keys"},
-                                  "option --transport-keys belongs to: write-keys, apply --keys"},
+                                  "option --transport-keys belongs to: write-keys, apply --keys, apply --code-key"},
                       TApplyUsage{{"write", "{port}", "{doc}", "--transport-keys"},
                                   "option --transport-keys belongs"}));
 

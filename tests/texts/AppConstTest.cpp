@@ -28,7 +28,7 @@ TEST(ResStrings, NumbersAreUniqueAndLeaveTheFreeOnesFree) {
     EXPECT_LE(e.m_nNumber, 189);
   }
   for (int free : {10, 44, 46, 47, 48, 49, 50, 51, 82, 83}) EXPECT_EQ(numbers.count(free), 0u) << free;
-  EXPECT_EQ(numbers.size(), 120u);
+  EXPECT_EQ(numbers.size(), 121u);
 }
 
 TEST(ResStrings, ProviderWinsWhileInstalledAndOnlyForNumberedTexts) {

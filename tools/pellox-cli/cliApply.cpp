@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "MainLogic.h"
+#include "cliArgs.h"
 #include "cliBatch.h"
 #include "uAppDoc.h"
 #include "uUtils.h"
@@ -39,6 +40,11 @@ TApplyPlan MakePlan(TAppDoc& ADoc, const std::string& AFile, bool AKeys, bool AC
   if (ACodeKey) {
     TMifKey key{};
     GetRdKey(ADoc, key, p.m_nCodeBlock);
+    // The transport key is what a document holds whose code key was never
+    // set (one saved by read): it would switch every reader to reading the
+    // key sectors with it.
+    if (IsTransportKey(key) && !ATransportKeys)
+      throw ECliUsage(FormatStr(LoadResString(rsTransportCodeKey), AFile, std::string("--transport-keys")));
     p.m_oCodeKey = key;
   }
   p.m_fVerify = AVerify;

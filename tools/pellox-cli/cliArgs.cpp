@@ -103,8 +103,8 @@ TCliArgs ParseCliArgs(const std::vector<std::string>& AArgs) {
   if (!r.m_sOutput.empty() && r.m_sCommand != "read") throw belongs("-o", "read");
   if (r.m_fKeys && r.m_sCommand != "apply") throw belongs("--keys", "apply");
   if (r.m_fCodeKey && r.m_sCommand != "apply") throw belongs("--code-key", "apply");
-  if (r.m_fTransportKeys && r.m_sCommand != "write-keys" && !(r.m_sCommand == "apply" && r.m_fKeys))
-    throw belongs("--transport-keys", "write-keys, apply --keys");
+  if (r.m_fTransportKeys && r.m_sCommand != "write-keys" && !(r.m_sCommand == "apply" && (r.m_fKeys || r.m_fCodeKey)))
+    throw belongs("--transport-keys", "write-keys, apply --keys, apply --code-key");
   if (r.m_fVerify && r.m_sCommand != "write" && r.m_sCommand != "reset" && r.m_sCommand != "set-key" &&
       r.m_sCommand != "reset-key" && r.m_sCommand != "apply")
     throw belongs("--verify", "write, reset, set-key, reset-key, apply");
@@ -160,8 +160,8 @@ const TOptionHelp kOptions[] = {
     {"--keys", "apply: the document's key table too"},
     {"--code-key", "apply: the document's code key and block too"},
     {"--transport-keys",
-     "write-keys, apply --keys: also a key table that holds only the transport key "
-     "FF.FF.FF.FF.FF.FF, which is refused otherwise"},
+     "write-keys, apply --keys, apply --code-key: also a key table, or a code key, that holds only "
+     "the transport key FF.FF.FF.FF.FF.FF, which is refused otherwise"},
     {"--verify", "read back what was written; a reader that did not keep it fails"},
     {"--log FILE", "write the port library's debug log to FILE"},
     {"--lang FILE.lng", "messages in the language of FILE.lng (default: the window's)"},

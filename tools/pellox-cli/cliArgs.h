@@ -20,7 +20,7 @@ struct TCliArgs {
   bool m_fJson = false;
   bool m_fKeys = false;     // apply --keys
   bool m_fCodeKey = false;  // apply --code-key
-  // write-keys, apply --keys: a table of transport keys alone is written too
+  // write-keys, apply --keys, apply --code-key: the transport key alone is written too
   bool m_fTransportKeys = false;
   bool m_fVerify = false;  // read back what is written
   std::string m_sLog;      // the port library's debug log
