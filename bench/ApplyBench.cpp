@@ -34,7 +34,7 @@ std::string MakeDocument(TReaders& AReaders) {
 
 void ApplyAll(benchmark::State& AState, const std::string& ADoc, const std::vector<std::string>& APorts) {
   TCliContext context;
-  const TCliReport r = CmdApply(context, ADoc, APorts, true, false);
+  const TCliReport r = CmdApply(context, ADoc, APorts, true, false, false);
   if (r.m_nOutcome != co_Done) AState.SkipWithError("a reader failed");
 }
 
@@ -47,7 +47,7 @@ void WriteOneByOne(const std::string& ADoc, const std::vector<std::string>& APor
       CmdWrite(write, port, ADoc);
     }
     TCliContext keys;
-    CmdWriteKeys(keys, port, ADoc);
+    CmdWriteKeys(keys, port, ADoc, false);
   }
 }
 
@@ -61,7 +61,7 @@ double OneReaderSeconds() {
     const auto start = Clock::now();
     for (int i = 0; i < RUNS; ++i) {
       TCliContext context;
-      CmdApply(context, doc, ports, true, false);
+      CmdApply(context, doc, ports, true, false, false);
     }
     return Seconds(Clock::now() - start) / RUNS;
   }();

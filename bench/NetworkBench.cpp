@@ -50,7 +50,7 @@ std::string MakeDocument(TReaders& AReaders) {
 
 bool Apply(const std::string& ADoc, const std::vector<std::string>& APorts) {
   TCliContext context;
-  return CmdApply(context, ADoc, APorts, true, false).m_nOutcome == co_Done;
+  return CmdApply(context, ADoc, APorts, true, false, false).m_nOutcome == co_Done;
 }
 
 double s_nLocalApply = 0, s_nLocalRead = 0;

@@ -11,9 +11,15 @@ endif()
 
 # Hardening that Debian's build flags of this release leave out: probes that
 # keep a large stack frame from jumping over the guard page, and the marks of
-# control-flow protection (CET on x86).
+# control-flow protection (CET on x86). Windows programs probe large frames
+# anyway (___chkstk_ms), and MinGW's GCC stops with an internal error on such
+# a frame when asked for the probes as well.
 include(CheckCompilerFlag)
-foreach(flag -fstack-clash-protection -fcf-protection)
+set(hardening -fstack-clash-protection -fcf-protection)
+if(WIN32)
+  list(REMOVE_ITEM hardening -fstack-clash-protection)
+endif()
+foreach(flag IN LISTS hardening)
   string(MAKE_C_IDENTIFIER "PELLOX_HAS${flag}" has_flag)
   check_compiler_flag(CXX ${flag} ${has_flag})
   if(${has_flag})

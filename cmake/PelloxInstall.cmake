@@ -27,6 +27,8 @@ set(PELLOX_MIME_TYPE "application/x-pellox-rcf")
 set(PELLOX_PROGRAM_DIR "${PROJECT_BINARY_DIR}/src")
 file(GLOB PELLOX_LANGUAGE_FILES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/Languages/*.lng")
 set(PELLOX_HELP_FILE "${PELLOX_PROGRAM_DIR}/Pellox.chm")
+# The guide of a language is named as its language file (Pellox-Russian.lng).
+set(PELLOX_RUSSIAN_HELP_FILE "${PELLOX_PROGRAM_DIR}/Pellox-Russian.chm")
 # The program's icon, drawn once large and once on the 16-pixel grid; src/gui/
 # renders it to PNG at these sizes for the window and the About box, and the
 # hicolor theme gets the large drawing and every rendering.

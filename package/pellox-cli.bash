@@ -1,15 +1,21 @@
-# bash completion for pellox-cli. The commands, their arguments and the
-# options come from the program's own --help, so they never fall behind it;
-# a PORT completes to "auto" and the ports of "pellox-cli ports".
+# bash completion for pellox-cli. The commands, their arguments, the options
+# and the language files that come with the program are read from its own
+# --help, so they never fall behind it; a PORT completes to "auto" and the
+# ports of "pellox-cli ports".
 
 # Folders and the files *.$1 (all files without $1) that begin with the
-# word being typed, as the shell would read it: without its quotes.
+# word being typed, as the shell would read it: without its quotes; and the
+# words of $2 (one per line) that begin with it, each once.
 _pellox_cli_files() {
   local IFS=$'\n' word=${cur#[\"\']}
   word=$(sed 's/\\\(.\)/\1/g' <<<"$word")
   compopt -o filenames 2>/dev/null
   if [[ -n ${1-} ]]; then
-    COMPREPLY=($(compgen -d -- "$word") $(compgen -f -X "!*.$1" -- "$word"))
+    COMPREPLY=($({
+      compgen -d -- "$word"
+      compgen -f -X "!*.$1" -- "$word"
+      compgen -W "${2-}" -- "$word"
+    } | sort -u))
   else
     COMPREPLY=($(compgen -f -- "$word"))
   fi
@@ -55,7 +61,11 @@ _pellox_cli() {
 
   case $prev in
     --log) _pellox_cli_files; return 0 ;;
-    --lang) _pellox_cli_files lng; return 0 ;;
+    --lang)
+      # "  /path/Pellox-Russian.lng" under "Language files...:"
+      _pellox_cli_files lng "$(sed -n '/^Language files/,/^$/{s/^  \(.*\.lng\)$/\1/p}' <<<"$usage")"
+      return 0
+      ;;
     -o) _pellox_cli_files rcf; return 0 ;;
   esac
 
@@ -65,11 +75,12 @@ _pellox_cli() {
   options=$(sed -n '/^Options:/,/^$/{s/^  \(-[-a-z]*\).*/\1/p}' <<<"$usage")
 
   # The command is the first word that is neither an option nor an option's value.
-  local i word command= args=0
+  local i word command= args=0 output=
   for ((i = 1; i < cword; i++)); do
     word=${words[i]}
     case $word in
-      --log | --lang | -o) ((i++)) ;;
+      -o) output=1; ((i++)) ;;
+      --log | --lang) ((i++)) ;;
       -*) ;;
       *) if [[ -z $command ]]; then command=$word; else ((args++)); fi ;;
     esac
@@ -97,6 +108,11 @@ _pellox_cli() {
     placeholder=${placeholders[args]}
   elif ((n > 0)) && [[ ${placeholders[n - 1]} == *...* ]]; then
     placeholder=${placeholders[n - 1]}
+  fi
+  # read PORT takes -o FILE.rcf once.
+  if [[ $command == read && -z $placeholder && -z $output ]]; then
+    COMPREPLY=($(compgen -W "-o" -- "$cur"))
+    return 0
   fi
   case $placeholder in
     PORT*)

@@ -1,6 +1,6 @@
-# Sourced by scripts/run, scripts/test, scripts/package, scripts/help-screenshots and
-# scripts/clean-room: installs the Debian packages the build needs (or those the clean room needs
-# on its host), only those that are missing, so a second run is quick, and configures a build.
+# Sourced by scripts/run, scripts/test, scripts/package, scripts/help-screenshots, scripts/windows
+# and scripts/clean-room: installs the Debian packages the build needs (or those the clean room
+# needs on its host), only those that are missing, so a second run is quick, and configures a build.
 PELLOX_PACKAGES=(
   build-essential cmake pkg-config clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -10,6 +10,13 @@ PELLOX_PACKAGES=(
   dbus at-spi2-core python3-pyatspi
   fonts-liberation fonts-urw-base35 qt6-translations-l10n
   desktop-file-utils appstream shared-mime-info man-db file dpkg-dev lintian devscripts inotify-tools xdg-utils
+)
+
+# The Windows build (scripts/windows), on top of PELLOX_PACKAGES: MinGW-w64 and its libraries,
+# what builds Qt for Windows from Debian's source package, and Wine that runs the programs.
+PELLOX_WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev libgcrypt-mingw-w64-dev
+  dpkg-dev ninja-build perl googletest wine wine64
 )
 
 # The clean room's tool, on the host only: the root it makes gets PELLOX_PACKAGES.

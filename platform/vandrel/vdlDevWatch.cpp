@@ -50,6 +50,16 @@ TVdlWatchRegistry& Registry() {
   return g_oRegistry;
 }
 
+// The code of a watch that could not be made, by the system's reason.
+int32_t WatchFailure(int AErrno) {
+  switch (AErrno) {
+    case EMFILE:
+    case ENFILE: return VDL_E_TOO_MANY_FILES;
+    case ENOMEM: return VDL_E_OUT_OF_MEMORY;
+    default: return VDL_E_FAIL;
+  }
+}
+
 }  // namespace
 
 void VdlNotifyPortGone(const std::string& AName) {
@@ -74,11 +84,9 @@ std::map<std::string, TVdlWatchFolder> VdlWatchFolders(const std::string& ADevDi
 int32_t TVdlDevWatch::Start(const std::map<std::string, TVdlWatchFolder>& AFolders, uintptr_t AWnd, uint32_t AMessage,
                             std::shared_ptr<TVdlDevWatch>& VWatch) {
   TOsFd hInotify(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-  if (!hInotify)
-    return VdlFail(errno == ENOMEM || errno == EMFILE ? VDL_E_OUT_OF_MEMORY : VDL_E_FAIL,
-                   "Cannot watch for devices: " + VdlSysText(errno) + ".");
+  if (!hInotify) return VdlFail(WatchFailure(errno), "Cannot watch for devices: " + VdlSysText(errno) + ".");
   TOsFd hWake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
-  if (!hWake) return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot watch for devices: " + VdlSysText(errno) + ".");
+  if (!hWake) return VdlFail(WatchFailure(errno), "Cannot watch for devices: " + VdlSysText(errno) + ".");
   std::shared_ptr<TVdlDevWatch> pWatch;
   try {
     pWatch.reset(new TVdlDevWatch(std::move(hInotify), std::move(hWake), AWnd, AMessage));

@@ -7,14 +7,17 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 
 namespace {
 
@@ -26,6 +29,12 @@ std::map<int32_t, std::string>& ThreadTexts() {
   return t_aTexts;
 }
 
+// The holders of the port of this thread's last busy failure.
+std::string& BusyHolders() {
+  thread_local std::string t_sHolders;
+  return t_sHolders;
+}
+
 const char* GeneralText(int32_t ACode) {
   switch (ACode) {
     case VDL_E_PORT_NOT_EXIST: return "The port does not exist.";
@@ -33,6 +42,7 @@ const char* GeneralText(int32_t ACode) {
     case VDL_E_PORT_IO: return "The port stopped working: the adapter was unplugged or the line hung up.";
     case VDL_E_PORT_CONFIG: return "The port does not accept the line settings.";
     case VDL_E_OUT_OF_MEMORY: return "Out of memory.";
+    case VDL_E_TOO_MANY_FILES: return "No more files can be opened: the limit of open files is reached.";
     case VDL_E_ACCESS_DENIED: return "Permission to use the port was denied.";
     case VDL_E_NET_CONNECT: return "Cannot connect to the network port.";
     case VDL_E_NET_PROTOCOL: return "The network port's server does not work as an RFC 2217 server.";
@@ -106,13 +116,40 @@ std::vector<std::string> NumberNames(const std::string& ADir) {
   return aNames;
 }
 
-bool HoldsDevice(const std::string& AFdDir, dev_t ADevice) {
+// How many descriptors of other processes a search for holders looks at, at
+// most: a few hundred processes with their descriptors, well under a second.
+constexpr size_t kMaxHolderEntries = 20000;
+
+// AFdDir holds a descriptor of the device ADevice; AVBudget counts the entries looked at.
+bool HoldsDevice(const std::string& AFdDir, dev_t ADevice, size_t& VBudget) {
   for (const std::string& sFd : NumberNames(AFdDir)) {
+    if (VBudget == 0) return false;
+    --VBudget;
     struct stat oStat {};
     if (stat((AFdDir + "/" + sFd).c_str(), &oStat) == 0 && S_ISCHR(oStat.st_mode) && oStat.st_rdev == ADevice)
       return true;
   }
   return false;
+}
+
+// The pids of the locks in ALocks (the text of /proc/locks) on the file
+// ADevice:AInode: "1: FLOCK  ADVISORY  WRITE 812 00:05:1045 0 EOF"; the
+// waiters ("1: -> FLOCK ...") hold nothing.
+std::vector<int> LockHolders(std::istream& ALocks, dev_t ADevice, ino_t AInode) {
+  std::vector<int> aPids;
+  std::string sLine;
+  for (size_t n = 0; n < kMaxHolderEntries && std::getline(ALocks, sLine); ++n) {
+    std::istringstream oLine(sLine);
+    std::string sNumber, sKind, sMode, sAccess, sFile;
+    int nPid = 0;
+    if (!(oLine >> sNumber >> sKind) || sKind == "->" || !(oLine >> sMode >> sAccess >> nPid >> sFile)) continue;
+    unsigned nMajor = 0, nMinor = 0;
+    unsigned long long nInode = 0;
+    if (std::sscanf(sFile.c_str(), "%x:%x:%llu", &nMajor, &nMinor, &nInode) == 3 && nMajor == major(ADevice) &&
+        nMinor == minor(ADevice) && nInode == AInode && nPid > 0)
+      aPids.push_back(nPid);
+  }
+  return aPids;
 }
 
 }  // namespace
@@ -150,11 +187,15 @@ int32_t VdlOpenFailure(const std::string& APath, int AErrno) {
     case EPERM:
     case EROFS: return VdlFail(VDL_E_ACCESS_DENIED, VdlAccessDeniedText(VdlQueryAccess(APath, AErrno)));
     case EBUSY:
-    case EWOULDBLOCK: return VdlFail(VDL_E_PORT_BUSY, VdlBusyText(APath, VdlFindHolders(APath, "/proc")));
-    case ENOMEM:
-    case ENOSPC:
+    case EWOULDBLOCK: {
+      const std::vector<TVdlHolder> aHolders = VdlFindHolders(APath, "/proc");
+      BusyHolders() = VdlHoldersText(aHolders, false);
+      return VdlFail(VDL_E_PORT_BUSY, VdlBusyText(APath, aHolders));
+    }
     case EMFILE:
-    case ENFILE: return VdlFail(VDL_E_OUT_OF_MEMORY, sText);
+    case ENFILE: return VdlFail(VDL_E_TOO_MANY_FILES, sText);
+    case ENOMEM:
+    case ENOSPC: return VdlFail(VDL_E_OUT_OF_MEMORY, sText);
     case ENOTTY:
     case EINVAL: return VdlFail(VDL_E_PORT_CONFIG, sText);
     default: return VdlFail(VDL_E_PORT_IO, sText);
@@ -209,15 +250,31 @@ std::vector<TVdlHolder> VdlFindHolders(const std::string& APath, const std::stri
   std::vector<TVdlHolder> aHolders;
   struct stat oDevice {};
   if (stat(APath.c_str(), &oDevice) != 0 || !S_ISCHR(oDevice.st_mode)) return aHolders;
+  auto add = [&](int APid) {
+    if (std::none_of(aHolders.begin(), aHolders.end(), [&](const TVdlHolder& H) { return H.m_nPid == APid; }))
+      aHolders.push_back(TVdlHolder{APid, ProgramName(AProcRoot + "/" + std::to_string(APid))});
+  };
+  std::ifstream oLocks(AProcRoot + "/locks");
+  for (int nPid : LockHolders(oLocks, oDevice.st_dev, oDevice.st_ino)) add(nPid);
+  size_t nBudget = kMaxHolderEntries;
   for (const std::string& sPid : NumberNames(AProcRoot)) {
-    const std::string sDir = AProcRoot + "/" + sPid;
-    if (HoldsDevice(sDir + "/fd", oDevice.st_rdev))
-      aHolders.push_back(TVdlHolder{std::atoi(sPid.c_str()), ProgramName(sDir)});
+    if (nBudget == 0) break;
+    if (HoldsDevice(AProcRoot + "/" + sPid + "/fd", oDevice.st_rdev, nBudget)) add(std::atoi(sPid.c_str()));
   }
   std::sort(aHolders.begin(), aHolders.end(),
             [](const TVdlHolder& A, const TVdlHolder& B) { return A.m_nPid < B.m_nPid; });
   return aHolders;
 }
+
+std::string VdlHoldersText(const std::vector<TVdlHolder>& AHolders, bool AMarkOwn) {
+  std::string sText;
+  for (const TVdlHolder& oHolder : AHolders)
+    sText += (sText.empty() ? "" : ", ") + (oHolder.m_sName.empty() ? std::string("?") : oHolder.m_sName) + " (pid " +
+             std::to_string(oHolder.m_nPid) + (AMarkOwn && oHolder.m_nPid == getpid() ? ", this program)" : ")");
+  return sText;
+}
+
+std::string VdlBusyHolders() { return BusyHolders(); }
 
 std::string VdlBusyText(const std::string& APath, const std::vector<TVdlHolder>& AHolders) {
   std::string sText = "The port " + APath + " is in use by another program";
@@ -225,11 +282,5 @@ std::string VdlBusyText(const std::string& APath, const std::vector<TVdlHolder>&
     return sText +
            " (often ModemManager or brltty, which take USB serial adapters). "
            "Close that program, or stop it.";
-  sText += ": ";
-  for (size_t i = 0; i < AHolders.size(); ++i) {
-    if (i) sText += ", ";
-    sText += (AHolders[i].m_sName.empty() ? std::string("?") : AHolders[i].m_sName) + " (pid " +
-             std::to_string(AHolders[i].m_nPid) + (AHolders[i].m_nPid == getpid() ? ", this program)" : ")");
-  }
-  return sText + ". Close that program, or stop it.";
+  return sText + ": " + VdlHoldersText(AHolders, true) + ". Close that program, or stop it.";
 }

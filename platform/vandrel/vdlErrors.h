@@ -46,7 +46,13 @@ struct TVdlHolder {
   std::string m_sName;  // the program name of /proc/<pid>/comm
 };
 
-// The processes with an open descriptor of APath's device, from AProcRoot
-// ("/proc"); those that this user may not inspect are not seen.
+// The processes that hold APath's device, from AProcRoot ("/proc"): those
+// with a lock on it (AProcRoot/locks, which every user may read) and those
+// with an open descriptor of it whose descriptors this user may see. The
+// search reads a bounded number of entries, so that a machine with very many
+// processes does not hold up the message.
 std::vector<TVdlHolder> VdlFindHolders(const std::string& APath, const std::string& AProcRoot);
+// "name (pid N), ..." of the holders, "?" for a name that is not known;
+// AMarkOwn: "(pid N, this program)" for this process.
+std::string VdlHoldersText(const std::vector<TVdlHolder>& AHolders, bool AMarkOwn);
 std::string VdlBusyText(const std::string& APath, const std::vector<TVdlHolder>& AHolders);

@@ -3,6 +3,7 @@
 #include "Vandrel.h"
 #include "vdlErrors.h"
 #include "vdlLog.h"
+#include "vdlNegotiation.h"
 #include "vdlPort.h"
 
 #include <netdb.h>
@@ -13,10 +14,16 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
-using namespace vdltn;
 
 namespace {
 
@@ -73,20 +80,78 @@ void TuneSocket(int AFd) {
   setsockopt(AFd, IPPROTO_TCP, TCP_KEEPCNT, &VDL_KEEPCNT, sizeof VDL_KEEPCNT);
 }
 
-int32_t Connect(const TVdlNetAddress& A, TOsFd& VFd) {
+// One name lookup, shared by the open that waits for it and the thread that
+// does it: an open that gives up leaves the thread to end with the resolver.
+struct TVdlLookup {
+  std::mutex m_oMutex;
+  std::condition_variable m_oDone;
+  bool m_fDone = false;
+  int m_nGai = 0;
+  int m_nErrno = 0;
+  addrinfo* m_pList = nullptr;
+  ~TVdlLookup() {
+    if (m_pList) freeaddrinfo(m_pList);
+  }
+};
+
+// The addresses of A by ADeadline: getaddrinfo's code and VList (the
+// caller frees it); EAI_AGAIN with VTimedOut when the name server did not
+// answer in time. A numeric host is no lookup.
+int Lookup(const TVdlNetAddress& A, uint64_t ADeadline, addrinfo*& VList, int& VErrno, bool& VTimedOut) {
   addrinfo oHints{};
   oHints.ai_family = AF_UNSPEC;
   oHints.ai_socktype = SOCK_STREAM;
+  oHints.ai_flags = AI_NUMERICSERV | AI_NUMERICHOST;
+  VTimedOut = false;
+  VList = nullptr;
+  if (getaddrinfo(A.m_sHost.c_str(), A.m_sPort.c_str(), &oHints, &VList) == 0) return 0;
   oHints.ai_flags = AI_NUMERICSERV;
+  auto pLookup = std::make_shared<TVdlLookup>();
+  auto run = [pLookup, oHints, sHost = A.m_sHost, sPort = A.m_sPort] {
+    addrinfo* pList = nullptr;
+    const int nGai = getaddrinfo(sHost.c_str(), sPort.c_str(), &oHints, &pList);
+    const int nErrno = errno;
+    std::lock_guard<std::mutex> oLock(pLookup->m_oMutex);
+    pLookup->m_nGai = nGai;
+    pLookup->m_nErrno = nErrno;
+    pLookup->m_pList = pList;
+    pLookup->m_fDone = true;
+    pLookup->m_oDone.notify_all();
+  };
+  try {
+    std::thread(run).detach();
+  } catch (const std::system_error&) {
+    run();  // no thread to be had: the resolver's own time-outs bound it
+  }
+  std::unique_lock<std::mutex> oLock(pLookup->m_oMutex);
+  const uint64_t nNow = VdlNowMs();
+  if (!pLookup->m_oDone.wait_for(oLock, std::chrono::milliseconds(ADeadline > nNow ? ADeadline - nNow : 0),
+                                 [&] { return pLookup->m_fDone; })) {
+    VTimedOut = true;
+    return EAI_AGAIN;
+  }
+  VErrno = pLookup->m_nErrno;
+  VList = std::exchange(pLookup->m_pList, nullptr);
+  return pLookup->m_nGai;
+}
+
+// The lookup and the connection together within VDL_CONNECT_MS: a name
+// server that does not answer costs no more than a host that does not.
+int32_t Connect(const TVdlNetAddress& A, TOsFd& VFd) {
+  const uint64_t nDeadline = VdlNowMs() + VDL_CONNECT_MS;
   addrinfo* pList = nullptr;
-  const int nGai = getaddrinfo(A.m_sHost.c_str(), A.m_sPort.c_str(), &oHints, &pList);
+  int nErrno = 0;
+  bool fTimedOut = false;
+  const int nGai = Lookup(A, nDeadline, pList, nErrno, fTimedOut);
+  if (fTimedOut)
+    return ConnectFailure(A, "the name server did not answer for " + A.m_sHost + " within " +
+                                 std::to_string(VDL_CONNECT_MS / 1000) + " s");
   if (nGai == EAI_NONAME || nGai == EAI_NODATA)
     return ConnectFailure(A, "unknown host " + A.m_sHost + " (" + gai_strerror(nGai) + ")");
   if (nGai == EAI_MEMORY) return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot connect to " + A.m_sShown + ": out of memory.");
   if (nGai != 0)
     return ConnectFailure(A, "the host " + A.m_sHost + " cannot be looked up (" +
-                                 (nGai == EAI_SYSTEM ? VdlSysText(errno) : std::string(gai_strerror(nGai))) + ")");
-  const uint64_t nDeadline = VdlNowMs() + VDL_CONNECT_MS;
+                                 (nGai == EAI_SYSTEM ? VdlSysText(nErrno) : std::string(gai_strerror(nGai))) + ")");
   int nErr = ENETUNREACH;
   for (const addrinfo* p = pList; p; p = p->ai_next)
     if ((nErr = ConnectTo(*p, nDeadline, VFd)) == 0) break;
@@ -96,113 +161,33 @@ int32_t Connect(const TVdlNetAddress& A, TOsFd& VFd) {
   return 0;
 }
 
-TVdlBytes Uint32Be(uint32_t AValue) {
-  return {uint8_t(AValue >> 24), uint8_t(AValue >> 16), uint8_t(AValue >> 8), uint8_t(AValue)};
+int32_t Send(const TVdlNetAddress& A, int AFd, const TVdlBytes& ABytes, uint64_t ADeadline) {
+  if (int nErr = VdlWriteAll(AFd, true, ABytes.data(), ABytes.size(), ADeadline))
+    return ConnectFailure(A, VdlSysText(nErr));
+  return 0;
 }
 
-struct TLineRequest {
-  uint8_t m_nRequest;
-  TVdlBytes m_aValue;
-  const char* m_sWhat;
-  bool m_fAwaited;  // the open waits for its answer; the others are checked if they come meanwhile
-  bool m_fAnswered = false;
-};
-
-std::vector<TLineRequest> LineRequests(const TVdlLineSettings& S) {
-  // Flow control first: a server that answers in order has answered it
-  // before the awaited answers are in.
-  return {{CPO_SET_CONTROL, {CPO_CONTROL_NO_FLOW}, "flow control", false},
-          {CPO_SET_BAUDRATE, Uint32Be(S.m_nBaudRate), "baud rate", true},
-          {CPO_SET_DATASIZE, {8}, "data size", true},
-          {CPO_SET_PARITY, {CPO_PARITY_NONE}, "parity", true},
-          {CPO_SET_STOPSIZE, {uint8_t(S.m_fTwoStopBits ? 2 : 1)}, "stop size", true}};
+// The negotiation over the socket, within VDL_NEGOTIATE_MS.
+int32_t Negotiate(const TVdlNetAddress& A, const TVdlLineSettings& S, int AFd, TVdlTelnet& VTelnet) {
+  TVdlNegotiation oNegotiation(A.m_sShown, S, VTelnet);
+  const uint64_t nDeadline = VdlNowMs() + VDL_NEGOTIATE_MS;
+  if (int32_t r = Send(A, AFd, oNegotiation.Start(), nDeadline)) return r;
+  while (!oNegotiation.Done()) {
+    const int n = VdlWaitFd(AFd, POLLIN, nDeadline);
+    if (n == 0) return oNegotiation.TimedOut();
+    if (n < 0) return ConnectFailure(A, VdlSysText(errno));
+    uint8_t aChunk[512];
+    const ssize_t nRead = ::recv(AFd, aChunk, sizeof aChunk, 0);
+    if (nRead < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (nRead < 0) return ConnectFailure(A, VdlSysText(errno));
+    if (nRead == 0) return ProtocolFailure(A, "closed the connection during the RFC 2217 negotiation");
+    TVdlBytes aSend;
+    const int32_t r = oNegotiation.Take(aChunk, static_cast<size_t>(nRead), aSend);
+    if (int32_t w = Send(A, AFd, aSend, nDeadline)) return w;
+    if (r) return r;
+  }
+  return 0;
 }
-
-std::string ValueText(const TVdlBytes& AValue) {
-  if (AValue.size() == 4)
-    return std::to_string(uint32_t(AValue[0]) << 24 | uint32_t(AValue[1]) << 16 | uint32_t(AValue[2]) << 8 | AValue[3]);
-  std::string s;
-  for (uint8_t b : AValue) s += (s.empty() ? "" : " ") + std::to_string(b);
-  return s.empty() ? "nothing" : s;
-}
-
-class TNegotiation {
-public:
-  TNegotiation(const TVdlNetAddress& A, const TVdlLineSettings& S, int AFd, TVdlTelnet& VTelnet)
-      : m_oAddr(A), m_aRequests(LineRequests(S)), m_hFd(AFd), m_oTelnet(VTelnet) {}
-
-  int32_t Run() {
-    const uint64_t nDeadline = VdlNowMs() + VDL_NEGOTIATE_MS;
-    if (int32_t r = Send(m_oTelnet.Offers(), nDeadline)) return r;
-    for (;;) {
-      const int n = VdlWaitFd(m_hFd, POLLIN, nDeadline);
-      if (n == 0)
-        return ProtocolFailure(m_oAddr, m_fSent ? "does not answer the line settings (RFC 2217) in time"
-                                                : "does not answer the RFC 2217 negotiation in time");
-      if (n < 0) return ConnectFailure(m_oAddr, VdlSysText(errno));
-      uint8_t aChunk[512];
-      const ssize_t nRead = ::recv(m_hFd, aChunk, sizeof aChunk, 0);
-      if (nRead < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-      if (nRead < 0) return ConnectFailure(m_oAddr, VdlSysText(errno));
-      if (nRead == 0) return ProtocolFailure(m_oAddr, "closed the connection during the RFC 2217 negotiation");
-      TVdlBytes aData, aReply;  // the line's bytes from before the purge were not meant for us
-      m_oTelnet.Take(aChunk, static_cast<size_t>(nRead), aData, aReply);
-      if (int32_t r = Send(aReply, nDeadline)) return r;
-      if (m_oTelnet.Refused() == OPT_COM_PORT)
-        return ProtocolFailure(m_oAddr, "refuses COM-PORT-OPTION (RFC 2217): it is no RFC 2217 port");
-      if (m_oTelnet.Refused() == OPT_BINARY)
-        return ProtocolFailure(m_oAddr, "refuses binary transmission, which the reader's frames need");
-      if (m_oTelnet.Ready() && !m_fSent) {
-        if (int32_t r = SendSettings(nDeadline)) return r;
-      }
-      if (int32_t r = CheckAnswers()) return r;
-      if (m_fSent && m_nAwaited == 0) return 0;
-    }
-  }
-
-private:
-  int32_t Send(const TVdlBytes& ABytes, uint64_t ADeadline) {
-    if (int nErr = VdlWriteAll(m_hFd, true, ABytes.data(), ABytes.size(), ADeadline))
-      return ConnectFailure(m_oAddr, VdlSysText(nErr));
-    return 0;
-  }
-
-  int32_t SendSettings(uint64_t ADeadline) {
-    TVdlBytes a;
-    for (const TLineRequest& r : m_aRequests) {
-      const TVdlBytes aOne = TVdlTelnet::ComPortRequest(r.m_nRequest, r.m_aValue);
-      a.insert(a.end(), aOne.begin(), aOne.end());
-      m_nAwaited += r.m_fAwaited;
-    }
-    const TVdlBytes aPurge = TVdlTelnet::ComPortRequest(CPO_PURGE_DATA, {CPO_PURGE_BOTH});
-    a.insert(a.end(), aPurge.begin(), aPurge.end());
-    m_fSent = true;
-    return Send(a, ADeadline);
-  }
-
-  // A server answers a request with the value it set: another value than ours
-  // is a line we cannot use.
-  int32_t CheckAnswers() {
-    for (const TVdlComAnswer& oAnswer : m_oTelnet.TakeAnswers())
-      for (TLineRequest& r : m_aRequests) {
-        if (r.m_nRequest != oAnswer.m_nRequest || r.m_fAnswered) continue;
-        if (oAnswer.m_aValue != r.m_aValue)
-          return VdlFail(VDL_E_PORT_CONFIG, "The server at " + m_oAddr.m_sShown + " set the " + r.m_sWhat + " to " +
-                                                ValueText(oAnswer.m_aValue) + " instead of " + ValueText(r.m_aValue) +
-                                                ".");
-        m_nAwaited -= r.m_fAwaited;
-        r.m_fAnswered = true;
-      }
-    return 0;
-  }
-
-  const TVdlNetAddress& m_oAddr;
-  std::vector<TLineRequest> m_aRequests;
-  const int m_hFd;
-  TVdlTelnet& m_oTelnet;
-  bool m_fSent = false;
-  int m_nAwaited = 0;
-};
 
 }  // namespace
 
@@ -259,7 +244,7 @@ int32_t VdlOpenNetwork(const TVdlNetAddress& AAddress, const TVdlLineSettings& A
   std::unique_ptr<TVdlTelnet> pTelnet;
   if (AAddress.m_fTelnet) {
     pTelnet = std::make_unique<TVdlTelnet>();
-    if (int32_t r = TNegotiation(AAddress, ASettings, fd.Get(), *pTelnet).Run()) return r;
+    if (int32_t r = Negotiate(AAddress, ASettings, fd.Get(), *pTelnet)) return r;
   }
   VFd = std::move(fd);
   VTelnet = std::move(pTelnet);

@@ -3,7 +3,8 @@
 // such as ser2net) and socket://HOST:PORT (raw TCP). HOST is a name, an IPv4
 // address or a bracketed IPv6 address.
 //
-// The open waits: for the connection up to VDL_CONNECT_MS, then for the
+// The open waits: for the name lookup and the connection together up to
+// VDL_CONNECT_MS (a lookup still going then is left to end by itself), then for the
 // RFC 2217 negotiation and the answers to the line settings up to
 // VDL_NEGOTIATE_MS. The line settings are 8 data bits, no parity, the given
 // stop bits and baud rate, no flow control; both buffers of the server are

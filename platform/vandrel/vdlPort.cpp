@@ -103,6 +103,17 @@ int PrepareDescriptor(int AFd, speed_t ASpeed, bool ATwoStopBits) {
   return 0;
 }
 
+// ", saying ..." with the server's last line of text, when the last bytes it
+// sent were one; else empty.
+std::string ServerWords(const std::string& AText) {
+  const size_t nEnd = AText.find_last_not_of("\r\n");
+  if (nEnd == std::string::npos || nEnd + 1 == AText.size()) return {};
+  const size_t nCut = AText.find_last_of("\r\n", nEnd);
+  const size_t nStart = nCut == std::string::npos ? 0 : nCut + 1;
+  if (nEnd + 1 - nStart < 4) return {};
+  return ", saying \"" + AText.substr(nStart, nEnd + 1 - nStart) + "\"";
+}
+
 }  // namespace
 
 uint64_t VdlNowMs() {
@@ -241,10 +252,12 @@ void TVdlPort::ReaderLoop() {
     {
       std::lock_guard<std::mutex> oLock(m_oMutex);
       if (m_fStop) return;
-      fWant = !m_nError && m_aInput.size() < VDL_MAX_BUFFERED;
+      fWant = !m_nError && HeldLocked() < VDL_MAX_BUFFERED;
     }
     // A negative descriptor is left out by poll(): a failed line or a full
-    // buffer is not watched, so neither can make this loop spin.
+    // buffer is not watched, so neither can make this loop spin. Telnet
+    // commands count toward the buffer until the caller reads, writes or
+    // clears: a server that sends them without end cannot either.
     pollfd aFds[2] = {{fWant ? m_hFd.Get() : -1, POLLIN, 0}, {m_hWake.Get(), POLLIN, 0}};
     if (::poll(aFds, 2, -1) < 0) {
       if (errno == EINTR) continue;
@@ -265,14 +278,30 @@ void TVdlPort::TakeBytesLocked(const uint8_t* ARaw, size_t ACount, TVdlBytes& VR
   const uint8_t* pData = ARaw;
   if (m_pTelnet) {
     m_pTelnet->Take(ARaw, ACount, aData, VReply);
-    m_pTelnet->TakeAnswers();  // notices of the server's lines: nothing for us
+    m_nCommands += ACount - aData.size();
     pData = aData.data();
     ACount = aData.size();
   }
   if (!ACount) return;
+  if (m_fSocket) NoteTextLocked(pData, ACount);
   m_aInput.insert(m_aInput.end(), pData, pData + ACount);
   VdlLogBytes("RX " + m_sPath, pData, ACount);
   if (m_hEvent) OsSetEvent(m_hEvent);
+}
+
+// A server that turns a client away says why in a line of text before it
+// closes (ser2net: "Port's device already in use"); frames are no text.
+void TVdlPort::NoteTextLocked(const uint8_t* AData, size_t ACount) {
+  constexpr size_t VDL_MAX_TEXT = 120;
+  for (size_t i = 0; i < ACount; ++i) {
+    const uint8_t b = AData[i];
+    if ((b >= 0x20 && b < 0x7F) || b == '\r' || b == '\n') {
+      m_sText += static_cast<char>(b);
+      if (m_sText.size() > VDL_MAX_TEXT) m_sText.erase(0, m_sText.size() - VDL_MAX_TEXT);
+    } else {
+      m_sText.clear();
+    }
+  }
 }
 
 // Replies to the server's negotiation are a few bytes: a connection that
@@ -290,7 +319,8 @@ void TVdlPort::TakeInput(short ARevents) {
   TVdlBytes aReply;
   {
     std::lock_guard<std::mutex> oLock(m_oMutex);
-    size_t nRoom = std::min(sizeof aChunk, VDL_MAX_BUFFERED - m_aInput.size());
+    // Only this thread adds to what is held: it is below the limit still.
+    size_t nRoom = std::min(sizeof aChunk, VDL_MAX_BUFFERED - HeldLocked());
     ssize_t n = ::read(m_hFd.Get(), aChunk, nRoom);
     if (n > 0) {
       if (m_fSocket) {
@@ -302,9 +332,9 @@ void TVdlPort::TakeInput(short ARevents) {
       }
       TakeBytesLocked(aChunk, static_cast<size_t>(n), aReply);
     } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-      FailLocked(VdlSysText(errno));  // a pty whose other side closed: EIO
+      FailLocked(VdlSysText(errno) + ServerWords(m_sText));  // a pty whose other side closed: EIO
     } else if (n == 0 && m_fSocket) {
-      FailLocked("the server closed the connection");
+      FailLocked("the server closed the connection" + ServerWords(m_sText));
     } else if (ARevents & (POLLHUP | POLLERR)) {
       FailLocked("the line hung up");  // a tty hung up (unplugged adapter) reads 0 bytes
     }
@@ -318,6 +348,7 @@ int32_t TVdlPort::Write(const uint8_t* AData, uint32_t ACount) {
   {
     std::lock_guard<std::mutex> oLock(m_oMutex);
     if (m_nError) return LineFailureLocked();
+    ResumeLocked(HeldLocked() >= VDL_MAX_BUFFERED);  // an answer is awaited now
   }
   VdlLogBytes("TX " + m_sPath, AData, ACount);
   const uint64_t nDeadline = VdlNowMs() + VDL_WRITE_GRACE_MS + uint64_t(ACount) * 10000u / m_nBaudRate;
@@ -342,11 +373,11 @@ int32_t TVdlPort::GetInCount(uint32_t& VCount) {
 
 int32_t TVdlPort::Read(uint8_t* ABuf, uint32_t AMax, uint32_t& VRead) {
   std::lock_guard<std::mutex> oLock(m_oMutex);
-  const bool fWasFull = m_aInput.size() >= VDL_MAX_BUFFERED;
+  const bool fWasFull = HeldLocked() >= VDL_MAX_BUFFERED;
   VRead = static_cast<uint32_t>(std::min<size_t>(AMax, m_aInput.size()));
   std::copy_n(m_aInput.begin(), VRead, ABuf);
   m_aInput.erase(m_aInput.begin(), m_aInput.begin() + VRead);
-  if (fWasFull && VRead) Wake();
+  ResumeLocked(fWasFull);
   return VRead == 0 && AMax && m_nError ? LineFailureLocked() : 0;
 }
 
@@ -362,8 +393,14 @@ int32_t TVdlPort::Clear(bool AInput, bool AOutput) {
 }
 
 void TVdlPort::DropInputLocked() {
-  if (m_aInput.size() >= VDL_MAX_BUFFERED) Wake();
+  const bool fWasFull = HeldLocked() >= VDL_MAX_BUFFERED;
   m_aInput.clear();
+  ResumeLocked(fWasFull);
+}
+
+void TVdlPort::ResumeLocked(bool AWasFull) {
+  m_nCommands = 0;
+  if (AWasFull && HeldLocked() < VDL_MAX_BUFFERED) Wake();
 }
 
 // What the connection holds already goes, as a tty's driver buffer does; an
@@ -375,14 +412,20 @@ int32_t TVdlPort::ClearNetwork(bool AInput, bool AOutput) {
     std::lock_guard<std::mutex> oLock(m_oMutex);
     if (m_nError) return LineFailureLocked();
     if (AInput) {
+      // Only what is there now: a server that sends without end must not
+      // hold the clear.
+      int nQueued = 0;
+      if (ioctl(m_hFd.Get(), FIONREAD, &nQueued) != 0) nQueued = 0;
       uint8_t aChunk[512];
-      ssize_t n;
-      while ((n = ::recv(m_hFd.Get(), aChunk, sizeof aChunk, MSG_DONTWAIT)) > 0)
+      for (size_t nLeft = static_cast<size_t>(std::max(nQueued, 0)); nLeft > 0;) {
+        const ssize_t n = ::recv(m_hFd.Get(), aChunk, std::min(sizeof aChunk, nLeft), MSG_DONTWAIT);
+        if (n <= 0) break;
+        nLeft -= static_cast<size_t>(n);
         if (m_pTelnet) {
           TVdlBytes aData;
           m_pTelnet->Take(aChunk, static_cast<size_t>(n), aData, aSend);
-          m_pTelnet->TakeAnswers();
         }
+      }
       // An end of the connection is left to the reader thread, which reports it.
       DropInputLocked();
     }

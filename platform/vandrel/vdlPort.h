@@ -55,9 +55,16 @@ private:
   void Wake();
   // The line's bytes in ARaw, telnet undone; our telnet replies go to VReply.
   void TakeBytesLocked(const uint8_t* ARaw, size_t ACount, TVdlBytes& VReply);
+  void NoteTextLocked(const uint8_t* AData, size_t ACount);
   void SendReply(const TVdlBytes& AReply);
   int32_t ClearNetwork(bool AInput, bool AOutput);
   void DropInputLocked();
+  // What counts toward the buffer's limit: the line's bytes and the telnet
+  // commands taken since the caller last read, wrote or cleared.
+  size_t HeldLocked() const { return m_aInput.size() + m_nCommands; }
+  // The caller took its turn: the commands count afresh, and a reader thread
+  // that stopped at the limit (AWasFull) goes on.
+  void ResumeLocked(bool AWasFull);
   int32_t FailLocked(const std::string& AText);
   int32_t LineFailureLocked() const;
 
@@ -71,7 +78,9 @@ private:
 
   std::mutex m_oMutex;  // guards everything below
   std::deque<uint8_t> m_aInput;
+  size_t m_nCommands = 0;  // telnet command bytes since the caller's last turn
   uintptr_t m_hEvent = 0;
+  std::string m_sText;   // network ports: the printable bytes received since the last other byte
   int32_t m_nError = 0;  // the line's failure, once it failed
   std::string m_sError;  // and its text
   bool m_fStop = false;

@@ -10,7 +10,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
 #include <mutex>
 
 namespace {
@@ -33,16 +32,11 @@ bool Exists(const std::string& APath) {
   return stat(APath.c_str(), &oStat) == 0;
 }
 
-bool ReadFirstLine(const std::string& APath, std::string& VLine) {
-  std::ifstream oFile(APath);
-  return oFile && std::getline(oFile, VLine);
-}
-
 // Serial-core ports report the UART type; 0 is a port slot without hardware,
 // the phantom /dev/ttyS* of every PC.
 bool HasNoUart(const std::string& ATtyDir) {
   std::string sType;
-  return ReadFirstLine(ATtyDir + "/type", sType) && std::strtol(sType.c_str(), nullptr, 10) == 0;
+  return VdlReadAttribute(ATtyDir + "/type", sType) && std::strtol(sType.c_str(), nullptr, 10) == 0;
 }
 
 bool InTable(const TVdlUsbId& AId, const std::vector<TVdlUsbId>& ATable) {

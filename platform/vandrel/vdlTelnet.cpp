@@ -6,9 +6,6 @@ namespace {
 
 // A subnegotiation longer than any COM-PORT-OPTION answer is cut there.
 constexpr size_t VDL_MAX_SUB = 64;
-// Answers nobody takes (notices of the modem lines in the data phase) are
-// kept to this many.
-constexpr size_t VDL_MAX_ANSWERS = 32;
 
 bool WantUs(uint8_t AOption) { return AOption == OPT_BINARY || AOption == OPT_SGA || AOption == OPT_COM_PORT; }
 bool WantHim(uint8_t AOption) { return AOption == OPT_BINARY || AOption == OPT_SGA; }
@@ -55,15 +52,15 @@ void TVdlTelnet::Negotiate(uint8_t AVerb, uint8_t AOption, TVdlBytes& VReply) {
   nSide = TSide::No;
 }
 
-void TVdlTelnet::EndSub() {
+void TVdlTelnet::EndSub(std::vector<TVdlComAnswer>* VAnswers) {
   m_nState = TState::Data;
-  if (m_aSub.size() < 2 || m_aSub[0] != OPT_COM_PORT || m_aSub[1] <= CPO_ANSWER) return;
-  if (m_aAnswers.size() >= VDL_MAX_ANSWERS) m_aAnswers.erase(m_aAnswers.begin());
-  m_aAnswers.push_back(
+  if (!VAnswers || m_aSub.size() < 2 || m_aSub[0] != OPT_COM_PORT || m_aSub[1] <= CPO_ANSWER) return;
+  VAnswers->push_back(
       TVdlComAnswer{static_cast<uint8_t>(m_aSub[1] - CPO_ANSWER), TVdlBytes(m_aSub.begin() + 2, m_aSub.end())});
 }
 
-void TVdlTelnet::Take(const uint8_t* AData, size_t ACount, TVdlBytes& VData, TVdlBytes& VReply) {
+void TVdlTelnet::Take(const uint8_t* AData, size_t ACount, TVdlBytes& VData, TVdlBytes& VReply,
+                      std::vector<TVdlComAnswer>* VAnswers) {
   for (size_t i = 0; i < ACount; ++i) {
     const uint8_t b = AData[i];
     switch (m_nState) {
@@ -101,7 +98,7 @@ void TVdlTelnet::Take(const uint8_t* AData, size_t ACount, TVdlBytes& VData, TVd
           if (m_aSub.size() < VDL_MAX_SUB) m_aSub.push_back(IAC);
           m_nState = TState::Sub;
         } else {
-          EndSub();
+          EndSub(VAnswers);
           // A command without the SE: the subnegotiation ended, the command counts.
           if (b != SE) {
             m_nState = TState::Iac;
@@ -111,12 +108,6 @@ void TVdlTelnet::Take(const uint8_t* AData, size_t ACount, TVdlBytes& VData, TVd
         break;
     }
   }
-}
-
-std::vector<TVdlComAnswer> TVdlTelnet::TakeAnswers() {
-  std::vector<TVdlComAnswer> a;
-  a.swap(m_aAnswers);
-  return a;
 }
 
 void TVdlTelnet::Escape(const uint8_t* AData, size_t ACount, TVdlBytes& VOut) {

@@ -36,10 +36,11 @@ public:
   // Our offers, which open the negotiation.
   TVdlBytes Offers();
   // Takes bytes from the server: the line's bytes go to VData, our replies to
-  // its negotiation to VReply, COM-PORT-OPTION answers to the answer queue.
-  void Take(const uint8_t* AData, size_t ACount, TVdlBytes& VData, TVdlBytes& VReply);
-  // The queued answers, oldest first; the queue is empty afterwards.
-  std::vector<TVdlComAnswer> TakeAnswers();
+  // its negotiation to VReply, the COM-PORT-OPTION answers completed in
+  // these bytes to VAnswers in their order (dropped without VAnswers: in the
+  // data phase they are notices of the server's lines, nothing for us).
+  void Take(const uint8_t* AData, size_t ACount, TVdlBytes& VData, TVdlBytes& VReply,
+            std::vector<TVdlComAnswer>* VAnswers = nullptr);
 
   // COM-PORT-OPTION is ours and BINARY holds both ways.
   bool Ready() const;
@@ -54,13 +55,12 @@ private:
   enum class TSide : uint8_t { No, Asked, Yes };
   enum class TState : uint8_t { Data, Iac, Verb, Sub, SubIac };
   void Negotiate(uint8_t AVerb, uint8_t AOption, TVdlBytes& VReply);
-  void EndSub();
+  void EndSub(std::vector<TVdlComAnswer>* VAnswers);
 
   TSide m_aUs[256]{};   // options on our side (WILL/WONT)
   TSide m_aHim[256]{};  // options on the server's side (DO/DONT)
   TState m_nState = TState::Data;
   uint8_t m_nVerb = 0;
   TVdlBytes m_aSub;
-  std::vector<TVdlComAnswer> m_aAnswers;
   int m_nRefused = -1;
 };

@@ -4,12 +4,18 @@
 #include "vdlErrors.h"
 #include "vdlText.h"
 
+#include "osFd.h"
+
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <string_view>
@@ -22,11 +28,8 @@ constexpr const char* VDL_BY_ID_DIR = "/dev/serial/by-id";
 constexpr int VDL_USB_DEPTH = 8;  // from the tty's device up to its USB device
 
 std::string FirstLine(const std::string& APath) {
-  std::ifstream oFile(APath);
   std::string sLine;
-  if (!oFile || !std::getline(oFile, sLine)) return {};
-  while (!sLine.empty() && (sLine.back() == ' ' || sLine.back() == '\t' || sLine.back() == '\r')) sLine.pop_back();
-  return sLine;
+  return VdlReadAttribute(APath, sLine) ? sLine : std::string();
 }
 
 bool ReadHex16(const std::string& APath, uint16_t& VValue) {
@@ -86,10 +89,39 @@ bool UsableSerial(const std::string& ASerial) {
 
 }  // namespace
 
+bool VdlReadAttribute(const std::string& APath, std::string& VLine) {
+  constexpr size_t VDL_PAGE = 4096;
+  // Only a regular file is opened at all: opening a device may do something.
+  struct stat oStat {};
+  if (stat(APath.c_str(), &oStat) != 0 || !S_ISREG(oStat.st_mode)) return false;
+  TOsFd fd(::open(APath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd || fstat(fd.Get(), &oStat) != 0 || !S_ISREG(oStat.st_mode)) return false;
+  char aBuf[VDL_PAGE];
+  size_t nGot = 0;
+  while (nGot < sizeof aBuf) {
+    const ssize_t n = ::read(fd.Get(), aBuf + nGot, sizeof aBuf - nGot);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    nGot += static_cast<size_t>(n);
+  }
+  VLine.assign(aBuf, std::find_if(aBuf, aBuf + nGot, [](char c) { return c == '\n' || c == '\0'; }));
+  while (!VLine.empty() && (VLine.back() == ' ' || VLine.back() == '\t' || VLine.back() == '\r')) VLine.pop_back();
+  return true;
+}
+
 std::string VdlPortRoot() {
   const char* p = std::getenv(VDL_ROOT_VAR);
   std::string s = p ? p : "";
   while (!s.empty() && s.back() == '/') s.pop_back();
+  if (s.empty()) return s;
+  // A tree that another user could have laid (or could change) is not taken
+  // for this user's devices: the folder must be this user's or root's, and
+  // writable by no one else.
+  struct stat oStat {};
+  if (lstat(s.c_str(), &oStat) != 0 || !S_ISDIR(oStat.st_mode) || (oStat.st_uid != geteuid() && oStat.st_uid != 0) ||
+      (oStat.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+    return {};
   return s;
 }
 

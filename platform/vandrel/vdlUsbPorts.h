@@ -8,8 +8,15 @@
 #include <string>
 #include <vector>
 
-// PELLOX_PORT_ROOT, or empty: the folder that stands for "/".
+// PELLOX_PORT_ROOT, or empty: the folder that stands for "/". Empty too
+// when the folder is not this user's or root's, or others may write to it.
 std::string VdlPortRoot();
+// The first line of a sysfs attribute into VLine (without its line end and
+// trailing blanks, cut at a zero byte): only from a regular file, read
+// without waiting and no more than a page of it, so that a FIFO, a device or
+// a huge file in a faked tree cannot hold or fill the caller. False when it
+// is no regular file or cannot be read.
+bool VdlReadAttribute(const std::string& APath, std::string& VLine);
 
 struct TVdlUsbAdapter {
   TVdlUsbId m_oId{};

@@ -67,8 +67,11 @@ public:
 
   bool Run() {
     chmUnitInfo info{};
-    // The system record is no "normal" object, so the enumeration leaves it out.
+    // The system record and the full-text index are no "normal" objects, so
+    // the enumeration leaves them out; a file without an index is searched by titles.
     if (g_oChmLib.m_pResolve(m_pFile, "/#SYSTEM", &info) != CHM_RESOLVE_SUCCESS || !Send(info)) return false;
+    for (const char* index : HELP_INDEX_OBJECTS)
+      if (g_oChmLib.m_pResolve(m_pFile, index, &info) == CHM_RESOLVE_SUCCESS && !Send(info)) return false;
     if (!g_oChmLib.m_pEnumerate(m_pFile, CHM_ENUMERATE_NORMAL | CHM_ENUMERATE_FILES, &Each, this)) return false;
     if (!m_fOk) return false;
     std::string end;

@@ -34,8 +34,11 @@ bool LoadHtmlHelp(const std::string& ALibrary = HTML_HELP_LIBRARY);
 void UnloadHtmlHelp();
 bool HtmlHelpLoaded();
 
-// The file objects of a help file: "/#SYSTEM" and every page, picture and
-// style sheet, by their path in the file ("/index.html").
+// The objects of the full-text index (HtmlHelpIndex.h), read when the file has them.
+constexpr const char* HELP_INDEX_OBJECTS[] = {"/$FIftiMain", "/#TOPICS", "/#URLTBL", "/#URLSTR"};
+
+// The file objects of a help file: "/#SYSTEM", the full-text index and every
+// page, picture and style sheet, by their path in the file ("/index.html").
 // False when the library is not loaded, or the file is missing, damaged (an
 // object that cannot be read in full), too large, or not read in time.
 bool ReadHelpFile(const std::string& AFileName, THelpObjects& VObjects);

@@ -120,7 +120,10 @@ bool _TFindPortInfo::Poll(uint32_t& VValue) {
   if (VDL_Port_GetInCount(m_hPort, &waiting) < 0 || waiting == 0) return false;
   if (VDL_Port_Read(m_hPort, m_oAnswer.FreeSpace(), std::min(waiting, room), &got) < 0) return false;
   TBytes payload;
-  return m_oAnswer.Commit(static_cast<int>(std::min(got, room)), payload) && JudgeInfoAnswer(payload, VValue) == 0;
+  // A frame that is no version answer leaves the bytes behind it to be judged.
+  for (int added = static_cast<int>(std::min(got, room)); m_oAnswer.Commit(added, payload); added = 0)
+    if (JudgeInfoAnswer(payload, VValue) == 0) return true;
+  return false;
 }
 
 TBytes ProbeFrame() { return BuildFrame(CMD_GET_VERSION, PROBE_SEQ, {RD_PROBE_DATA}); }
@@ -151,6 +154,7 @@ constexpr TResultRow g_aResultTexts[] = {
     {VDL_E_PORT_CONFIG, rsErrorConfigPort},
     {static_cast<int32_t>(0x80040208), rsUnableLoadFtd2xx},
     {VDL_E_OUT_OF_MEMORY, rsNotEnoughMemory},
+    {VDL_E_TOO_MANY_FILES, rsTooManyFiles},
     {RD_NO_ANSWER, rsNotResponding},
     {RD_BAD_ANSWER, rsIncorrectResponse},
     {RD_STATUS_BASE - 1, rsStatusChecksum},
@@ -205,9 +209,8 @@ void TAnswerAssembler::DropFront(int ACount) {
 
 bool TAnswerAssembler::Commit(int AAdded, TBytes& VPayload) {
   PELLOX_ASSERT(AAdded >= 0 && AAdded <= FreeCount());
-  if (AAdded == 0) return false;
   m_nCount += AAdded;
-  for (;;) {
+  while (m_nCount > 0) {
     if (m_aBuf[0] != FRAME_START) {
       const uint8_t* start = std::find(m_aBuf, m_aBuf + m_nCount, FRAME_START);
       if (start == m_aBuf + m_nCount) {
@@ -217,9 +220,9 @@ bool TAnswerAssembler::Commit(int AAdded, TBytes& VPayload) {
       DropFront(static_cast<int>(start - m_aBuf));
     }
     if (m_nCount >= FRAME_OVERHEAD && m_aBuf[2] <= m_nCount) {
-      uint8_t seq = 0, cmd = 0;
-      ParseFrame(m_aBuf, m_nCount, VPayload, seq, cmd);
-      m_nCount = 0;
+      ParseFrame(m_aBuf, m_nCount, VPayload, m_nSeq, m_nCmd);
+      // A length byte below the overhead counts as a whole frame of its own.
+      DropFront(std::max<int>(m_aBuf[2], FRAME_OVERHEAD));
       return true;
     }
     if (m_nCount < BUF_SIZE) return false;
@@ -233,9 +236,58 @@ bool TAnswerAssembler::Commit(int AAdded, TBytes& VPayload) {
     }
     DropFront(static_cast<int>(next - m_aBuf));
   }
+  return false;
 }
 
 // ---- The reader connection
+
+namespace {
+
+// The bytes of the calling thread's last exchange that ended in RD_NO_FRAME.
+thread_local uint64_t t_nJunkBytes = 0;
+
+int32_t NoAnswer(uint64_t AReceived) {
+  if (AReceived == 0) return RD_NO_ANSWER;
+  t_nJunkBytes = AReceived;
+  return RD_NO_FRAME;
+}
+
+// ReadAnswer, with VReceived counting every byte read, and a frame for which
+// AStale holds (its sequence and command bytes) dropped as it comes.
+int32_t ReadFrame(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs,
+                  const std::function<bool(uint8_t ASeq, uint8_t ACmd)>& AStale, TBytes& VAnswer, uint64_t& VReceived) {
+  VAnswer.clear();
+  TAnswerAssembler answer;
+  const uint32_t start = OsGetTickCount();
+  for (;;) {
+    uint32_t waiting = 0;
+    int32_t r = VDL_Port_GetInCount(APort, &waiting);
+    if (r < 0) return r;
+    if (waiting > 0) {
+      const uint32_t room = static_cast<uint32_t>(answer.FreeCount());
+      uint32_t got = 0;
+      r = VDL_Port_Read(APort, answer.FreeSpace(), std::min(waiting, room), &got);
+      if (r < 0) return r;
+      got = std::min(got, room);
+      VReceived += got;
+      for (int added = static_cast<int>(got); answer.Commit(added, VAnswer); added = 0) {
+        // A broken frame carries no bytes to trust.
+        if (VAnswer.empty() || !AStale || !AStale(answer.Seq(), answer.Cmd())) return 0;
+        VAnswer.clear();
+      }
+    }
+    // A stream of bytes that never forms a frame must not outlast the timeout.
+    const uint32_t left = TimeLeft(start, ATimeoutMs);
+    if (left == 0 || !WaitInput(APort, AEvent, left, waiting)) {
+      // A port that failed meanwhile reports its own code rather than silence.
+      r = VDL_Port_GetInCount(APort, &waiting);
+      return r < 0 ? r : RD_NO_ANSWER;
+    }
+  }
+}
+
+}  // namespace
+
 
 int32_t TReaderConnection::Open(const std::string& APortName, uint32_t APortKind, bool ATwoStopBits) {
   Close();
@@ -258,11 +310,19 @@ void TReaderConnection::Close() {
   if (m_hEvent) OsCloseEvent(m_hEvent);
   m_hEvent = 0;
   m_nLineFailure = 0;
+  m_aTimedOut = {};  // a new line carries no answers of the old one
 }
 
 bool TReaderConnection::LineFailed() const {
   uint32_t count = 0;
   return m_hPort != 0 && VDL_Port_GetInCount(m_hPort, &count) < 0;
+}
+
+bool TReaderConnection::IsLate(uint8_t ASeq, uint8_t ACmd) const {
+  return std::any_of(m_aTimedOut.begin(), m_aTimedOut.end(), [&](const TTimedOut& A) {
+    const uint8_t age = static_cast<uint8_t>(m_nSeq - A.m_nSeq);
+    return A.m_fSet && A.m_nSeq == ASeq && A.m_nCmd == ACmd && age > 0 && age <= LATE_WINDOW;
+  });
 }
 
 int32_t TReaderConnection::Exchange(uint8_t ACmd, const TBytes& AData, int ATries, uint32_t ATimeoutMs,
@@ -272,16 +332,24 @@ int32_t TReaderConnection::Exchange(uint8_t ACmd, const TBytes& AData, int ATrie
   int32_t r = VDL_E_FAIL;
   ++m_nSeq;
   const TBytes frame = BuildFrame(ACmd, m_nSeq, AData);
+  // The answer of an earlier exchange that timed out may come now: it names
+  // that exchange in its sequence and command bytes. Any other frame is taken,
+  // so that a reader whose firmware fills these bytes otherwise still works.
+  const auto late = [this](uint8_t ASeq, uint8_t ACmd) { return IsLate(ASeq, ACmd); };
+  uint64_t received = 0;
   for (int i = 0; i < ATries; ++i) {
     r = WriteFrame(m_hPort, frame);
-    if (r >= 0) r = ReadAnswer(m_hPort, m_hEvent, ATimeoutMs, VAnswer);
+    if (r >= 0) r = ReadFrame(m_hPort, m_hEvent, ATimeoutMs, late, VAnswer, received);
     if (r != RD_NO_ANSWER) break;
     VDL_Port_Clear(m_hPort, -1, -1);
+    // A try that timed out may still be answered, after a later one too.
+    if (i == 0) m_aTimedOut[m_nTimedOut++ % m_aTimedOut.size()] = {true, m_nSeq, ACmd};
   }
+  if (r == RD_NO_ANSWER) r = NoAnswer(received);
   // Here a failure other than silence comes from the port itself (an adapter
   // pulled out, say): close it, so that the next operation opens it again
   // instead of failing on the dead handle forever.
-  if (r < 0 && r != RD_NO_ANSWER && ATries > 0) {
+  if (r < 0 && !IsNoAnswer(r) && ATries > 0) {
     Close();
     m_nLineFailure = r;
   }
@@ -307,28 +375,9 @@ bool WaitInput(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, uint32_t&
 }
 
 int32_t ReadAnswer(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, TBytes& VAnswer) {
-  VAnswer.clear();
-  TAnswerAssembler answer;
-  const uint32_t start = OsGetTickCount();
-  for (;;) {
-    uint32_t waiting = 0;
-    int32_t r = VDL_Port_GetInCount(APort, &waiting);
-    if (r < 0) return r;
-    if (waiting > 0) {
-      const uint32_t room = static_cast<uint32_t>(answer.FreeCount());
-      uint32_t got = 0;
-      r = VDL_Port_Read(APort, answer.FreeSpace(), std::min(waiting, room), &got);
-      if (r < 0) return r;
-      if (answer.Commit(static_cast<int>(std::min(got, room)), VAnswer)) return 0;
-    }
-    // A stream of bytes that never forms a frame must not outlast the timeout.
-    const uint32_t left = TimeLeft(start, ATimeoutMs);
-    if (left == 0 || !WaitInput(APort, AEvent, left, waiting)) {
-      // A port that failed meanwhile reports its own code rather than silence.
-      r = VDL_Port_GetInCount(APort, &waiting);
-      return r < 0 ? r : RD_NO_ANSWER;
-    }
-  }
+  uint64_t received = 0;
+  const int32_t r = ReadFrame(APort, AEvent, ATimeoutMs, nullptr, VAnswer, received);
+  return r == RD_NO_ANSWER ? NoAnswer(received) : r;
 }
 
 // ---- Search and probe
@@ -336,36 +385,57 @@ int32_t ReadAnswer(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, TByte
 namespace {
 
 // Opens every port of the search, each with an entry of VList; the result of
-// each open, in list order. A network port may take seconds to connect: those
-// connect side by side. Serial ports open on the caller's thread, which keeps
-// the text of a refusal for the caller.
+// each open, in list order, and the message of each failure (VTexts). A
+// network port may take seconds to connect: those connect side by side, each
+// message made on its thread, which has the library's text of the failure.
+// Serial ports open on the caller's thread, which keeps the text of a refusal
+// for the caller. A port that finds no thread or no descriptor while
+// connections are under way waits until they are done, which gives back their
+// threads (and the descriptors of those that failed), and then opens in turn:
+// its open needs the port library's reader thread.
 std::vector<int32_t> OpenSearchPorts(const std::vector<std::string>& APorts, uint32_t APortKind, bool ATwoStopBits,
-                                     std::vector<std::unique_ptr<_TFindPortInfo>>& VList) {
+                                     std::vector<std::unique_ptr<_TFindPortInfo>>& VList,
+                                     std::vector<std::string>& VTexts) {
   std::vector<int32_t> opened(APorts.size(), VDL_E_FAIL);
-  std::vector<std::jthread> connecting;  // joined before the results are read
-  for (size_t i = 0; i < APorts.size(); ++i) {
-    VList.push_back(std::make_unique<_TFindPortInfo>());
-    _TFindPortInfo* info = VList.back().get();
-    if (!info->m_hEvent) continue;
-    auto open = [&, info, i] { opened[i] = info->Open(APorts[i], APortKind, ATwoStopBits); };
-    if (IsNetworkPort(APorts[i])) {
-      try {
-        connecting.emplace_back(open);
-        continue;
-      } catch (const std::system_error&) {
-        // no thread to be had: this one connects in turn
+  VTexts.assign(APorts.size(), std::string());
+  std::vector<size_t> waiting;  // the ports that wait for the connections under way
+  auto open = [&](_TFindPortInfo* AInfo, size_t AIndex) {
+    opened[AIndex] = AInfo->Open(APorts[AIndex], APortKind, ATwoStopBits);
+    VTexts[AIndex] = ResultText(opened[AIndex]);
+  };
+  {
+    std::vector<std::jthread> connecting;  // joined before the waiting ports open
+    for (size_t i = 0; i < APorts.size(); ++i) {
+      VList.push_back(std::make_unique<_TFindPortInfo>());
+      _TFindPortInfo* info = VList.back().get();
+      if (info->m_hEvent && IsNetworkPort(APorts[i])) {
+        try {
+          connecting.emplace_back(open, info, i);
+          continue;
+        } catch (const std::system_error&) {
+          // no thread to be had, and its open would need one as well
+          if (!connecting.empty()) {
+            waiting.push_back(i);
+            continue;
+          }
+        }
       }
+      if (info->m_hEvent) open(info, i);
+      const bool wanting = !info->m_hEvent || opened[i] == VDL_E_OUT_OF_MEMORY || opened[i] == VDL_E_TOO_MANY_FILES;
+      if (wanting && !connecting.empty()) waiting.push_back(i);
     }
-    open();
   }
-  connecting.clear();
+  for (size_t i : waiting) {
+    if (!VList[i]->m_hEvent) VList[i] = std::make_unique<_TFindPortInfo>();
+    if (VList[i]->m_hEvent) open(VList[i].get(), i);
+  }
   return opened;
 }
 
 }  // namespace
 
 int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKind, bool ATwoStopBits, int& VIndex,
-                       uint32_t& VValue, const TPortFilter& AReportRefusal) {
+                       uint32_t& VValue, const TPortFilter& AReportRefusal, std::vector<TPortFailure>* VFailures) {
   constexpr uint32_t SEARCH_MS = PROBE_TIMEOUT_MS;
   VIndex = -1;
   VValue = 0;
@@ -376,8 +446,11 @@ int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKin
   // the user can mend (its text names the group to join).
   int32_t none = RD_NO_PORT_OPENED;
   bool quietRefusal = false;  // a refused port that counts as one without a reader
-  const std::vector<int32_t> opened = OpenSearchPorts(APorts, APortKind, ATwoStopBits, list);
+  std::vector<std::string> texts;
+  const std::vector<int32_t> opened = OpenSearchPorts(APorts, APortKind, ATwoStopBits, list, texts);
   for (size_t i = 0; i < list.size(); ++i) {
+    // A network port is one the user named: why it failed is worth telling.
+    if (VFailures && opened[i] < 0 && IsNetworkPort(APorts[i])) VFailures->push_back({APorts[i], opened[i], texts[i]});
     if (opened[i] >= 0) {
       events.push_back(list[i]->m_hEvent);
       owners.push_back(i);
@@ -469,8 +542,11 @@ int32_t TReaderConnection::RdWriteCodeKey(const TMifKey& AKey, int ABlock) {
 }
 
 int32_t TReaderConnection::RdWriteKey(int AEntry, bool AKeyB, const TMifKey& AKey) {
-  TBytes data{static_cast<uint8_t>(AKeyB ? 1 : 0), static_cast<uint8_t>(AEntry)};
-  data.insert(data.end(), AKey.begin(), AKey.end());
+  // Sized once: an insert behind two bytes made GCC 12 warn of a copy out of bounds.
+  TBytes data(2 + AKey.size());
+  data[0] = AKeyB ? 1 : 0;
+  data[1] = static_cast<uint8_t>(AEntry);
+  std::copy(AKey.begin(), AKey.end(), data.begin() + 2);
   return WriteCommand(CMD_WRITE_KEY, data);
 }
 
@@ -486,6 +562,7 @@ void DecodeRdInfo(uint32_t AInfo, TRdModel& VModel, bool& VOldFirmware, uint32_t
 
 std::string ResultText(int32_t ACode) {
   if (ACode >= 0) return {};
+  if (ACode == RD_NO_FRAME) return FormatStr(LoadResString(rsNoAnswerFrame), t_nJunkBytes);
   for (const TResultRow& row : g_aResultTexts)
     if (row.m_nCode == ACode) return LoadResString(row.m_nId);
   // The format's %s says what the number means, so that no message ends in an
@@ -508,4 +585,6 @@ void CheckResult(int32_t ACode) {
   if (ACode < 0) throw Exception(ResultText(ACode));
 }
 
-bool IsNoReader(int32_t ACode) { return ACode == RD_NO_ANSWER || ACode == VDL_E_PORT_NOT_EXIST; }
+bool IsNoAnswer(int32_t ACode) { return ACode == RD_NO_ANSWER || ACode == RD_NO_FRAME; }
+
+bool IsNoReader(int32_t ACode) { return IsNoAnswer(ACode) || ACode == VDL_E_PORT_NOT_EXIST; }

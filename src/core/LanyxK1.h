@@ -6,9 +6,12 @@
 // success: the port library's negative codes unchanged, 0x80004005 (exchange
 // without tries), -1 (search: no port could be opened; VDL_E_ACCESS_DENIED
 // instead when one of them was refused for lack of permission), -100 (no
-// answer in time), -101 (empty or short answer; a bad checksum gives an empty
-// answer), -150 - s (reader status s). CheckResult turns a negative code into
-// an Exception whose message is ResultText of the code.
+// answer in time), -102 (no answer in time, but bytes that held none: noise,
+// another device, a server that sends without end), -101 (empty or short
+// answer; a bad checksum gives an empty answer), -150 - s (reader status s).
+// CheckResult turns a negative code into an Exception whose message is
+// ResultText of the code; that of -102 names how many bytes came in the
+// calling thread's last exchange or read that ended so.
 // Blocking: calls block the calling thread while they wait: up to 500 ms for
 // a search, a probe or the version query, tries x timeout for a command
 // (3 x 1500 ms to read the configuration, 3 x 1000 ms for a write).
@@ -18,6 +21,7 @@
 // state between calls. The free connection and command functions below work
 // on the connection of the default reader session (uReaderSession.h).
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -29,6 +33,7 @@ using TBytes = std::vector<uint8_t>;
 
 constexpr int32_t RD_NO_ANSWER = -100;
 constexpr int32_t RD_BAD_ANSWER = -101;
+constexpr int32_t RD_NO_FRAME = -102;
 constexpr int32_t RD_NO_PORT_OPENED = -1;
 constexpr int32_t RD_STATUS_BASE = -150;
 constexpr uint8_t RD_STATUS_OK = 0x55;
@@ -88,12 +93,25 @@ public:
   int32_t RdWriteKey(int AEntry, bool AKeyB, const TMifKey& AKey);
 
 private:
+  // An exchange that timed out, whose answer may still come.
+  struct TTimedOut {
+    bool m_fSet = false;
+    uint8_t m_nSeq = 0;
+    uint8_t m_nCmd = 0;
+  };
+  // How many exchanges back a late answer is still recognised.
+  static constexpr uint8_t LATE_WINDOW = 8;
+
   int32_t WriteCommand(uint8_t ACmd, const TBytes& AData);
+  // Whether a frame with these bytes answers a recent exchange that timed out.
+  bool IsLate(uint8_t ASeq, uint8_t ACmd) const;
 
   uintptr_t m_hPort = 0;
   uintptr_t m_hEvent = 0;
   uint8_t m_nSeq = 0;
   int32_t m_nLineFailure = 0;
+  std::array<TTimedOut, 4> m_aTimedOut{};
+  size_t m_nTimedOut = 0;
 };
 
 // The reader connection of the default session (LanyxK1Default.cpp)
@@ -109,10 +127,17 @@ int32_t ReadAnswer(uintptr_t APort, uintptr_t AEvent, uint32_t ATimeoutMs, TByte
 // Search and probe, outside the connection. A port refused for lack of
 // permission makes the search fail with that refusal when no port opens; one
 // for which AReportRefusal gives false counts as a port without a reader
-// instead (empty: every refusal counts).
+// instead (empty: every refusal counts). VFailures, when given, gets the
+// network ports that could not be opened, with the message of why.
 using TPortFilter = std::function<bool(const std::string& APort)>;
+struct TPortFailure {
+  std::string m_sPort;
+  int32_t m_nCode;
+  std::string m_sMessage;  // ResultText of the code, with the library's text of that open
+};
 int32_t FindReaderPort(const std::vector<std::string>& APorts, uint32_t APortKind, bool ATwoStopBits, int& VIndex,
-                       uint32_t& VValue, const TPortFilter& AReportRefusal = nullptr);
+                       uint32_t& VValue, const TPortFilter& AReportRefusal = nullptr,
+                       std::vector<TPortFailure>* VFailures = nullptr);
 int32_t ProbePort(const std::string& APortName, uint32_t APortKind, bool ATwoStopBits, uint32_t& VValue);
 
 // Commands on the default session's connection
@@ -125,7 +150,9 @@ int32_t RdWriteKey(int AEntry, bool AKeyB, const TMifKey& AKey);
 void DecodeRdInfo(uint32_t AInfo, TRdModel& VModel, bool& VOldFirmware, uint32_t& VVersion);
 std::string ResultText(int32_t ACode);
 void CheckResult(int32_t ACode);  // raises Exception(ResultText) when negative
-// Whether a result says that no reader is there: silence, or no such port.
+// Whether a result says that no answer came in time (-100, -102).
+bool IsNoAnswer(int32_t ACode);
+// Whether a result says that no reader is there: no answer, or no such port.
 bool IsNoReader(int32_t ACode);
 
 // Keys

@@ -54,6 +54,15 @@ void TLanyxK1Intf::Clear() {
   TADBaseIntf::Clear();
 }
 
+bool IsTransportKey(const TMifKey& AKey) { return AKey == kTransportKey; }
+
+bool HoldsOnlyTransportKey(const TRdMfKeys& AKeys) {
+  for (const auto& row : AKeys)
+    for (const TMifKey& key : row)
+      if (!IsTransportKey(key)) return false;
+  return true;
+}
+
 std::unique_ptr<TADBaseIntf> CreateRdIntf(TRdModel AModel) {
   switch (AModel) {
     case rd_LanyxK1: return std::make_unique<TLanyxK1Intf>();
@@ -93,12 +102,13 @@ void ReadBool(const TMXNode& ANode, const char* AAttr, bool& VValue) {
   VValue = XmlStrToBool(ANode.GetNodeAttr(AAttr), VValue);
 }
 
-void WriteRecord(TMXNode& AModelNode, const TADBaseIntf& AIntf) {
+void WriteRecord(TMXNode& AModelNode, const TADBaseIntf& AIntf, TDocKeys AKeys) {
   AModelNode.SetNodeAttr("state", std::to_string(AIntf.FState));
   AModelNode.SetNodeAttr("mode", std::to_string(AIntf.FMode));
   AModelNode.SetNodeAttr("noParity", XmlBoolToStr(AIntf.FNoParity));
   AModelNode.SetNodeAttr("uid1k", std::to_string(static_cast<int32_t>(AIntf.FUid1K)));
   AModelNode.SetNodeAttr("uidul", std::to_string(static_cast<int32_t>(AIntf.FUidUL)));
+  if (AKeys == dk_Keep) return;
 
   TMXNode* key = AModelNode.ChildNodes().FindNode("key", true);
   key->SetNodeAttr("num", KeyToHex(AIntf.FMfKey));
@@ -151,6 +161,7 @@ void TAppDoc::EndUpdate() {
 
 void TAppDoc::Reset() {
   m_fFileHeldDoc = false;
+  m_fFileDamaged = false;
   m_oIntf.reset();
   FRdModel = rd_Undef;
   FPort = DOC_PORT_AUTO;
@@ -185,6 +196,7 @@ void TAppDoc::Open() {
 
 void TAppDoc::ReadFile() {
   TMemXml xml(FFileName);
+  m_fFileDamaged = xml.Damaged();
   const TMXNode* doc = xml.RootNode().ChildNodes().FindNode(kDocPath, false);
   if (!doc || !IsVersion1(doc->GetNodeAttr("version"))) return;
   m_fFileHeldDoc = true;
@@ -199,7 +211,7 @@ void TAppDoc::ReadFile() {
   if (const TMXNode* node = doc->ChildNodes().GetNodeByName(RdModelKeys[model])) ReadRecord(*node, *m_oIntf);
 }
 
-void TAppDoc::WriteFile(const std::string& AFileName) const {
+void TAppDoc::WriteFile(const std::string& AFileName, TDocKeys AKeys) const {
   TMemXml xml(AFileName);
   TMXNode& root = xml.RootNode();
   if (!root.AttrExists("version")) root.SetNodeAttr("version", "1.0");
@@ -217,7 +229,7 @@ void TAppDoc::WriteFile(const std::string& AFileName) const {
   if (FRdModel != rd_Undef) {
     PELLOX_ASSERT(m_oIntf != nullptr);
     // Other models' elements stay as they are in the file.
-    WriteRecord(*doc->ChildNodes().FindNode(RdModelKeys[FRdModel], true), *m_oIntf);
+    WriteRecord(*doc->ChildNodes().FindNode(RdModelKeys[FRdModel], true), *m_oIntf, AKeys);
   }
   xml.UpdateFile();
 }
@@ -225,15 +237,15 @@ void TAppDoc::WriteFile(const std::string& AFileName) const {
 void TAppDoc::Save() {
   WithUpdate(*this, [&] {
     if (!m_fModifyed) return;
-    WriteFile(FFileName);
+    WriteFile(FFileName, dk_Write);
     m_fModifyed = false;
     m_fChanged = true;
   });
 }
 
-void TAppDoc::SaveAs(const std::string& AFileName) {
+void TAppDoc::SaveAs(const std::string& AFileName, TDocKeys AKeys) {
   WithUpdate(*this, [&] {
-    WriteFile(AFileName);
+    WriteFile(AFileName, AKeys);
     FFileName = AFileName;
     m_fModifyed = false;
     m_fChanged = true;

@@ -12,6 +12,14 @@
 
 // The port choice of a document that searches all ports for a reader.
 inline constexpr const char* DOC_PORT_AUTO = "<auto>";
+// The extension of document files, which a name without one is given.
+inline constexpr const char* DOC_FILE_EXT = ".rcf";
+
+// What a save does with the keys: the code key ("key") and the key table
+// ("RdKeys"). A configuration read from a reader holds neither (the readers
+// have no command that reads keys), so it keeps them: a new file gets none,
+// an existing file keeps its own.
+enum TDocKeys : int { dk_Write, dk_Keep };
 
 // Document keys of the models, indexed by TRdModel.
 extern const std::array<const char*, 4> RdModelKeys;
@@ -49,6 +57,13 @@ public:
 class TParvel2KIntf : public TADBaseIntf {};
 class TParvel3KIntf : public TADBaseIntf {};
 
+// The transport key FF FF FF FF FF FF: the code key of a new record, and of a
+// document whose code key was never set.
+bool IsTransportKey(const TMifKey& AKey);
+// Every key of the table is the transport key: the table of a new record, and
+// of a document whose table was never edited.
+bool HoldsOnlyTransportKey(const TRdMfKeys& AKeys);
+
 // The record class of a model (with the defaults of a new record); null for rd_Undef.
 std::unique_ptr<TADBaseIntf> CreateRdIntf(TRdModel AModel);
 
@@ -56,7 +71,8 @@ std::unique_ptr<TADBaseIntf> CreateRdIntf(TRdModel AModel);
 // format" flag and the file. Changes are batched in BeginUpdate/EndUpdate;
 // OnChange runs once at the end of the outermost bracket in which something
 // changed. Every setter compares first and changes nothing when equal.
-// Content never makes reading fail; a file that cannot be read or written
+// Content never makes reading fail (a damaged file is read as far as it
+// goes, and FileDamaged says so); a file that cannot be read or written
 // raises EFileError (Open then leaves the document closed and reset; Save
 // and SaveAs leave the modified flag and the file name as they were).
 class TAppDoc {
@@ -71,7 +87,7 @@ public:
   void New(TRdModel AModel);
   void Open();  // the file named by FileName; raises EFileError when it cannot be read
   void Save();  // raises EFileError when it cannot be written
-  void SaveAs(const std::string& AFileName);
+  void SaveAs(const std::string& AFileName, TDocKeys AKeys = dk_Write);
   void Close();
 
   void BeginUpdate();
@@ -93,13 +109,16 @@ public:
   // The file that Open read held a document of ours (an AppDoc element of
   // version 1); false for a missing file and for one that is none.
   bool FileHeldDoc() const { return m_fFileHeldDoc; }
+  // The file that Open read was not well-formed (cut short, say): the
+  // document holds what could be read of it.
+  bool FileDamaged() const { return m_fFileDamaged; }
   const TNotifyEvent& OnChange() const { return FOnChange; }
   void SetOnChange(TNotifyEvent AOnChange) { FOnChange = std::move(AOnChange); }
 
 private:
   void Reset();
   void ReadFile();
-  void WriteFile(const std::string& AFileName) const;
+  void WriteFile(const std::string& AFileName, TDocKeys AKeys) const;
 
   std::string FFileName;
   bool m_fOpened = false;
@@ -112,4 +131,5 @@ private:
   int m_nUpdate = 0;
   bool m_fChanged = false;
   bool m_fFileHeldDoc = false;
+  bool m_fFileDamaged = false;
 };

@@ -1,5 +1,7 @@
 #include "uAppUtils.h"
 
+#include <filesystem>
+
 #include "HtmlHelp.h"
 #include "osFolders.h"
 #include "uUtils.h"
@@ -15,3 +17,14 @@ std::string GetAppDataDir(bool ACreate) {
 }
 
 bool HtmlHelpAvailable() { return HtmlHelpLoaded(); }
+
+std::vector<std::string> HelpFileNames(const std::string& AProgram, const std::string& ALanguage) {
+  std::vector<std::string> names;
+  const auto guide = [](const std::string& APath) {
+    return std::filesystem::path(APath).filename().replace_extension(".chm").string();
+  };
+  if (!ALanguage.empty()) names.push_back(guide(ALanguage));
+  const std::string own = guide(AProgram);
+  if (names.empty() || names.front() != own) names.push_back(own);
+  return names;
+}

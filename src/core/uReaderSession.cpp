@@ -31,15 +31,28 @@ std::optional<TFoundReader> TReaderSession::Search(const std::vector<std::string
                                                    const TPortFilter& AReportRefusal) {
   int index = -1;
   uint32_t info = 0;
-  CheckResult(FindReaderPort(APorts, PORT_KIND, m_fTwoStopBits, index, info, AReportRefusal));
+  m_aSearchFailures.clear();
+  const int32_t r = FindReaderPort(APorts, PORT_KIND, m_fTwoStopBits, index, info, AReportRefusal, &m_aSearchFailures);
+  // Not one port opened, network ports among them: their reasons are the
+  // real ones, not that no serial port opened.
+  if (r == RD_NO_PORT_OPENED && !m_aSearchFailures.empty()) throw Exception(NoReaderText(std::string()));
+  CheckResult(r);
   if (index < 0) return std::nullopt;
   return TFoundReader{APorts[index], DecodeReaderInfo(info)};
+}
+
+std::string TReaderSession::NoReaderText(const std::string& ANone) const {
+  std::string text = ANone;
+  for (const TPortFailure& f : m_aSearchFailures)
+    text += (text.empty() ? "" : " ") + FormatStr(LoadResString(rsSearchPortFailed), f.m_sPort, f.m_sMessage);
+  return text;
 }
 
 std::optional<TFoundReader> TReaderSession::SearchPreferring(const std::string& APrevious,
                                                              const std::vector<std::string>& APorts,
                                                              const TPortFilter& AReportRefusal) {
   uint32_t info = 0;
+  m_aSearchFailures.clear();
   if (!APrevious.empty() && ProbePort(APrevious, PORT_KIND, m_fTwoStopBits, info) >= 0)
     return TFoundReader{APrevious, DecodeReaderInfo(info)};
   return Search(APorts, AReportRefusal);

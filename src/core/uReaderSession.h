@@ -72,10 +72,14 @@ public:
 
   // All the ports at once (sequence 1; the connection is not involved): the
   // first reader that answers, or none. Raises when not one port could be
-  // opened (an empty list included); a refused port for which
-  // AReportRefusal gives false counts as one without a reader (FindReaderPort).
+  // opened (an empty list included), with why the network ports among them
+  // failed where there are any; a refused port for which AReportRefusal
+  // gives false counts as one without a reader (FindReaderPort).
   std::optional<TFoundReader> Search(const std::vector<std::string>& APorts,
                                      const TPortFilter& AReportRefusal = nullptr);
+  // The text for a search that found no reader: ANone, and why each network
+  // port of that search could not be opened.
+  std::string NoReaderText(const std::string& ANone) const;
   // The reader on APrevious when it still answers a probe, without polling
   // the others; else Search over APorts.
   std::optional<TFoundReader> SearchPreferring(const std::string& APrevious, const std::vector<std::string>& APorts,
@@ -112,6 +116,7 @@ private:
   bool BestEffort(int32_t AResult) const;
 
   TReaderConnection m_oConnection;
+  std::vector<TPortFailure> m_aSearchFailures;  // of the last search
   std::string m_sPort;
   bool m_fTwoStopBits = true;
 };

@@ -28,16 +28,20 @@ const TUpdateModuleTable& Open(const std::string& APath) {
   if (::access(APath.c_str(), R_OK) != 0) Unable(rsUpdateModuleUnreadable, {APath, osErrorText(errno)});
   const uint32_t version = GetFileVersion(APath), own = GetFileVersion("/proc/self/exe");
   // Every module of ours carries the version; a file without one is something else.
-  if (version == 0) Unable(rsUpdateModuleUnreadable, {APath, std::string("It is not a module of this program.")});
+  if (version == 0) Unable(rsUpdateModuleUnreadable, {APath, LoadResString(rsUpdateModuleForeign)});
   if (version != own) Unable(rsUpdateModuleVersion, {APath, VersionText(version), VersionText(own)});
   // Local: the module's copies of the program's units stay its own.
   void* lib = ::dlopen(APath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!lib) Unable(rsUpdateModuleUnreadable, {APath, std::string(::dlerror())});
   auto entry = reinterpret_cast<TUpdateModuleEntry>(::dlsym(lib, UPDATE_MODULE_ENTRY));
   const TUpdateModuleTable* table = entry ? entry() : nullptr;
+  // Of the right version, yet without our entry or with a table of another
+  // shape: a file of another build, not of another version.
   if (!table || table->m_nAbi != UPDATE_MODULE_ABI) {
+    const std::string reason = table ? FormatStr(LoadResString(rsUpdateModuleAbi), table->m_nAbi, UPDATE_MODULE_ABI)
+                                     : LoadResString(rsUpdateModuleForeign);
     ::dlclose(lib);
-    Unable(rsUpdateModuleVersion, {APath, VersionText(version), VersionText(own)});
+    Unable(rsUpdateModuleUnreadable, {APath, reason});
   }
   table->SetTextLookup(&LoadResString);
   s_aLoaded.emplace(APath, table);

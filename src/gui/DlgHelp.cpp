@@ -27,6 +27,22 @@ std::vector<THelpTopic> Contents(const THelpObjects& AFile, const THelpSystem& A
   return contents != AFile.end() ? ParseHelpContents(contents->second) : std::vector<THelpTopic>();
 }
 
+// The words of a search as the index holds them: runs of letters and
+// digits, in lower case, with "ё" as "е".
+std::vector<std::string> SearchWords(const QString& AText) {
+  std::vector<std::string> words;
+  QString word;
+  for (qsizetype i = 0; i <= AText.size(); ++i) {
+    if (i < AText.size() && AText[i].isLetterOrNumber()) {
+      word += AText[i];
+      continue;
+    }
+    if (!word.isEmpty()) words.push_back(word.toLower().replace(u'ё', u'е').toStdString());
+    word.clear();
+  }
+  return words;
+}
+
 // The file's own default topic, else the first page of its contents.
 std::string DefaultTopic(const THelpSystem& ASystem, const std::vector<THelpTopic>& AContents) {
   if (!ASystem.m_sDefaultTopic.empty()) return ASystem.m_sDefaultTopic;
@@ -129,6 +145,7 @@ void TfmHelp::FillContents(const THelpObjects& AFile, const std::vector<THelpTop
   ui->tvContents->expandToDepth(0);
   WidenContents();
   m_aPageTitles.clear();
+  m_oIndex.Read(AFile);
   for (const auto& [path, data] : AFile)
     if (THelpBrowser::IsPage(path)) {
       const std::string title = HtmlTitle(data);
@@ -191,14 +208,26 @@ void TfmHelp::edtSearchChange() {
   ui->lbSearch->setVisible(!text.isEmpty());
   ui->tvContents->setVisible(text.isEmpty());
   if (text.isEmpty()) return;
-  std::vector<std::pair<QString, std::string>> found;
+  // The pages that hold the words, and those whose title holds the text as it
+  // stands, which count as title matches.
+  std::map<std::string, THelpHit, TLessNoCase> found;
+  for (THelpHit& hit : m_oIndex.Find(SearchWords(text)))
+    if (m_aPageTitles.count(hit.m_sPage)) found[hit.m_sPage] = std::move(hit);
   for (const auto& [path, title] : m_aPageTitles)
-    if (Q(title).contains(text, Qt::CaseInsensitive)) found.emplace_back(Q(title), path);
-  std::sort(found.begin(), found.end(),
-            [](const auto& A, const auto& B) { return A.first.localeAwareCompare(B.first) < 0; });
-  for (const auto& [title, path] : found) {
-    auto* item = new QListWidgetItem(title, ui->lbSearch);
-    item->setData(ROLE_TOPIC, Q(path));
+    if (Q(title).contains(text, Qt::CaseInsensitive)) {
+      THelpHit& hit = found[path];
+      hit.m_sPage = path;
+      hit.m_fInTitle = true;
+    }
+  std::vector<THelpHit> hits;
+  for (auto& [path, hit] : found) hits.push_back(std::move(hit));
+  // Pages of one rank by their titles, as the reader reads them.
+  RankHelpHits(hits, [this](const THelpHit& A, const THelpHit& B) {
+    return Q(m_aPageTitles.at(A.m_sPage)).localeAwareCompare(Q(m_aPageTitles.at(B.m_sPage))) < 0;
+  });
+  for (const THelpHit& hit : hits) {
+    auto* item = new QListWidgetItem(Q(m_aPageTitles.at(hit.m_sPage)), ui->lbSearch);
+    item->setData(ROLE_TOPIC, Q(hit.m_sPage));
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The help window: the contents tree of the help file, a search over the
-// titles of its pages, the page itself with back and forward, and a button
-// for the start page. Opened by ShowHelpFile (uAppUtils), which reads the
+// words of its pages (by the file's full-text index; over the page titles
+// alone when the file has none that can be read), the page itself with back
+// and forward, and a button for the start page. Opened by ShowHelpFile (uAppUtils), which reads the
 // file first; the window never reads files itself. It stays until its parent
 // goes and is shown again, with its history, by the next ShowHelpFile.
 // Registered with the language engine while it exists; its caption is the
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "HtmlHelpData.h"
+#include "HtmlHelpIndex.h"
 
 class QListWidgetItem;
 class QUrl;
@@ -58,5 +60,6 @@ private:
   std::string m_sDefaultTopic;  // "page.html"
   // Every page's title by its path, for the search.
   std::map<std::string, std::string, TLessNoCase> m_aPageTitles;
+  THelpIndex m_oIndex;
   bool m_fPlaced = false;  // shown once, placed over its owner
 };

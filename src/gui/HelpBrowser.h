@@ -6,6 +6,10 @@
 // resolve as in the file. A clicked link inside the file opens its page (one
 // that the file does not hold is ignored); a web or e-mail link opens with the
 // user's program (OpenWebLink); any other link is ignored.
+// A picture wider than the pane is shown at the pane's width, the whole
+// picture scaled down smoothly from its full resolution to the screen's
+// pixels (so that it stays sharp on a screen of a higher scale); one that
+// fits keeps its size. A picture shown twice on a page takes one size.
 
 #include <QTextBrowser>
 
@@ -13,6 +17,9 @@
 #include <string>
 
 #include "HtmlHelpData.h"
+
+class QTextBlock;
+class QTextImageFormat;
 
 class THelpBrowser : public QTextBrowser {
   Q_OBJECT
@@ -32,9 +39,16 @@ public:
 
   QVariant loadResource(int AType, const QUrl& AName) override;
 
+protected:
+  void resizeEvent(QResizeEvent* AEvent) override;
+
 private:
+  void FitImages();
+  qreal Room(const QTextBlock& ABlock, qreal APane) const;
+  static QImage Scaled(const QImage& AImage, const QTextImageFormat& AFormat, qreal ARatio);
   static const std::string* Object(const THelpObjects& AObjects, const QUrl& AUrl);
   void FollowLink(const QUrl& ALink);
 
   std::shared_ptr<const THelpObjects> m_pObjects;
+  bool m_fFitting = false;
 };

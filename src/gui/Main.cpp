@@ -708,6 +708,9 @@ bool TfmMain::DoOpenDoc(const std::string& APath) {
     m_pCurrDoc->SetFileName(APath);
     m_pCurrDoc->Open();
     PortAfterOpen();
+    // After the search's text: the user must learn that the file lost data.
+    if (m_pCurrDoc->FileDamaged())
+      SetStatus(FormatStr(LoadResString(rsDocDamaged), std::filesystem::path(APath).filename().string()));
     result = true;
   });
   return result;

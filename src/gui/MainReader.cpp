@@ -205,7 +205,7 @@ void TfmMain::RunSearch(const std::function<std::optional<TFoundReader>()>& ASea
     if (const std::optional<TFoundReader> found = ASearch())
       UseFoundReader(*found);
     else
-      SetStatus(rsNoReaderFound);
+      SetStatus([this] { return m_oSession.NoReaderText(LoadResString(rsNoReaderFound)); });
   } catch (const Exception& e) {
     SetStatus(e.what());
     throw;

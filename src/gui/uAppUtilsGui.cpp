@@ -18,6 +18,7 @@
 #include "qtDialogs.h"
 #include "uAppUtilsGui.h"
 #include "uErrors.h"
+#include "uIniLanguage.h"
 #include "uUtils.h"
 
 namespace {
@@ -45,8 +46,14 @@ std::string ProgramDataPath(const std::string& AName) {
 }
 
 std::string HelpFileName() {
-  std::filesystem::path exe(QCoreApplication::applicationFilePath().toStdString());
-  return ProgramDataPath(exe.filename().replace_extension(".chm"));
+  const std::string language = g_oLanguage && g_oLanguage->Loaded() ? g_oLanguage->FileName() : std::string();
+  const std::vector<std::string> names = HelpFileNames(QCoreApplication::applicationFilePath().toStdString(), language);
+  std::error_code ec;
+  for (const std::string& name : names) {
+    const std::string path = ProgramDataPath(name);
+    if (std::filesystem::exists(path, ec)) return path;
+  }
+  return ProgramDataPath(names.back());
 }
 
 bool ShowHelpFile(QWidget* AParent, const std::string& ATopic) {

@@ -17,8 +17,8 @@ class QWidget;
 // running executable, else in the shared data folder of an installation, else
 // (neither exists) the path beside the executable.
 std::string ProgramDataPath(const std::string& AName);
-// The help file: the executable's file name with the extension ".chm", as
-// ProgramDataPath finds it.
+// The help file of the interface language (HelpFileNames), the first of
+// them that ProgramDataPath finds; the program's own when there is none.
 std::string HelpFileName();
 // Opens the help file in the program's help window, at its default topic or,
 // when ATopic is given, at that page ("page.html" or "page.html#part"), and

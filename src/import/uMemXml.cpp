@@ -1,6 +1,8 @@
 #include "uMemXml.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 
 #include "osAtomicFile.h"
@@ -70,6 +72,146 @@ constexpr size_t kMaxFileBytes = size_t{16} << 20;
 // and the indentation of a deeper tree would grow the written text
 // quadratically.
 constexpr size_t kMaxDepth = 256;
+
+// ---- well-formedness ----
+
+bool IsXmlSpace(char AChar) { return AChar == ' ' || AChar == '\t' || AChar == '\r' || AChar == '\n'; }
+
+size_t SkipXmlSpace(std::string_view AText, size_t APos) {
+  while (APos < AText.size() && IsXmlSpace(AText[APos])) ++APos;
+  return APos;
+}
+
+// The end of the name that starts at APos (APos itself when there is none).
+size_t XmlNameEnd(std::string_view AText, size_t APos) {
+  static constexpr std::string_view kDelimiters("<>/=?!\"'&;[]\0", 14);
+  while (APos < AText.size() && !IsXmlSpace(AText[APos]) && kDelimiters.find(AText[APos]) == std::string_view::npos)
+    ++APos;
+  return APos;
+}
+
+// Every "&" starts a reference: &name; &#digits; or &#xhex;.
+bool ReferencesValid(std::string_view AText) {
+  for (size_t amp = AText.find('&'); amp != std::string_view::npos; amp = AText.find('&', amp + 1)) {
+    size_t end = amp + 1;
+    if (end < AText.size() && AText[end] == '#') {
+      const bool hex = ++end < AText.size() && AText[end] == 'x';
+      const size_t digits = end + (hex ? 1 : 0);
+      end = digits;
+      while (end < AText.size() && (hex ? std::isxdigit(static_cast<unsigned char>(AText[end])) != 0
+                                        : AText[end] >= '0' && AText[end] <= '9'))
+        ++end;
+      if (end == digits) return false;
+    } else {
+      end = XmlNameEnd(AText, end);
+      if (end == amp + 1) return false;
+    }
+    if (end >= AText.size() || AText[end] != ';') return false;
+  }
+  return true;
+}
+
+// The attributes of a start tag from APos up to its ">" or "/>": each
+// name="value" or name='value', after white space, once. VEnd: that ">" or
+// "/"; false when the tag does not end so.
+bool AttributesWellFormed(std::string_view AText, size_t APos, size_t& VEnd) {
+  std::vector<std::string_view> names;
+  for (;;) {
+    const size_t at = SkipXmlSpace(AText, APos);
+    if (at >= AText.size()) return false;
+    if (AText[at] == '>' || AText.substr(at, 2) == "/>") {
+      VEnd = at;
+      return true;
+    }
+    const size_t nameEnd = XmlNameEnd(AText, at);
+    if (at == APos || nameEnd == at) return false;
+    const std::string_view name = AText.substr(at, nameEnd - at);
+    if (std::find(names.begin(), names.end(), name) != names.end()) return false;
+    names.push_back(name);
+    size_t p = SkipXmlSpace(AText, nameEnd);
+    if (p >= AText.size() || AText[p] != '=') return false;
+    p = SkipXmlSpace(AText, p + 1);
+    if (p >= AText.size() || (AText[p] != '"' && AText[p] != '\'')) return false;
+    const size_t close = AText.find(AText[p], p + 1);
+    if (close == std::string_view::npos) return false;
+    const std::string_view value = AText.substr(p + 1, close - p - 1);
+    if (value.find('<') != std::string_view::npos || !ReferencesValid(value)) return false;
+    APos = close + 1;
+  }
+}
+
+// The end of the doctype declaration at APos (after its ">"), its internal
+// subset's brackets and quoted texts taken whole; npos when it never ends.
+size_t DoctypeEnd(std::string_view AText, size_t APos) {
+  int brackets = 0;
+  for (size_t i = APos + 2; i < AText.size(); ++i) {
+    const char c = AText[i];
+    if (c == '"' || c == '\'') {
+      i = AText.find(c, i + 1);
+      if (i == std::string_view::npos) return i;
+    } else if (c == '[') {
+      ++brackets;
+    } else if (c == ']') {
+      --brackets;
+    } else if (c == '>' && brackets <= 0) {
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// Whether AText is well-formed XML as far as its structure goes: every tag,
+// comment, processing instruction and CDATA section complete, elements
+// nested and closed by their own names, one root element with only white
+// space, comments and processing instructions around it, attribute values
+// quoted, every "&" a reference. The characters themselves are not judged:
+// the store writes control characters as they are.
+bool IsWellFormedXml(std::string_view AText) {
+  constexpr size_t npos = std::string_view::npos;
+  std::vector<std::string_view> open;
+  bool root = false;
+  size_t i = 0;
+  auto skipPast = [&](std::string_view AEnd, size_t AFrom) {
+    const size_t e = AText.find(AEnd, AFrom);
+    i = e == npos ? npos : e + AEnd.size();
+    return e != npos;
+  };
+  while (i < AText.size()) {
+    const std::string_view rest = AText.substr(i);
+    if (rest[0] != '<') {
+      const size_t lt = AText.find('<', i);
+      const std::string_view text = AText.substr(i, lt == npos ? npos : lt - i);
+      if (open.empty() && SkipXmlSpace(text, 0) != text.size()) return false;
+      if (!ReferencesValid(text)) return false;
+      i = lt == npos ? AText.size() : lt;
+    } else if (rest.starts_with("<!--")) {
+      if (!skipPast("-->", i + 4)) return false;
+    } else if (rest.starts_with("<![CDATA[")) {
+      if (open.empty() || !skipPast("]]>", i + 9)) return false;
+    } else if (rest.starts_with("<?")) {
+      if (!skipPast("?>", i + 2)) return false;
+    } else if (rest.starts_with("<!DOCTYPE")) {
+      if (root) return false;
+      i = DoctypeEnd(AText, i);
+      if (i == npos) return false;
+    } else if (rest.starts_with("</")) {
+      const size_t nameEnd = XmlNameEnd(AText, i + 2);
+      const size_t gt = SkipXmlSpace(AText, nameEnd);
+      if (gt >= AText.size() || AText[gt] != '>' || open.empty() || open.back() != AText.substr(i + 2, nameEnd - i - 2))
+        return false;
+      open.pop_back();
+      i = gt + 1;
+    } else {
+      const size_t nameEnd = XmlNameEnd(AText, i + 1);
+      size_t end = 0;
+      if (nameEnd == i + 1 || (open.empty() && root) || !AttributesWellFormed(AText, nameEnd, end)) return false;
+      root = true;
+      if (AText[end] == '>') open.push_back(AText.substr(i + 1, nameEnd - i - 1));
+      i = end + (AText[end] == '>' ? 1 : 2);
+    }
+  }
+  return root && open.empty();
+}
 
 }  // namespace
 
@@ -246,6 +388,7 @@ TMemXml::~TMemXml() = default;
 void TMemXml::Clear() {
   m_oRootNode->ClearNodes();
   m_sDocType.clear();
+  m_fDamaged = false;
 }
 
 std::string TMemXml::DecodeXmlValue(std::string_view AStr, bool) const {
@@ -314,6 +457,7 @@ void TMemXml::ParseAttrs(std::string_view AText, size_t AFrom, size_t ATo, TMXNo
 
 void TMemXml::SetText(const std::string& AText) {
   Clear();
+  m_fDamaged = !IsWellFormedXml(AText);
   const std::string_view t(AText);
   constexpr size_t npos = std::string_view::npos;
   TMXNode* root = m_oRootNode.get();

@@ -118,7 +118,12 @@ public:
   const std::string& DocType() const { return m_sDocType; }
 
   void Clear();  // top-level elements and the doctype; the prolog stays
+  // Parses as far as the text goes, never failing; Damaged() then tells
+  // whether the text was well-formed XML (a file cut short is not).
   void SetText(const std::string& AText);
+  // The text last parsed was not well-formed: its tree holds what could be
+  // read. False after Clear, and for a missing file.
+  bool Damaged() const { return m_fDamaged; }
   void GetText(std::string& VText) const;
   // The bytes of a file: its mark chooses the encoding (unless one was given
   // at construction; without a mark the 8-bit code page), then the text.
@@ -144,6 +149,7 @@ private:
   std::string FIndent = "\t";
   std::unique_ptr<TMXNode> m_oRootNode;
   std::string m_sDocType;
+  bool m_fDamaged = false;
 };
 
 // Names compared as the store compares them: without letter case.

@@ -8,7 +8,7 @@ const std::array<const char*, 4> RdModelNames = {"", "Lanyx-K1", "Parvel 2K", "P
 
 namespace {
 
-const std::array<TResStringEntry, 94> g_aTable = {{
+const std::array<TResStringEntry, 122> g_aTable = {{
     {rsProductName, 1, "Quorvane"},
     {rsSaveChanges, 2, "Save changes?"},
     {rsAuto, 3, "Auto"},
@@ -111,6 +111,41 @@ const std::array<TResStringEntry, 94> g_aTable = {{
     {rsAccMaker, 122, "About the maker"},
     // the search
     {rsNoReaderFound, 123, "No reader answered."},
+    // what came instead of an answer; why a search found no reader
+    {rsNoAnswerFrame, 130, "The device sent %u bytes, but no answer."},
+    {rsSearchPortFailed, 131, "The port %s could not be opened: %s"},
+    // the update part that is none of ours
+    {rsUpdateModuleForeign, 140, "It is not a module of this program."},
+    {rsUpdateModuleAbi, 141, "It was built for another interface of the program (%d; this is %d)."},
+    // documents and pellox-cli
+    {rsDocDamaged, 142, "The file %s is damaged: it was read as far as it goes."},
+    {rsCliDocDamaged, 143, "%s: the document is damaged (it is not well-formed XML); it is not used."},
+    {rsTransportKeysOnly, 144,
+     "%s: the document's key table holds only the transport key FF.FF.FF.FF.FF.FF, which would replace the keys of the "
+     "readers (a document saved by read holds no key table). To write it all the same, add %s."},
+    {rsTooManyFiles, 145, "No more ports can be opened: the limit of open files is reached."},
+    {rsPortHeldBy, 146, "It is held by %s."},
+    {rsApplyConfigured, 147, "%s: configured"},
+    {rsApplySummary, 148, "%d configured, %d failed, %d without a reader"},
+    {rsInventoryLine, 149, "%s: %s, state %d, mode %d%s, UID-4 %s, UID-7 %s"},
+    {rsInventoryNoParity, 150, ", no parity"},
+    {rsInventorySummary, 151, "%d readers, %d failed, %d without a reader"},
+    {rsKeysWrittenToReader, 152, "Written to the reader"},
+    {rsCliNoConfiguration, 153, "%s: the document holds no reader configuration"},
+    {rsCliNotADocument, 154, "%s: not a document of this program"},
+    {rsCliNoSuchFile, 155, "%s: the file does not exist"},
+    {rsCliLogWarning, 156, "pellox-cli: warning: %s The command runs without a debug log."},
+    {rsCliAutoAlone, 157, "the port auto stands for all ports and stands alone"},
+    {rsCliUnknownCommand, 158, "unknown command %s"},
+    {rsCliUnknownOption, 159, "unknown option %s"},
+    {rsCliOptionValue, 160, "option %s needs a value"},
+    {rsCliNoCommand, 161, "no command given"},
+    {rsCliUsageLine, 162, "usage: %s"},
+    {rsCliOptionBelongs, 163, "option %s belongs to: %s"},
+    {rsCliTryHelp, 164, "Try '%s --help'."},
+    {rsTransportCodeKey, 165,
+     "%s: the document's code key is the transport key FF.FF.FF.FF.FF.FF, which would switch the readers to reading "
+     "the key sectors with it (a document saved by read holds no code key). To write it all the same, add %s."},
     {rsSearching, 200, "Searching for a reader..."},
 }};
 
@@ -127,7 +162,7 @@ const TResStringEntry* FindEntry(int AId) {
 
 }  // namespace
 
-const std::array<TResStringEntry, 94>& ResStringTable() { return g_aTable; }
+const std::array<TResStringEntry, 122>& ResStringTable() { return g_aTable; }
 
 int ResStringNumber(int AId) {
   const TResStringEntry* e = FindEntry(AId);

@@ -117,6 +117,38 @@ enum TResId : int {
   rsAccMaker = 65222,
   // the search
   rsNoReaderFound = 65223,
+  // what came instead of an answer; why a search found no reader
+  rsNoAnswerFrame = 65230,
+  rsSearchPortFailed = 65231,
+  // the update part that is none of ours
+  rsUpdateModuleForeign = 65240,
+  rsUpdateModuleAbi = 65241,
+  // documents and pellox-cli
+  rsDocDamaged = 65242,
+  rsCliDocDamaged = 65243,
+  rsTransportKeysOnly = 65244,
+  rsTooManyFiles = 65245,
+  rsPortHeldBy = 65246,
+  rsApplyConfigured = 65247,
+  rsApplySummary = 65248,
+  rsInventoryLine = 65249,
+  rsInventoryNoParity = 65250,
+  rsInventorySummary = 65251,
+  rsKeysWrittenToReader = 65252,
+  rsCliNoConfiguration = 65253,
+  rsCliNotADocument = 65254,
+  rsCliNoSuchFile = 65255,
+  rsCliLogWarning = 65256,
+  rsCliAutoAlone = 65257,
+  rsCliUnknownCommand = 65258,
+  rsCliUnknownOption = 65259,
+  rsCliOptionValue = 65260,
+  rsCliNoCommand = 65261,
+  rsCliUsageLine = 65262,
+  rsCliOptionBelongs = 65263,
+  rsCliTryHelp = 65264,
+  rsTransportCodeKey = 65265,
+  // the window
   rsSearching = 65300,
   // the platform's dialogs and controls
   rsMsgError = 65500,
@@ -138,7 +170,7 @@ struct TResStringEntry {
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 94>& ResStringTable();
+const std::array<TResStringEntry, 122>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);

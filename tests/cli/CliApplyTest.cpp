@@ -49,12 +49,15 @@ std::set<std::string> AsSet(const std::vector<std::string>& ALines) { return {AL
 
 class CliApplyTest : public CliTest {
 protected:
-  // The reader holds the document's configuration, key table and code key.
-  void ExpectConfigured(const TReaderSim& ASim) {
+  // The reader holds the document's configuration, key table and (ACodeKey)
+  // code key.
+  void ExpectConfigured(const TReaderSim& ASim, bool ACodeKey = true) {
     EXPECT_EQ(ASim.Config(), kDocConfig);
     EXPECT_EQ(ASim.Keys(), DocKeys());
-    EXPECT_EQ(ASim.CodeKey(), (readersim::TKey{0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}));
-    EXPECT_EQ(ASim.CodeBlock(), 5);
+    if (ACodeKey) {
+      EXPECT_EQ(ASim.CodeKey(), (readersim::TKey{0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}));
+      EXPECT_EQ(ASim.CodeBlock(), 5);
+    }
     EXPECT_EQ(ASim.FrameCount(0x5F), 32);
   }
   // Ports outside the test's folder (real serial ports of the machine) that
@@ -229,10 +232,154 @@ TEST_F(CliApplyTest, SecondRunOnTheSamePortsFindsThemBusy) {
   EXPECT_EQ(second.m_nExit, 1) << second.m_sErr;
   for (size_t i = 0; i < sims.size(); ++i) {
     EXPECT_TRUE(Contains(first.m_sOut, Port(i) + ": configured\n")) << first.m_sOut;
-    EXPECT_TRUE(Contains(second.m_sOut, Port(i) + ": Port is busy.\n")) << second.m_sOut;
+    // The system tells who holds the port: the first run (beside the
+    // virtual reader's own process, which holds its end of it).
+    const std::string line = Port(i) + ": Port is busy. It is held by ";
+    const size_t at = second.m_sOut.find(line);
+    ASSERT_NE(at, std::string::npos) << second.m_sOut;
+    EXPECT_TRUE(Contains(second.m_sOut.substr(at, second.m_sOut.find('\n', at) - at), "pellox-cli (pid "))
+        << second.m_sOut;
     EXPECT_EQ(sims[i]->FrameCount(0x5F), 32);
   }
 }
+
+// A working reader cloned with "read -o": the clone holds its
+// configuration and neither key table nor code key, since no reader command
+// reads keys. Writing that document's table (the transport key alone) would
+// replace the keys of every new reader with the factory's, and its code key
+// (the transport key) would switch them to reading the key sectors with it:
+// both are refused unless asked for by name.
+struct TCloneCase {
+  const char* m_sName;
+  std::vector<std::string> m_aArgs;  // "{doc}" the clone, "{0}" and "{1}" the new readers' ports
+  bool m_fTransportKeys;
+  int m_nExit;
+  size_t m_nWritten = 0;      // how many of the new readers get the keys
+  uint8_t m_nCommand = 0x5F;  // the command that writes them, and the refusal's words
+  const char* m_sRefusal = ": the document's key table holds only the transport key FF.FF.FF.FF.FF.FF";
+  int m_nFrames = 32;  // of that command per reader
+};
+void PrintTo(const TCloneCase& ACase, std::ostream* AOut) { *AOut << ACase.m_sName; }
+
+class CliCloneTest : public CliApplyTest, public ::testing::WithParamInterface<TCloneCase> {};
+
+TEST_P(CliCloneTest, TheTransportKeyAloneIsWrittenOnlyWhenAskedFor) {
+  const TCloneCase& c = GetParam();
+  TReaderSimOptions working;
+  working.m_nMode = 0x47;
+  working.m_nUid4 = 0x21;
+  TReaderSim& original = StartReader(working, "rdW");
+  std::vector<TReaderSim*> fresh = {&StartReader({}, "rdN1"), &StartReader({}, "rdN2")};
+  const std::string clone = m_oTmp.File("clone.rcf");
+  const TCliRun read = RunCli({"read", Port(0), "-o", clone});
+  ASSERT_EQ(read.m_nExit, 0) << read.m_sErr;
+  EXPECT_EQ(original.FrameCount(0x5F), 0);
+
+  std::vector<std::string> args;
+  for (const std::string& a : c.m_aArgs)
+    args.push_back(a == "{doc}" ? clone : a == "{0}" ? Port(1) : a == "{1}" ? Port(2) : a);
+  if (c.m_fTransportKeys) args.push_back("--transport-keys");
+  const TCliRun r = RunCli(args);
+  EXPECT_EQ(r.m_nExit, c.m_nExit) << r.m_sErr;
+  if (c.m_nExit == 2) {
+    EXPECT_TRUE(Contains(r.m_sErr, clone + c.m_sRefusal)) << r.m_sErr;
+    EXPECT_TRUE(Contains(r.m_sErr, "add --transport-keys.")) << r.m_sErr;
+    for (const TReaderSim* s : fresh) EXPECT_EQ(s->FrameCount(), 0);  // refused before any reader was asked
+    return;
+  }
+  const readersim::TKey ff = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(fresh[1]->FrameCount(c.m_nCommand), c.m_nWritten == 2 ? c.m_nFrames : 0);
+  for (size_t i = 0; i < c.m_nWritten; ++i) {
+    const TReaderSim* s = fresh[i];
+    EXPECT_EQ(s->FrameCount(c.m_nCommand), c.m_nFrames);
+    if (c.m_nCommand == 0x5F) {
+      for (const auto& row : s->Keys())
+        for (const readersim::TKey& key : row) EXPECT_EQ(key, ff);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliCloneTest,
+    ::testing::Values(
+        TCloneCase{"ApplyKeys", {"apply", "{doc}", "{0}", "{1}", "--keys"}, false, 2},
+        TCloneCase{"ApplyKeysAndCodeKey", {"apply", "{doc}", "{0}", "{1}", "--keys", "--code-key"}, false, 2},
+        TCloneCase{"ApplyFound", {"apply", "{doc}", "--keys"}, false, 2},
+        TCloneCase{"WriteKeys", {"write-keys", "{0}", "{doc}"}, false, 2},
+        TCloneCase{"ApplyKeysAskedFor", {"apply", "{doc}", "{0}", "{1}", "--keys"}, true, 0, 2},
+        TCloneCase{"WriteKeysAskedFor", {"write-keys", "{0}", "{doc}"}, true, 0, 1},
+        TCloneCase{"ApplyCodeKey",
+                   {"apply", "{doc}", "{0}", "{1}", "--code-key"},
+                   false,
+                   2,
+                   0,
+                   0x1A,
+                   ": the document's code key is the transport key FF.FF.FF.FF.FF.FF"},
+        TCloneCase{"ApplyCodeKeyAskedFor", {"apply", "{doc}", "{0}", "{1}", "--code-key"}, true, 0, 2, 0x1A, "", 1}),
+    [](const ::testing::TestParamInfo<TCloneCase>& AInfo) { return std::string(AInfo.param.m_sName); });
+
+// The clone's configuration goes to new readers as it is; only its key table
+// is in question.
+TEST_F(CliApplyTest, CloneConfiguresNewReadersWithoutKeys) {
+  TReaderSimOptions working;
+  working.m_nMode = 0x47;
+  working.m_nUid4 = 0x21;
+  StartReader(working, "rdW");
+  TReaderSim& fresh = StartReader({}, "rdN");
+  const std::string clone = m_oTmp.File("clone");
+  ASSERT_EQ(RunCli({"read", Port(0), "-o", clone}).m_nExit, 0);
+  const TCliRun r = RunCli({"apply", clone + ".rcf", Port(1)});
+  EXPECT_EQ(r.m_nExit, 0) << r.m_sErr;
+  EXPECT_EQ(fresh.Config()[0], 0x47);
+  EXPECT_EQ(fresh.FrameCount(0x5F), 0);
+}
+
+// Each port takes descriptors of its own; under a limit of open files that
+// the program cannot raise, the ports beyond it wait for a free slot, and
+// every reader is configured. With room for not one port, the message names
+// the limit.
+struct TLimitCase {
+  const char* m_sName;
+  rlim_t m_nMaxFiles;
+  int m_nExit;
+  size_t m_nConfigured;
+};
+void PrintTo(const TLimitCase& ACase, std::ostream* AOut) { *AOut << ACase.m_sName; }
+
+class CliFileLimitTest : public CliApplyTest, public ::testing::WithParamInterface<TLimitCase> {};
+
+TEST_P(CliFileLimitTest, PortsWaitForAFreeSlot) {
+  const TLimitCase& c = GetParam();
+  constexpr size_t READERS = 12;
+  std::vector<std::string> args = {"apply", Doc(), "--keys", "--json"};
+  for (size_t i = 0; i < READERS; ++i) {
+    TReaderSimOptions o;
+    o.m_fPacing = false;
+    StartReader(o, "rd" + std::to_string(10 + i));
+    args.push_back(Port(i));
+  }
+  const TCliRun r = RunCliWithFileLimit(args, c.m_nMaxFiles);
+  EXPECT_EQ(r.m_nExit, c.m_nExit) << r.m_sErr;
+  const json j = r.Json();
+  EXPECT_EQ(j.at("configured"), c.m_nConfigured) << j;
+  for (size_t i = 0; i < READERS; ++i) {
+    if (c.m_nConfigured == READERS) {
+      ExpectConfigured(m_oTmp.At(i), false);
+    } else {
+      EXPECT_EQ(j.at("results").at(i).at("message"), "No more ports can be opened: the limit of open files is reached.")
+          << j;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliFileLimitTest,
+                         // The program starts with five descriptors: its standard streams and the pipe of
+                         // the signals that end it; a port takes three.
+                         ::testing::Values(TLimitCase{"RoomForAFew", 40, 0, 12}, TLimitCase{"RoomForOne", 11, 0, 12},
+                                           TLimitCase{"NoRoom", 9, 1, 0}),
+                         [](const ::testing::TestParamInfo<TLimitCase>& AInfo) {
+                           return std::string(AInfo.param.m_sName);
+                         });
 
 struct TApplyUsage {
   std::vector<std::string> m_aArgs;  // "{port}" the reader's port, "{tmp}" the test's folder, "{doc}" the document
@@ -259,18 +406,23 @@ TEST_P(CliApplyUsageTest, RefusedBeforeAnyReaderIsAsked) {
 INSTANTIATE_TEST_SUITE_P(
     Table, CliApplyUsageTest,
     ::testing::Values(TApplyUsage{{"apply"}, "usage: pellox-cli apply FILE.rcf [PORT...|auto]"},
-                      TApplyUsage{{"write", "{port}", "{doc}", "--keys"}, "belong to the command apply"},
-                      TApplyUsage{{"reset", "{port}", "--code-key"}, "belong to the command apply"},
+                      TApplyUsage{{"write", "{port}", "{doc}", "--keys"}, "option --keys belongs to: apply"},
+                      TApplyUsage{{"reset", "{port}", "--code-key"}, "option --code-key belongs to: apply"},
                       TApplyUsage{{"apply", "{doc}", "auto", "{port}"}, "stands alone"},
-                      TApplyUsage{{"read", "{port}", "--verify"}, "belongs to the commands that write"},
+                      TApplyUsage{{"read", "{port}", "--verify"},
+                                  "option --verify belongs to: write, reset, set-key, reset-key, apply"},
                       TApplyUsage{{"inventory", "auto", "{port}"}, "stands alone"},
-                      TApplyUsage{{"apply", "{tmp}/missing.rcf", "{port}"}, "missing.rcf: No such file"},
-                      TApplyUsage{{"apply", TestData("no-model.rcf"), "{port}"}, "no reader configuration"}));
+                      TApplyUsage{{"apply", "{tmp}/missing.rcf", "{port}"}, "missing.rcf: the file does not exist"},
+                      TApplyUsage{{"apply", TestData("no-model.rcf"), "{port}"}, "no reader configuration"},
+                      TApplyUsage{{"apply", "{doc}", "{port}", "--transport-keys"},
+                                  "option --transport-keys belongs to: write-keys, apply --keys, apply --code-key"},
+                      TApplyUsage{{"write", "{port}", "{doc}", "--transport-keys"},
+                                  "option --transport-keys belongs"}));
 
 TEST_F(CliApplyTest, HelpNamesApplyAndItsOptions) {
   const TCliRun h = RunCli({"--help"});
   EXPECT_EQ(h.m_nExit, 0);
-  for (const char* part : {"apply FILE.rcf [PORT...|auto]", "--keys", "--code-key"})
+  for (const char* part : {"apply FILE.rcf [PORT...|auto]", "--keys", "--code-key", "--transport-keys"})
     EXPECT_TRUE(Contains(h.m_sOut, part)) << part;
 }
 

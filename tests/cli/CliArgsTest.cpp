@@ -61,6 +61,41 @@ TEST(CliArgs, WhatApplyWritesBesideTheConfiguration) {
   EXPECT_TRUE(all.m_fCodeKey);
 }
 
+TEST(CliArgs, TransportKeysGoWithTheCommandsThatWriteKeyTables) {
+  EXPECT_TRUE(ParseCliArgs({"write-keys", "p", "a.rcf", "--transport-keys"}).m_fTransportKeys);
+  EXPECT_TRUE(ParseCliArgs({"apply", "a.rcf", "--keys", "--transport-keys"}).m_fTransportKeys);
+  EXPECT_FALSE(ParseCliArgs({"apply", "a.rcf", "--keys"}).m_fTransportKeys);
+  for (const std::vector<std::string>& line : {std::vector<std::string>{"apply", "a.rcf", "--transport-keys"},
+                                               {"write", "p", "a.rcf", "--transport-keys"},
+                                               {"read", "p", "--transport-keys"}})
+    EXPECT_THROW(ParseCliArgs(line), ECliUsage) << line[0];
+}
+
+// A terminal of 80 columns shows every line whole, and the descriptions of
+// commands and options, their continuations too, start in one column.
+TEST(CliArgs, HelpFitsEightyColumnsAndLinesUp) {
+  const std::string help = CliUsage();
+  std::vector<std::string> lines;
+  for (size_t p = 0, e; p < help.size(); p = e + 1) {
+    e = help.find('\n', p);
+    lines.push_back(help.substr(p, e - p));
+  }
+  const std::string& first = lines.at(4);  // the row of the first command
+  ASSERT_EQ(first.rfind("  ports ", 0), 0u) << first;
+  const size_t column = first.find_first_not_of(' ', first.find(' ', 2));
+  size_t rows = 0;
+  for (const std::string& l : lines) {
+    EXPECT_LE(l.size(), 80u) << l;
+    if (l.rfind("  ", 0) != 0) continue;
+    ++rows;
+    if (l.find("  ", 2) == std::string::npos && l[2] != ' ') continue;  // a name alone, its description below
+    ASSERT_GT(l.size(), column) << l;
+    EXPECT_EQ(l[column - 1], ' ') << l;
+    EXPECT_NE(l[column], ' ') << l;
+  }
+  EXPECT_GE(rows, 24u);  // every command and option
+}
+
 TEST(CliArgs, HelpAndVersionNeedNoCommand) {
   EXPECT_TRUE(ParseCliArgs({"--help"}).m_fHelp);
   EXPECT_TRUE(ParseCliArgs({"--version"}).m_fVersion);

@@ -101,8 +101,9 @@ TEST_F(CliFilesTest, SavedDocumentReplacesOnlyARegularFile) {
   EXPECT_EQ(std::filesystem::symlink_status(fifo).type(), std::filesystem::file_type::fifo);
 
   if (CanBecomeNobody()) {
-    // A device node of our own: the null device.
-    const std::string device = m_oTmp.File("ttyUSB1");
+    // A device node of our own: the null device (named with an extension,
+    // which the name keeps).
+    const std::string device = m_oTmp.File("ttyUSB1.rcf");
     ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 3)), 0);
     r = RunBounded({"read", port, "-o", device});
     EXPECT_EQ(r.m_nExit, 2) << r.m_sErr;
@@ -151,12 +152,14 @@ INSTANTIATE_TEST_SUITE_P(Targets, CliLogTest, testing::ValuesIn(LogTargets()), L
 
 }  // namespace
 
-// "show site.rcf || exit" in a script: a file that is no document of ours is
-// refused as write and apply refuse it; a document without a model is shown.
+// "show site.rcf || exit" in a script: a file that is no document of ours,
+// or no well-formed one, is refused as write and apply refuse it; a document
+// without a model is shown.
 struct TShowCase {
   const char* m_sName;
   std::string m_sBytes;
   int m_nExit;
+  const char* m_sMessage = "";  // after the file's name
 };
 void PrintTo(const TShowCase& ACase, std::ostream* AOut) { *AOut << ACase.m_sName; }
 
@@ -168,23 +171,29 @@ TEST_P(CliShowTest, ShowsOnlyADocument) {
   const TCliRun r = RunBounded({"show", file});
   EXPECT_EQ(r.m_nExit, GetParam().m_nExit) << r.m_sErr;
   if (GetParam().m_nExit == 2) {
-    EXPECT_TRUE(Contains(r.m_sErr, file + ": not a document of this program")) << r.m_sErr;
+    EXPECT_TRUE(Contains(r.m_sErr, file + ": " + GetParam().m_sMessage)) << r.m_sErr;
     EXPECT_EQ(r.m_sOut, "");
   }
 }
 
 const std::string kXmlHead = "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n";
+const char* const kForeign = "not a document of this program";
+const char* const kDamaged = "the document is damaged (it is not well-formed XML); it is not used.";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CliShowTest,
     testing::Values(
-        TShowCase{"Empty", "", 2}, TShowCase{"RandomBytes", std::string("\x8F\x00\xD7\x13\xFE\x02\x9A", 7) + "junk", 2},
+        TShowCase{"Empty", "", 2, kDamaged},
+        TShowCase{"RandomBytes", std::string("\x8F\x00\xD7\x13\xFE\x02\x9A", 7) + "junk", 2, kDamaged},
         TShowCase{"FontConfig",
                   "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
                   "<fontconfig><dir>/usr/share/fonts</dir></fontconfig>\n",
-                  2},
-        TShowCase{"SettingsFile", kXmlHead + "<Pellox><AppConfig version=\"1.0\"/></Pellox>\n", 2},
-        TShowCase{"LaterVersion", kXmlHead + "<Pellox><AppDoc version=\"2.0\" model=\"lanyxk1\"/></Pellox>\n", 2},
+                  2, kForeign},
+        TShowCase{"SettingsFile", kXmlHead + "<Pellox><AppConfig version=\"1.0\"/></Pellox>\n", 2, kForeign},
+        TShowCase{"LaterVersion", kXmlHead + "<Pellox><AppDoc version=\"2.0\" model=\"lanyxk1\"/></Pellox>\n", 2,
+                  kForeign},
+        TShowCase{"Cut", kXmlHead + "<Pellox><AppDoc version=\"1.0\" port=\"\" model=\"lanyxk1\"><lanyxk1 mode=\"2\"",
+                  2, kDamaged},
         TShowCase{"WithoutModel", kXmlHead + "<Pellox><AppDoc version=\"1.0\" port=\"\" model=\"\"/></Pellox>\n", 0},
         TShowCase{"LanyxK1", kXmlHead + "<Pellox><AppDoc version=\"1.0\" port=\"\" model=\"lanyxk1\"/></Pellox>\n", 0}),
     [](const testing::TestParamInfo<TShowCase>& AInfo) { return std::string(AInfo.param.m_sName); });

@@ -57,7 +57,7 @@ TEST_P(CliNetSchemeTest, ReadAndWriteKeysKeepTheUrl) {
   doc.Open();
   EXPECT_EQ(doc.Port(), url) << "the document keeps the URL as its port";
 
-  const TCliRun k = RunCli({"write-keys", url, TestData("pv2k-ff-keys.rcf"), "--json"});
+  const TCliRun k = RunCli({"write-keys", url, TestData("pv2k-ff-keys.rcf"), "--transport-keys", "--json"});
   ASSERT_EQ(k.m_nExit, 0) << k.m_sErr;
   EXPECT_EQ(Sim().FrameCount(readersim::CMD_WRITE_KEY), 32);
   const readersim::TKey ff = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};

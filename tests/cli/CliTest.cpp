@@ -150,14 +150,17 @@ TEST_P(CliReadTest, ReadSavesTheDocumentThatShowGivesBack) {
   EXPECT_EQ(j.at("changeFormat"), c.m_fChangeFormat);
   EXPECT_EQ(j.at("uid1k"), c.m_nUid1K);
   EXPECT_EQ(j.at("uidul"), c.m_nUidUL);
+  // No reader command reads keys: none is shown, none is saved.
+  for (const char* key : {"key", "block", "keysA", "keysB", "written"}) EXPECT_FALSE(j.contains(key)) << key;
+  EXPECT_FALSE(Contains(ReadFile(file), "<key")) << ReadFile(file);
+  EXPECT_FALSE(Contains(ReadFile(file), "RdKeys")) << ReadFile(file);
 
   const TCliRun s = RunCli({"show", file, "--json"});
   ASSERT_EQ(s.m_nExit, 0) << s.m_sErr;
   json shown = s.Json();
   EXPECT_FALSE(shown.contains("state"));  // a document file does not keep it
   EXPECT_EQ(shown.at("port"), Port());
-  for (const char* key :
-       {"model", "mode", "noParity", "changeFormat", "uid1k", "uidul", "key", "block", "keysA", "keysB", "written"})
+  for (const char* key : {"model", "mode", "noParity", "changeFormat", "uid1k", "uidul"})
     EXPECT_EQ(shown.at(key), j.at(key)) << key;
 
   // The window opens it as it was saved.
@@ -176,6 +179,64 @@ INSTANTIATE_TEST_SUITE_P(Table, CliReadTest,
                                            TReadCase{0x01, 0x01, 0x00, 1, false, false, 0x01, 0x00},
                                            TReadCase{0x11, 0x00, 0x00, 17, false, false, 0x00, 0x00},
                                            TReadCase{0x02, 0x00, 0x10, 2, false, true, 0x00, 0x10}));
+
+// The text of read shows the configuration and the state, and no key.
+TEST_F(CliTest, ReadShowsNoKeyItDidNotRead) {
+  TReaderSimOptions o;
+  o.m_nState = 3;  // reading with a code key, which no command reads back
+  StartReader(o);
+  const TCliRun r = RunCli({"read", Port()});
+  ASSERT_EQ(r.m_nExit, 0) << r.m_sErr;
+  EXPECT_TRUE(Contains(r.m_sOut, "Work mode: ")) << r.m_sOut;
+  for (const char* part : {"Key:", "Block #:", "Reader keys", "Key A", "FF.FF.FF.FF.FF.FF", "Written to the reader"})
+    EXPECT_FALSE(Contains(r.m_sOut, part)) << part << "\n---\n" << r.m_sOut;
+}
+
+// "read -o" into a document that exists: the configuration is the reader's,
+// the code key and the key table stay the file's own (documents are written
+// into the existing file's tree).
+TEST_F(CliTest, ReadIntoAnExistingDocumentKeepsItsKeys) {
+  TReaderSimOptions o;
+  o.m_nMode = 0x09;
+  o.m_nUid4 = 0x01;
+  StartReader(o);
+  const std::string file = m_oTmp.File("site.rcf");
+  WriteFile(file, ReadFile(TestData("pv2k-keys.rcf")));
+  const json before = RunCli({"show", file, "--json"}).Json();
+  const TCliRun r = RunCli({"read", Port(), "-o", file});
+  ASSERT_EQ(r.m_nExit, 0) << r.m_sErr;
+  const json after = RunCli({"show", file, "--json"}).Json();
+  EXPECT_EQ(after.at("mode"), 9);
+  EXPECT_EQ(after.at("noParity"), false);
+  EXPECT_EQ(after.at("port"), Port());
+  for (const char* key : {"key", "block", "keysA", "keysB", "written"}) EXPECT_EQ(after.at(key), before.at(key)) << key;
+}
+
+// A name without an extension gets ".rcf", as the window's save does; a name
+// with one keeps it. A damaged file is not written into.
+TEST_F(CliTest, ReadSavesUnderTheWindowsName) {
+  StartReader();
+  for (const auto& [given, saved] : std::vector<std::pair<std::string, std::string>>{{"front", "front.rcf"},
+                                                                                     {"front.rcf", "front.rcf"},
+                                                                                     {"front.door", "front.door"},
+                                                                                     {"a.b/front", "a.b/front.rcf"}}) {
+    std::filesystem::create_directories(m_oTmp.File("a.b"));
+    const TCliRun r = RunCli({"read", Port(), "-o", m_oTmp.File(given)});
+    ASSERT_EQ(r.m_nExit, 0) << r.m_sErr;
+    EXPECT_TRUE(Contains(ReadFile(m_oTmp.File(saved)), "<AppDoc")) << given;
+    std::filesystem::remove(m_oTmp.File(saved));
+    EXPECT_FALSE(std::filesystem::exists(m_oTmp.File(given))) << given;
+  }
+
+  const std::string cut = ReadFile(TestData("pv2k-keys.rcf")).substr(0, 300);
+  WriteFile(m_oTmp.File("cut.rcf"), cut);
+  const int frames = m_oTmp.At(0).FrameCount();
+  const TCliRun d = RunCli({"read", Port(), "-o", m_oTmp.File("cut")});
+  EXPECT_EQ(d.m_nExit, 2) << d.m_sErr;
+  EXPECT_TRUE(Contains(d.m_sErr, m_oTmp.File("cut.rcf") + ": the document is damaged")) << d.m_sErr;
+  EXPECT_EQ(ReadFile(m_oTmp.File("cut.rcf")), cut);
+  EXPECT_EQ(m_oTmp.At(0).FrameCount(), frames);  // refused before the reader was asked
+}
 
 TEST_F(CliTest, ReadAutoKeepsTheAutomaticPortInTheDocument) {
   StartReader();
@@ -416,8 +477,8 @@ INSTANTIATE_TEST_SUITE_P(
         TExitCase{{"frobnicate"}, false, 2, "unknown command frobnicate"},
         TExitCase{{"probe"}, false, 2, "usage: pellox-cli probe PORT"},
         TExitCase{{"ports", "--bogus"}, false, 2, "unknown option --bogus"},
-        TExitCase{{"show", "{tmp}/missing.rcf"}, false, 2, "missing.rcf: No such file"},
-        TExitCase{{"write", "{port}", "{tmp}/missing.rcf"}, false, 2, "No such file"},
+        TExitCase{{"show", "{tmp}/missing.rcf"}, false, 2, "missing.rcf: the file does not exist"},
+        TExitCase{{"write", "{port}", "{tmp}/missing.rcf"}, false, 2, "missing.rcf: the file does not exist"},
         TExitCase{{"write", "{port}", "{data}/no-model.rcf"}, false, 2, "no reader configuration"},
         TExitCase{{"write-keys", "{port}", "{data}/no-model.rcf"}, false, 2, "no reader configuration"},
         TExitCase{{"read", "{port}", "-o", "{tmp}/no/such/dir/x.rcf"}, false, 2, "x.rcf", true},
@@ -442,6 +503,35 @@ INSTANTIATE_TEST_SUITE_P(
         TExitCase{{"set-key", "{port}", "A1B2C3D4E5F6", "1"}, false, 1, "Incorrect data.", true, {{0x1A, {0x03}}}},
         TExitCase{{"reset-key", "{port}"}, false, 1, "Error authorization cards.", true, {{0x1A, {0x08}}}},
         TExitCase{{"probe", "{port}"}, false, 1, "Error -10:", true, {{0x28, {0x0A}}}}));
+
+// A document cut short (a full disk, a copy that broke off) reads as far as
+// it goes; the commands that use a document refuse it before any reader is
+// asked, so that half a document never reaches a site's readers.
+class CliCutDocumentTest : public CliTest, public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(CliCutDocumentTest, IsRefusedBeforeAnyReaderIsAsked) {
+  TReaderSim& sim = StartReader();
+  const std::string file = m_oTmp.File("cut.rcf");
+  WriteFile(file, ReadFile(TestData("pv2k-keys.rcf")).substr(0, 300));
+  std::vector<std::string> args;
+  for (const std::string& a : GetParam()) args.push_back(a == "{port}" ? Port() : a == "{doc}" ? file : a);
+  for (const bool asJson : {false, true}) {
+    if (asJson) args.push_back("--json");
+    const TCliRun r = RunCli(args);
+    EXPECT_EQ(r.m_nExit, 2) << r.m_sErr;
+    const std::string message = file + ": the document is damaged (it is not well-formed XML); it is not used.";
+    EXPECT_TRUE(Contains(r.m_sErr, message)) << r.m_sErr;
+    EXPECT_EQ(r.m_sOut, asJson ? (json{{"error", message}}.dump() + "\n") : std::string());
+  }
+  EXPECT_EQ(sim.FrameCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CliCutDocumentTest,
+                         ::testing::Values(std::vector<std::string>{"show", "{doc}"},
+                                           std::vector<std::string>{"write", "{port}", "{doc}"},
+                                           std::vector<std::string>{"write-keys", "{port}", "{doc}"},
+                                           std::vector<std::string>{"apply", "{doc}", "{port}", "--keys"},
+                                           std::vector<std::string>{"apply", "{doc}"}));
 
 // The adapter goes after the search's answer: the read stops at the first
 // command that meets the loss.
@@ -474,6 +564,139 @@ TEST_F(CliTest, MessagesInTheChosenLanguage) {
   ASSERT_EQ(d.m_nExit, 0) << d.m_sErr;
   for (const char* line : {"Модель: Parvel 2K\n", "  [ ] КС\n  Start byte: 3\n", "Ключи считывателя:\n"})
     EXPECT_TRUE(Contains(d.m_sOut, line)) << line << "\n---\n" << d.m_sOut;
+}
+
+// Every line that pellox-cli writes for people comes in the language of the
+// shipped Russian file: results, summaries, the names of the work modes and
+// messages; the JSON keeps its names and values.
+struct TRussianCase {
+  const char* m_sName;
+  // "{doc}" the document, "{ff}" one of transport keys, "{0}".."{2}" the readers' ports, "{tmp}" the folder
+  std::vector<std::string> m_aArgs;
+  int m_nExit;
+  std::vector<std::string> m_aOut, m_aErr;  // lines, "{0}".."{2}" and "{tmp}" as above
+};
+void PrintTo(const TRussianCase& ACase, std::ostream* AOut) { *AOut << ACase.m_sName; }
+
+class CliRussianTest : public CliTest, public ::testing::WithParamInterface<TRussianCase> {
+protected:
+  std::string Fill(std::string AText) {
+    for (const auto& [mark, value] :
+         std::vector<std::pair<std::string, std::string>>{{"{doc}", TestData("pv2k-keys.rcf")},
+                                                          {"{ff}", TestData("pv2k-ff-keys.rcf")},
+                                                          {"{0}", Port(0)},
+                                                          {"{1}", Port(1)},
+                                                          {"{2}", Port(2)},
+                                                          {"{tmp}", m_oTmp.Path()}})
+      for (size_t at; (at = AText.find(mark)) != std::string::npos;) AText.replace(at, mark.size(), value);
+    return AText;
+  }
+};
+
+TEST_P(CliRussianTest, LinesForPeopleAreRussian) {
+  const TRussianCase& c = GetParam();
+  TReaderSimOptions p3k;
+  p3k.m_nInfo = 0x02050000;
+  p3k.m_nMode = 0x47;  // mode 7, no parity
+  p3k.m_nUid7 = 0x80;
+  StartReader(p3k, "rdA");
+  TReaderSimOptions factory;
+  factory.m_nMode = 0;
+  StartReader(factory, "rdB");
+  TReaderSimOptions silent;
+  silent.m_fSilent = true;
+  StartReader(silent, "rdS");
+  std::vector<std::string> args = {"--lang", std::string(PELLOX_LANGUAGES_DIR) + "/Pellox-Russian.lng"};
+  for (const std::string& a : c.m_aArgs) args.push_back(Fill(a));
+  const TCliRun r = RunCli(args);
+  EXPECT_EQ(r.m_nExit, c.m_nExit) << r.m_sErr;
+  for (const std::string& line : c.m_aOut)
+    EXPECT_TRUE(Contains(r.m_sOut, Fill(line) + "\n")) << line << "\n---\n" << r.m_sOut;
+  for (const std::string& line : c.m_aErr)
+    EXPECT_TRUE(Contains(r.m_sErr, Fill(line) + "\n")) << line << "\n---\n" << r.m_sErr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliRussianTest,
+    ::testing::Values(
+        TRussianCase{"Apply",
+                     {"apply", "{doc}", "{0}", "{1}", "{2}"},
+                     1,
+                     {"{0}: настроен", "{1}: настроен", "{2}: Устройство не отвечает.",
+                      "настроено: 2, с ошибкой: 0, без считывателя: 1"},
+                     {}},
+        TRussianCase{"Inventory",
+                     {"inventory", "{0}", "{1}"},
+                     0,
+                     {"{0}: Parvel 3K 2.5, состояние 0, режим 7, без чётности, UID-4 0x00, UID-7 0x80",
+                      "{1}: Parvel 2K 1.0.1.2, состояние 0, режим 0, UID-4 0x00, UID-7 0x00",
+                      "считывателей: 2, с ошибкой: 0, без считывателя: 0"},
+                     {}},
+        TRussianCase{"ModeNames",
+                     {"read", "{1}"},
+                     0,
+                     {"Режим работы: 0 Заводские настройки", "Состояние: 0 Чтение UID"},
+                     {"Найден считыватель Parvel 2K v1.0.1.2", "Конфигурация прочитана."}},
+        TRussianCase{"Document",
+                     {"show", "{doc}"},
+                     0,
+                     {"Режим работы: 2 Wiegand 34", "[x] Без чётности", "  Начальный байт: 3",
+                      "Ключи считывателя:", "  #   Ключ A             Ключ B",
+                      "  1   01.11.22.33.44.55  11.AA.BB.CC.DD.EE", "[x] Записаны в считыватель"},
+                     {}},
+        TRussianCase{"MissingFile", {"show", "{tmp}/missing.rcf"}, 2, {}, {"{tmp}/missing.rcf: файл не существует"}},
+        TRussianCase{"TransportKeys",
+                     {"write-keys", "{0}", "{ff}"},
+                     2,
+                     {},
+                     {"{ff}: таблица ключей документа содержит только транспортный ключ FF.FF.FF.FF.FF.FF, "
+                      "который заменил бы ключи считывателей (документ, сохранённый командой read, таблицы ключей не "
+                      "содержит). Чтобы всё же записать её, добавьте --transport-keys."}},
+        TRussianCase{"UnknownOption",
+                     {"ports", "--bogus"},
+                     2,
+                     {},
+                     {"pellox-cli: неизвестный параметр --bogus", "Попробуйте 'pellox-cli --help'."}},
+        TRussianCase{"OptionOfAnotherCommand",
+                     {"write", "{0}", "{doc}", "--keys"},
+                     2,
+                     {},
+                     {"pellox-cli: параметр --keys относится к: apply"}}),
+    [](const ::testing::TestParamInfo<TRussianCase>& AInfo) { return std::string(AInfo.param.m_sName); });
+
+// The key table's header stands over its columns in any language: padded by
+// characters, not by bytes.
+TEST_F(CliTest, KeyTableHeaderLinesUpInRussian) {
+  const TCliRun r =
+      RunCli({"show", TestData("pv2k-keys.rcf"), "--lang", std::string(PELLOX_LANGUAGES_DIR) + "/Pellox-Russian.lng"});
+  ASSERT_EQ(r.m_nExit, 0) << r.m_sErr;
+  const std::vector<std::string> lines = Lines(r.m_sOut);
+  const auto header =
+      std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("  #", 0) == 0; });
+  ASSERT_NE(header, lines.end()) << r.m_sOut;
+  auto column = [](const std::string& ALine, const std::string& APart) {
+    const std::string before = ALine.substr(0, ALine.find(APart));
+    return std::count_if(before.begin(), before.end(),
+                         [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; });
+  };
+  const std::string& first = *(header + 1);
+  EXPECT_EQ(column(*header, "Ключ A"), column(first, "01.11"));
+  EXPECT_EQ(column(*header, "Ключ B"), column(first, "11.AA"));
+}
+
+// The JSON is for programs: its names and values do not follow the language.
+TEST_F(CliTest, JsonIsTheSameInEveryLanguage) {
+  StartReader();
+  const std::string russian = std::string(PELLOX_LANGUAGES_DIR) + "/Pellox-Russian.lng";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"show", TestData("pv2k-keys.rcf"), "--json"},
+        std::vector<std::string>{"read", Port(), "--json"},
+        std::vector<std::string>{"apply", TestData("lanyx-format.rcf"), Port(), "--json"},
+        std::vector<std::string>{"inventory", Port(), "--json"}}) {
+    std::vector<std::string> withLang = args;
+    withLang.insert(withLang.end(), {"--lang", russian});
+    EXPECT_EQ(RunCli(withLang).Json(), RunCli(args).Json()) << args[0];
+  }
 }
 
 // Without --lang the messages follow the window's interface language: the

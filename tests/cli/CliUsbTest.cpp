@@ -3,7 +3,9 @@
 // that keep the stable name and find the adapter on another socket, the
 // read-back of every write, and the inventory of a site.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "ChildRun.h"
 #include "CliFixture.h"
 #include "CliRun.h"
 #include "FakeSys.h"
@@ -72,6 +74,137 @@ TEST_F(CliUsbTest, PortsDescribeTheUsbAdapters) {
     }
   }
 }
+
+// A device's string descriptors are the device's to choose: terminal
+// escapes, tabs and line ends in them come out escaped on the port's line, so
+// that neither the terminal nor a script reading the fields is misled; the
+// JSON keeps them as they are.
+struct THostileCase {
+  const char* m_sName;
+  std::string m_sProduct, m_sSerial;
+  std::string m_sShownProduct, m_sShownSerial;
+};
+
+void PrintTo(const THostileCase& ACase, std::ostream* AOut) { *AOut << ACase.m_sName; }
+
+class CliHostileUsbTest : public CliUsbTest, public ::testing::WithParamInterface<THostileCase> {};
+
+TEST_P(CliHostileUsbTest, PortsEscapesTheDevicesStrings) {
+  const THostileCase& c = GetParam();
+  m_oSys.AddUsbDevice("pci0/usb1/1-1", "0403", "6001", "FTDI", c.m_sProduct.c_str(), c.m_sSerial.c_str());
+  m_oSys.AddUsbSerialTty("ttyUSB0", "pci0/usb1/1-1", "/dev/null");
+  const TCliRun r = RunCli({"ports"});
+  ASSERT_EQ(r.m_nExit, 0) << r.m_sErr;
+  std::string line;
+  for (const std::string& l : Lines(r.m_sOut))
+    if (l.rfind(Node("ttyUSB0") + "\t", 0) == 0) line = l;
+  const std::vector<std::string> fields = [&] {
+    std::vector<std::string> a;
+    for (size_t p = 0, e; p <= line.size(); p = e + 1) {
+      e = std::min(line.find('\t', p), line.size());
+      a.push_back(line.substr(p, e - p));
+    }
+    return a;
+  }();
+  ASSERT_EQ(fields.size(), 5u) << line;
+  EXPECT_EQ(fields[2], c.m_sShownProduct);
+  EXPECT_EQ(fields[3], c.m_sShownSerial);
+  EXPECT_EQ(r.m_sOut.find_first_of("\x1b\r\x07"), std::string::npos) << r.m_sOut;
+
+  const TCliRun j = RunCli({"ports", "--json"});
+  ASSERT_EQ(j.m_nExit, 0) << j.m_sErr;
+  const json devices = j.Json().at("devices");
+  for (const json& d : devices)
+    if (d.at("port") == Node("ttyUSB0")) {
+      EXPECT_EQ(d.at("usb").at("product"), c.m_sProduct);
+      EXPECT_EQ(d.at("usb").at("serial"), c.m_sSerial);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliHostileUsbTest,
+    ::testing::Values(THostileCase{"WindowTitle", "FT232R\x1b]0;owned\x07", "A1", "FT232R\\x1B]0;owned\\x07", "A1"},
+                      THostileCase{"ClearScreen", "UART", "\x1b[2J\x1b[H", "UART", "\\x1B[2J\\x1B[H"},
+                      THostileCase{"TabAndCarriageReturn", "FT\tfake", "A1\rB2", "FT\\x09fake", "A1\\x0DB2"},
+                      THostileCase{"ControlOfTheUpperHalf",
+                                   "UART\xc2\x9b"
+                                   "2J",
+                                   "A1", "UART\\u009B2J", "A1"},
+                      THostileCase{"Cyrillic", "Считыватель", "№1", "Считыватель", "№1"}),
+    [](const ::testing::TestParamInfo<THostileCase>& AInfo) { return std::string(AInfo.param.m_sName); });
+
+// A PC's own serial port that the user may not open (/dev/ttyS0, mode 0660
+// root:dialout) is a port without a reader in a search of all ports: it is
+// reported and the batch ends well. A port named on the command line, and one
+// that may well hold a reader (a port of PELLOX_EXTRA_PORTS), still fails.
+// Root opens every port, so the program runs as nobody.
+struct TRefusedCase {
+  const char* m_sName;
+  std::vector<std::string> m_aArgs;  // "{doc}" the document, "{refused}" the refused port, "{0}" a reader's port
+  bool m_fRefusedIsNamedByTheUser;   // the refused port is an entry of PELLOX_EXTRA_PORTS
+  int m_nExit;
+  const char* m_sStatus;  // of the refused port
+};
+void PrintTo(const TRefusedCase& ACase, std::ostream* AOut) { *AOut << ACase.m_sName; }
+
+class CliRefusedPortTest : public CliUsbTest, public ::testing::WithParamInterface<TRefusedCase> {};
+
+TEST_P(CliRefusedPortTest, CountsAsWithoutAReaderOnlyWhenFound) {
+  const TRefusedCase& c = GetParam();
+  if (!CanBecomeNobody()) GTEST_SKIP() << "needs root to become another user";
+  ASSERT_EQ(chmod(m_oTmp.Path().c_str(), 0755), 0);
+  TReaderSim& a = StartReader({}, "rdA");
+  TReaderSim& b = StartReader({}, "rdB");
+  TReaderSimOptions silent;
+  silent.m_fSilent = true;
+  TReaderSim& refused = StartReader(silent, "rdS");
+  for (TReaderSim* s : {&a, &b}) ASSERT_EQ(chmod(s->SlavePath().c_str(), 0666), 0);
+  ASSERT_EQ(chmod(refused.SlavePath().c_str(), 0600), 0);
+  std::string refusedPort = Port(2);
+  if (c.m_fRefusedIsNamedByTheUser) {
+    setenv("PELLOX_EXTRA_PORTS", (Port(0) + ":" + Port(1) + ":" + Port(2)).c_str(), 1);
+  } else {
+    setenv("PELLOX_EXTRA_PORTS", (Port(0) + ":" + Port(1)).c_str(), 1);
+    m_oSys.AddTty("ttyS0", "pnp0/00:01", "4", true, refused.SlavePath());
+    refusedPort = Node("ttyS0");
+  }
+  const std::string doc = m_oTmp.File("site.rcf");
+  WriteFile(doc, ReadFile(TestData("pv2k-keys.rcf")));
+  std::vector<std::string> args;
+  for (const std::string& w : c.m_aArgs)
+    args.push_back(w == "{doc}" ? doc : w == "{refused}" ? refusedPort : w == "{0}" ? Port(0) : w);
+  args.push_back("--json");
+  const std::string report = RunAsNobody([&] {
+    const TCliRun r = RunCli(args);
+    return std::to_string(r.m_nExit) + "\n" + r.m_sOut;
+  });
+  const size_t lf = report.find('\n');
+  EXPECT_EQ(report.substr(0, lf), std::to_string(c.m_nExit)) << report;
+  const json j = json::parse(report.substr(lf + 1));
+  const json results = j.contains("results") ? j.at("results") : j.at("readers");
+  bool seen = false;
+  for (const json& r : results) {
+    if (r.at("port") != refusedPort) {
+      EXPECT_NE(r.at("status"), "failed") << r;
+      continue;
+    }
+    seen = true;
+    EXPECT_EQ(r.at("status"), c.m_sStatus) << r;
+    EXPECT_TRUE(Contains(r.at("message").get<std::string>(), "Permission denied")) << r;
+  }
+  EXPECT_TRUE(seen) << j;
+  EXPECT_EQ(refused.FrameCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CliRefusedPortTest,
+    ::testing::Values(TRefusedCase{"ApplyToAllFound", {"apply", "{doc}", "--keys"}, false, 0, "noReader"},
+                      TRefusedCase{"InventoryOfAllFound", {"inventory"}, false, 0, "noReader"},
+                      TRefusedCase{"ApplyAuto", {"apply", "{doc}", "auto"}, false, 0, "noReader"},
+                      TRefusedCase{"ApplyNamed", {"apply", "{doc}", "{refused}", "{0}"}, false, 1, "failed"},
+                      TRefusedCase{"InventoryNamed", {"inventory", "{refused}", "{0}"}, false, 1, "failed"},
+                      TRefusedCase{"ApplyToAPortTheUserNamed", {"apply", "{doc}"}, true, 1, "failed"}),
+    [](const ::testing::TestParamInfo<TRefusedCase>& AInfo) { return std::string(AInfo.param.m_sName); });
 
 class CliStableNameTest : public CliUsbTest, public ::testing::WithParamInterface<bool> {};
 

@@ -32,15 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
       std::memcpy(answer.FreeSpace(), AData + pos, static_cast<size_t>(n));
       pos += static_cast<size_t>(n);
       chunk -= static_cast<size_t>(n);
-      if (answer.Commit(n, payload)) {
-        // An accepted answer fits the buffer and leaves it empty.
+      // Every frame that the bytes held complete, each leaving what followed it.
+      for (int added = n; answer.Commit(added, payload); added = 0) {
         Require(payload.size() <= TAnswerAssembler::BUF_SIZE - 6);
-        Require(answer.Count() == 0);
-      } else {
-        // Waiting for more: room is left, and what is held starts at a start byte.
-        Require(answer.Count() < TAnswerAssembler::BUF_SIZE);
-        Require(answer.Count() == 0 || answer.FreeSpace()[-answer.Count()] == 0x02);
+        Require(answer.Count() <= TAnswerAssembler::BUF_SIZE - 6);
       }
+      // Waiting for more: room is left, and what is held starts at a start byte.
+      Require(answer.Count() < TAnswerAssembler::BUF_SIZE);
+      Require(answer.Count() == 0 || answer.FreeSpace()[-answer.Count()] == 0x02);
     }
   }
   return 0;

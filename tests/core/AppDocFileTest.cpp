@@ -213,6 +213,7 @@ TEST_F(AppDocFile, KeysByPositionAndShortKeys) {
 struct TBadCase {
   const char* m_sName;
   std::string m_sBytes;
+  bool m_fDamaged;  // not well-formed
 };
 
 class AppDocBadInput : public testing::TestWithParam<TBadCase> {};
@@ -227,6 +228,7 @@ TEST_P(AppDocBadInput, OpensWithDefaults) {
   ASSERT_NO_THROW(doc.Open());
   EXPECT_TRUE(doc.Opened());
   EXPECT_FALSE(doc.Modifyed());
+  EXPECT_EQ(doc.FileDamaged(), GetParam().m_fDamaged);
   if (const TADBaseIntf* r = doc.RdIntf()) {
     EXPECT_EQ(r->FState, -1);
     EXPECT_GE(r->FMode, 0);
@@ -242,22 +244,26 @@ std::string Truncated() {
 
 INSTANTIATE_TEST_SUITE_P(
     Junk, AppDocBadInput,
-    testing::Values(TBadCase{"Empty", ""}, TBadCase{"Truncated", Truncated()},
-                    TBadCase{"Binary", "\x00\x98\xFF<\x98Pellox>\x01\x98<AppDoc version=\"1.0\" model=\"pv2k\x98\">"s},
-                    TBadCase{"Utf16NoMark", "<\0P\0e\0l\0l\0o\0x\0>\0"s},
-                    TBadCase{"Utf16WithMark", "\xFF\xFE<\0P\0>\0\x00\xD8"s},
-                    TBadCase{"BadValues",
-                             "<Pellox><AppDoc version=\"1.0\" outFormat=\"yes\" model=\"lanyxk1\"><lanyxk1 mode=\"-\" "
-                             "noParity=\"2.5\" uid1k=\"4294967296\" uidul=\"+\"><key num=\"zz\" block=\"\"/>"
-                             "<RdKeys written=\"1\"><Item1>GG</Item1></RdKeys></lanyxk1></AppDoc></Pellox>"},
-                    TBadCase{"HugeValue", "<Pellox><AppDoc version=\"1.0\" port=\"" + std::string(1 << 20, 'p') +
-                                              "\" model=\"pv3k\"/></Pellox>"},
-                    TBadCase{"ModelElementWithText",
-                             "<Pellox><AppDoc version=\"1.0\" model=\"pv3k\"><pv3k>text</pv3k></AppDoc></Pellox>"},
-                    TBadCase{"RdKeysWithText",
-                             "<Pellox><AppDoc version=\"1.0\" "
-                             "model=\"pv3k\"><pv3k><RdKeys>t</RdKeys><key>t</key></pv3k></AppDoc></Pellox>"},
-                    TBadCase{"UnknownModel", "<Pellox><AppDoc version=\"1.0\" model=\"pv9k\"/></Pellox>"}),
+    testing::Values(
+        TBadCase{"Empty", "", true}, TBadCase{"Truncated", Truncated(), true},
+        TBadCase{"Binary", "\x00\x98\xFF<\x98Pellox>\x01\x98<AppDoc version=\"1.0\" model=\"pv2k\x98\">"s, true},
+        TBadCase{"Utf16NoMark", "<\0P\0e\0l\0l\0o\0x\0>\0"s, true},
+        TBadCase{"Utf16WithMark", "\xFF\xFE<\0P\0>\0\x00\xD8"s, true},
+        TBadCase{"BadValues",
+                 "<Pellox><AppDoc version=\"1.0\" outFormat=\"yes\" model=\"lanyxk1\"><lanyxk1 mode=\"-\" "
+                 "noParity=\"2.5\" uid1k=\"4294967296\" uidul=\"+\"><key num=\"zz\" block=\"\"/>"
+                 "<RdKeys written=\"1\"><Item1>GG</Item1></RdKeys></lanyxk1></AppDoc></Pellox>",
+                 false},
+        TBadCase{"HugeValue",
+                 "<Pellox><AppDoc version=\"1.0\" port=\"" + std::string(1 << 20, 'p') + "\" model=\"pv3k\"/></Pellox>",
+                 false},
+        TBadCase{"ModelElementWithText",
+                 "<Pellox><AppDoc version=\"1.0\" model=\"pv3k\"><pv3k>text</pv3k></AppDoc></Pellox>", false},
+        TBadCase{"RdKeysWithText",
+                 "<Pellox><AppDoc version=\"1.0\" "
+                 "model=\"pv3k\"><pv3k><RdKeys>t</RdKeys><key>t</key></pv3k></AppDoc></Pellox>",
+                 false},
+        TBadCase{"UnknownModel", "<Pellox><AppDoc version=\"1.0\" model=\"pv9k\"/></Pellox>", false}),
     [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
 
 TEST_F(AppDocFile, BadValuesKeepDefaults) {
@@ -353,11 +359,43 @@ TEST_F(AppDocFile, SaveWritesOnlyWhenModified) {
   EXPECT_EQ(ReadFile(path), ReadFile(TestData("new_lanyxk1.rcf")));
 }
 
+// A file cut short opens with what it holds up to the cut and says that it
+// was damaged; the next document that opens whole says nothing of it.
+TEST_F(AppDocFile, CutFileIsReadAsFarAsItGoesAndKnownDamaged) {
+  TAppDoc whole;
+  whole.New(rd_Parvel2K);
+  whole.SetPort("/dev/ttyUSB3");
+  whole.RdIntf()->FMode = 8;
+  whole.RdIntf()->m_aRdKeys[0][0] = {1, 2, 3, 4, 5, 6};
+  whole.RdIntf()->m_aRdKeys[1][15] = {6, 5, 4, 3, 2, 1};
+  const std::string path = m_oDir.File("whole.rcf");
+  whole.SaveAs(path);
+  const std::string bytes = ReadFile(path);
+  ASSERT_GT(bytes.size(), 600u);
+
+  OpenFile(Put("cut.rcf", bytes.substr(0, 300)));
+  EXPECT_TRUE(m_oDoc.Opened());
+  EXPECT_TRUE(m_oDoc.FileDamaged());
+  EXPECT_TRUE(m_oDoc.FileHeldDoc());
+  EXPECT_EQ(m_oDoc.RdModel(), rd_Parvel2K);
+  EXPECT_EQ(m_oDoc.Port(), "/dev/ttyUSB3");
+  EXPECT_EQ(m_oDoc.RdIntf()->FMode, 8);
+  EXPECT_EQ(m_oDoc.RdIntf()->m_aRdKeys[1][15], kFF);  // beyond the cut
+
+  OpenFile(path);
+  EXPECT_FALSE(m_oDoc.FileDamaged());
+  EXPECT_EQ(m_oDoc.RdIntf()->m_aRdKeys[1][15], (TMifKey{6, 5, 4, 3, 2, 1}));
+  OpenFile(Put("cut.rcf", bytes.substr(0, 300)));
+  m_oDoc.New(rd_LanyxK1);
+  EXPECT_FALSE(m_oDoc.FileDamaged());
+}
+
 TEST_F(AppDocFile, MissingFileOpensEmpty) {
   OpenFile(m_oDir.File("missing.rcf"));
   EXPECT_TRUE(m_oDoc.Opened());
   EXPECT_EQ(m_oDoc.RdModel(), rd_Undef);
   EXPECT_EQ(m_oDoc.Port(), DOC_PORT_AUTO);
+  EXPECT_FALSE(m_oDoc.FileDamaged());
   EXPECT_EQ(m_nNotified, 1);
 }
 

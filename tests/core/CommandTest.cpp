@@ -226,6 +226,44 @@ TEST_F(SessionTest, VersionQueryGivesTheDecodedReaderOrNone) {
   EXPECT_FALSE(other.QueryVersion());
 }
 
+// A version query whose answer comes after its 500 ms: that answer arrives
+// while the configuration read waits, and is no configuration.
+struct TLateCase {
+  const char* m_sName;
+  uint32_t m_nDelayMs;  // every answer this late
+  bool m_fPacing;
+  bool m_fSilentVersion;  // the version query gets no answer at all
+  int m_nSeq, m_nCmd;     // the answers' sequence and command bytes; -1: the request's
+};
+
+class LateAnswerTest : public SessionTest, public ::testing::WithParamInterface<TLateCase> {};
+
+TEST_P(LateAnswerTest, TheReadGetsItsOwnAnswer) {
+  const TLateCase& c = GetParam();
+  TReaderSimOptions o = WithKnownConfig(Fast());
+  o.m_nDelayMs = c.m_nDelayMs;
+  o.m_fPacing = c.m_fPacing;
+  if (c.m_fSilentVersion) o.m_aSilentCommands = {0x28};
+  o.m_nAnswerSeq = c.m_nSeq;
+  o.m_nAnswerCmd = c.m_nCmd;
+  TReaderSession& s = Open(o);
+  EXPECT_FALSE(s.QueryVersion()) << "timed out";
+  const TReaderConfig config = s.ReadConfig();
+  EXPECT_EQ(config.m_nState, 3);
+  EXPECT_EQ(config.m_oFormat, (TOutFormat{7, true, 0x21, 0x80}));
+  // The line goes on as usual.
+  s.WriteConfig({1, false, 0, 0});
+  EXPECT_EQ(s.ReadConfig().m_oFormat, (TOutFormat{1, false, 0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LateAnswerTest,
+    ::testing::Values(TLateCase{"late_550", 550, false, false, -1, -1}, TLateCase{"late_600", 600, true, false, -1, -1},
+                      // Firmware that fills the bytes otherwise: nothing names the exchange that timed out.
+                      TLateCase{"fixed_bytes", 0, false, true, 0x00, 0x00},
+                      TLateCase{"fixed_command", 0, false, true, -1, 0x28}),
+    [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
+
 TEST_F(SessionTest, CodeKeyGivesTheStateItLeaves) {
   TReaderSession& s = Open();
   const TMifKey key{0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5};

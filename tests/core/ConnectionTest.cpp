@@ -2,6 +2,7 @@
 // a real port, timeouts and tries, a port that goes away.
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "LanyxK1.h"
@@ -121,8 +122,15 @@ TEST_F(ConnectionTest, EndlessNoiseDoesNotOutlastTheTimeout) {
   Connect();
   const auto start = Clock::now();
   TBytes answer;
-  EXPECT_EQ(Exchange(0x2A, {0x00}, 1, 300, answer), RD_NO_ANSWER);
+  EXPECT_EQ(Exchange(0x2A, {0x00}, 1, 300, answer), RD_NO_FRAME);
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));  // not until the noise ends
+  // The message says what came: a count of the noise's bytes.
+  unsigned count = 0;
+  const std::string text = ResultText(RD_NO_FRAME);
+  EXPECT_EQ(std::sscanf(text.c_str(), "The device sent %u bytes, but no answer.", &count), 1) << text;
+  EXPECT_GT(count, 0u);
+  EXPECT_LT(count, 2000u);
+  EXPECT_TRUE(IsReaderPortOpen());
 }
 
 TEST_F(ConnectionTest, ExchangeWithoutTriesFails) {

@@ -217,9 +217,11 @@ INSTANTIATE_TEST_SUITE_P(
         TTextCase{VDL_E_PORT_NOT_EXIST, "Port not exist."}, TTextCase{VDL_E_PORT_BUSY, "Port is busy."},
         TTextCase{VDL_E_PORT_IO, "Error port."}, TTextCase{VDL_E_PORT_CONFIG, "Error configure the port."},
         TTextCase{static_cast<int32_t>(0x80040208), "Unable to load \"FTD2XX.DLL\"."},
-        TTextCase{VDL_E_OUT_OF_MEMORY, "Not enough memory."}, TTextCase{-100, "Device is not responding."},
-        TTextCase{-101, "Device has returned an incorrect response."}, TTextCase{-151, "Checksum error."},
-        TTextCase{-152, "Invalid command (not listed)."}, TTextCase{-153, "Incorrect data."},
+        TTextCase{VDL_E_OUT_OF_MEMORY, "Not enough memory."},
+        TTextCase{VDL_E_TOO_MANY_FILES, "No more ports can be opened: the limit of open files is reached."},
+        TTextCase{-100, "Device is not responding."}, TTextCase{-101, "Device has returned an incorrect response."},
+        TTextCase{-151, "Checksum error."}, TTextCase{-152, "Invalid command (not listed)."},
+        TTextCase{-153, "Incorrect data."},
         TTextCase{-154, "Device resources are exhausted (tried to record a key out of range)."},
         TTextCase{-155, "Hardware failure in the performance of (card not answer)."},
         TTextCase{-156, "The validity of the card is not detected."},
@@ -262,3 +264,22 @@ TEST(CheckResult, SuccessDoesNotRaise) {
 }
 
 }  // namespace
+
+// Two frames in one read: the second stays held and is judged by itself.
+TEST(AnswerAssembly, TheFrameBehindAFrameIsKept) {
+  const TBytes first = BuildFrame(0x28, 1, {0x55, 2, 1, 0, 1});
+  const TBytes second = BuildFrame(0x2A, 2, {0x55, 3, 0x47, 0x21, 0x80});
+  TAnswerAssembler a;
+  const TBytes both = Cat({first, second, {0x02}});
+  std::copy(both.begin(), both.end(), a.FreeSpace());
+  TBytes payload;
+  ASSERT_TRUE(a.Commit(static_cast<int>(both.size()), payload));
+  EXPECT_EQ(a.Seq(), 1);
+  EXPECT_EQ(a.Cmd(), 0x28);
+  ASSERT_TRUE(a.Commit(0, payload));
+  EXPECT_EQ(payload, (TBytes{0x55, 3, 0x47, 0x21, 0x80}));
+  EXPECT_EQ(a.Seq(), 2);
+  EXPECT_EQ(a.Cmd(), 0x2A);
+  EXPECT_FALSE(a.Commit(0, payload));
+  EXPECT_EQ(a.Count(), 1) << "the start of a third";
+}

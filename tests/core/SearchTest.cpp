@@ -1,5 +1,7 @@
 // The search over many ports and the probe of one, against virtual readers.
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <optional>
 
 #include <poll.h>
@@ -10,6 +12,8 @@
 #include "ChildRun.h"
 #include "LanyxK1.h"
 #include "Loopback.h"
+#include "NetPeers.h"
+#include "SilentResolver.h"
 #include "SimFixture.h"
 #include "TestSupport.h"
 #include "Vandrel.h"
@@ -325,6 +329,118 @@ TEST_F(SessionSearchTest, ProbeGivesTheReaderOrRaises) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.what(), ResultText(VDL_E_PORT_NOT_EXIST));
   }
+}
+
+}  // namespace
+
+// ---- Network ports that cannot be opened: a search names the reason that a
+// read of the same port gives.
+namespace {
+
+struct TNetFailureCase {
+  const char* m_sName;
+  netpeer::TPeerFault m_nFault;  // CloseAtOnce stands for no server at all
+};
+
+class SearchNetFailureTest : public SearchTest, public ::testing::WithParamInterface<TNetFailureCase> {
+protected:
+  // A server of the case's fault, one for each connection, on the same URL.
+  std::string Url() {
+    if (GetParam().m_nFault == netpeer::TPeerFault::CloseAtOnce) {
+      if (m_sNone.empty()) m_sNone = "rfc2217://127.0.0.1:" + std::to_string(FreeLoopbackPort());
+      return m_sNone;
+    }
+    m_aPeers.push_back(std::make_unique<netpeer::TRfc2217Peer>(GetParam().m_nFault));
+    return m_aPeers.back()->Url();
+  }
+  std::string m_sNone;
+  std::vector<std::unique_ptr<netpeer::TRfc2217Peer>> m_aPeers;
+};
+
+TEST_P(SearchNetFailureTest, TheSearchSaysWhatTheReadSays) {
+  std::string url = Url();
+  TReaderSession read;
+  read.SetPort(url);
+  std::string reason;
+  try {
+    read.Open();
+  } catch (const Exception& e) {
+    reason = e.what();
+  }
+  ASSERT_FALSE(reason.empty());
+  // What the search says of AUrl: the read's reason, with its server's address.
+  const std::string readAt = url.substr(url.find("//") + 2);
+  const auto said = [&](const std::string& AUrl) {
+    std::string r = reason;
+    if (const size_t at = r.find(readAt); at != std::string::npos)
+      r.replace(at, readAt.size(), AUrl.substr(AUrl.find("//") + 2));
+    return FormatStr(LoadResString(rsSearchPortFailed), AUrl, r);
+  };
+
+  // Beside a port that opens but holds no reader.
+  const std::string silent = StartSim(Reader(0, true)).Path();
+  TReaderSession s;
+  url = Url();
+  EXPECT_FALSE(s.Search({silent, url}));
+  EXPECT_EQ(s.NoReaderText("No reader answered."), "No reader answered. " + said(url));
+  // Alone: not "No serial port could be opened." but the reason.
+  url = Url();
+  try {
+    s.Search({url});
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.what(), said(url));
+  }
+  // The next search starts afresh.
+  EXPECT_FALSE(s.Search({silent}));
+  EXPECT_EQ(s.NoReaderText("No reader answered."), "No reader answered.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, SearchNetFailureTest,
+                         ::testing::Values(TNetFailureCase{"refused_connection", netpeer::TPeerFault::CloseAtOnce},
+                                           TNetFailureCase{"refused_option", netpeer::TPeerFault::RefuseComPort},
+                                           TNetFailureCase{"wrong_baud_rate", netpeer::TPeerFault::WrongBaud}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
+
+// A host whose name server never answers holds the search no longer than
+// the connect time-out, and the reader on the serial port is found; alone,
+// the search says why.
+TEST(SearchSilentResolver, ANameThatNeverResolvesCostsTheConnectTimeOutAtMost) {
+  TTempDir dir("pellox-dns-");
+  std::string result, whyNot;
+  const bool ran = RunWithSilentResolver(
+      dir.Path(),
+      [&] {
+        readersim::TReaderSimOptions o;
+        o.m_fPacing = false;
+        o.m_sLink = dir.File("reader");
+        readersim::TReaderSim sim(o);
+        sim.Start();
+        const std::string url = std::string("socket://") + SILENT_HOST + ":2001";
+        const auto start = std::chrono::steady_clock::now();
+        TReaderSession s;
+        const std::optional<TFoundReader> found = s.Search({url, sim.Path()});
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::string alone;
+        try {
+          s.Search({url});
+        } catch (const Exception& e) {
+          alone = e.what();
+        }
+        return std::to_string(found && found->m_sPort == sim.Path()) + " " + std::to_string(ms) + " " + alone;
+      },
+      result, whyNot);
+  if (!ran) GTEST_SKIP() << "no private name server here: " << whyNot;
+  int foundIt = 0;
+  long long ms = 0;
+  int used = 0;
+  ASSERT_EQ(std::sscanf(result.c_str(), "%d %lld %n", &foundIt, &ms, &used), 2) << result;
+  EXPECT_EQ(foundIt, 1);
+  EXPECT_LT(ms, 15000) << "bounded by the connect time-out, not by the resolver's 30 s";
+  EXPECT_NE(result.find("the name server did not answer for " + std::string(SILENT_HOST) + " within 5 s"),
+            std::string::npos)
+      << result.substr(used);
 }
 
 }  // namespace

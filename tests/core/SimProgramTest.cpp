@@ -68,6 +68,25 @@ TEST_F(SimProgramTest, ServesTheLinkUntilTerminated) {
   std::fclose(c.m_pOut);
 }
 
+// A reader behind a slow adapter: its answer misses the probe's 500 ms.
+TEST_F(SimProgramTest, AnswersLateAndTakesAHeader) {
+  const std::string link = m_oDir.File("reader");
+  TChild c = Spawn({"--link", link, "--no-pacing", "--delay", "600", "--answer-header", "07,2C"});
+  ASSERT_GT(c.m_nPid, 0);
+  char line[512] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, c.m_pOut), nullptr);
+  uint32_t value = 0;
+  EXPECT_EQ(ProbePort(link, 1, false, value), RD_NO_ANSWER);
+  ASSERT_EQ(OpenReaderPort(link, 1, false), 0);
+  TBytes answer;
+  EXPECT_EQ(Exchange(0x28, {}, 1, 3000, answer), 0);
+  EXPECT_EQ(answer, (TBytes{0x55, 0x02, 0x01, 0x00, 0x01}));
+  CloseReaderPort();
+  kill(c.m_nPid, SIGTERM);
+  EXPECT_EQ(WaitExit(c.m_nPid), 0);
+  std::fclose(c.m_pOut);
+}
+
 TEST_F(SimProgramTest, PrintsItsKeyTableOnSigusr1) {
   const std::string link = m_oDir.File("reader"), err = m_oDir.File("stderr");
   TChild c = Spawn({"--link", link, "--no-pacing"}, err);
@@ -93,6 +112,8 @@ TEST_F(SimProgramTest, RefusesBadArguments) {
                                              {"--link", m_oDir.File("x"), "--info", "123"},
                                              {"--link", m_oDir.File("x"), "--status-for", "2A"},
                                              {"--link", m_oDir.File("x"), "--silent-commands", "2A,zz"},
+                                             {"--link", m_oDir.File("x"), "--delay", "-5"},
+                                             {"--link", m_oDir.File("x"), "--answer-header", "01"},
                                              {"--link", m_oDir.File("x"), "--frobnicate"}}) {
     TChild c = Spawn(args);
     ASSERT_GT(c.m_nPid, 0);

@@ -289,8 +289,8 @@ private slots:
                                << "Keys A and B of sectors 1 to 16"
                                << "Ключи A и B секторов с 1 по 16";
     QTest::newRow("search field by its placeholder") << int(fmHelpWindow) << "edtSearch"
-                                                     << "Search page titles"
-                                                     << "Поиск по заголовкам";
+                                                     << "Search the guide"
+                                                     << "Поиск по справке";
     QTest::newRow("download bar") << int(fmProgressWindow) << "pbProgress"
                                   << "Download progress"
                                   << "Ход загрузки";

@@ -214,6 +214,39 @@ private slots:
     QCOMPARE(f->Title(), "Quorvane - gone.rcf");
   }
 
+  // Reading never fails: a file cut short opens with what it holds, and the
+  // status line says that it was damaged, also after a search found a reader.
+  void damagedFileIsOpenedAndTheStatusSaysSo_data() {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<int>("cut");
+    QTest::newRow("whole") << "" << 0;
+    QTest::newRow("cut, no port") << "" << 300;
+    QTest::newRow("cut, searching") << DOC_PORT_AUTO << 300;
+  }
+  void damagedFileIsOpenedAndTheStatusSaysSo() {
+    QFETCH(QString, port);
+    QFETCH(int, cut);
+    f->StartSim("COM4", TGuiFixture::Lanyx());
+    f->SetPorts({"COM4"});
+    TAppDoc saved;
+    saved.New(rd_LanyxK1);  // the reader's model: the search leaves the document as it is
+    saved.SetPort(port.toStdString());
+    saved.RdIntf()->FMode = 8;
+    const std::string path = f->Path("site.rcf");
+    saved.SaveAs(path);
+    if (cut > 0) WriteFile(path, ReadFile(path).substr(0, static_cast<size_t>(cut)));
+    f->NewWindow();
+    QVERIFY(f->Win().DoOpenDoc(path));
+    QVERIFY(Doc().Opened());
+    QCOMPARE(Doc().RdIntf()->FMode, 8);
+    const std::string damaged = "The file site.rcf is damaged: it was read as far as it goes.";
+    QCOMPARE(f->Status() == damaged, cut > 0);
+    // The search found the reader, and its text gave way to the damage.
+    if (port == DOC_PORT_AUTO)
+      QCOMPARE(QString::fromStdString(f->Title()),
+               QString::fromStdString("Quorvane - site.rcf[" + f->Path("COM4") + "]"));
+  }
+
   void saveDesktopReopensTheDocument() {
     f->NewWindow();
     AnswerDialogs({f->Path("desk.rcf")});

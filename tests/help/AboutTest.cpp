@@ -252,7 +252,7 @@ private slots:
     for (const char* line :
          {"TfmAbout-Caption=About Quorvane", "TfmAbout-btnOk-Caption=OK",
           "TfmAbout-labSite-Caption=Internet:", "TfmAbout-labEMail-Caption=E-Mail:", "TfmHelp-btnBack-Caption=Back",
-          "TfmHelp-edtSearch-TextHint=Search page titles", "TfmMain-actHelpContents-Caption=&Contents"})
+          "TfmHelp-edtSearch-TextHint=Search the guide", "TfmMain-actHelpContents-Caption=&Contents"})
       QVERIFY2(text.find(std::string(line) + "\r\n") != std::string::npos, line);
     // What the forms build themselves has no key.
     QVERIFY(text.find("TfmAbout-labVersion") == std::string::npos);
@@ -271,7 +271,7 @@ private slots:
     QCOMPARE(Text(&help, "btnBack"), QStringLiteral("Назад"));
     QCOMPARE(Text(&help, "btnForward"), QStringLiteral("Вперёд"));
     QCOMPARE(Text(&help, "btnHome"), QStringLiteral("Начало"));
-    QCOMPARE(Text(&help, "edtSearch"), QStringLiteral("Поиск по заголовкам"));
+    QCOMPARE(Text(&help, "edtSearch"), QStringLiteral("Поиск по справке"));
     QCOMPARE(LoadResString(rsUnableRunHelp), std::string("Не удалось открыть файл справки."));
     Load(Shipped("English"));
     QCOMPARE(about.windowTitle(), QStringLiteral("About Quorvane"));
@@ -279,7 +279,7 @@ private slots:
     QCOMPARE(Text(&help, "btnBack"), QStringLiteral("Back"));
     QCOMPARE(Text(&help, "btnForward"), QStringLiteral("Forward"));
     QCOMPARE(Text(&help, "btnHome"), QStringLiteral("Home"));
-    QCOMPARE(Text(&help, "edtSearch"), QStringLiteral("Search page titles"));
+    QCOMPARE(Text(&help, "edtSearch"), QStringLiteral("Search the guide"));
   }
 };
 

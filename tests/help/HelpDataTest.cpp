@@ -8,6 +8,7 @@
 
 #include "HtmlHelp.h"
 #include "HtmlHelpData.h"
+#include "uAppUtils.h"
 
 namespace {
 
@@ -151,5 +152,39 @@ TEST(HelpObjectsTest, LengthsBeyondTheStreamAreRejected) {
   THelpObjects objects;
   EXPECT_FALSE(ParseHelpObjects(stream, objects));
 }
+
+}  // namespace
+
+namespace {
+
+struct THelpNames {
+  const char* name;
+  const char* program;
+  const char* language;
+  std::vector<std::string> files;
+};
+
+class HelpFileNamesTest : public testing::TestWithParam<THelpNames> {};
+
+// The guide of the interface language first, then the program's own.
+TEST_P(HelpFileNamesTest, FollowTheLanguageFile) {
+  EXPECT_EQ(HelpFileNames(GetParam().program, GetParam().language), GetParam().files);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HelpFileNamesTest,
+                         testing::Values(THelpNames{"Russian",
+                                                    "/usr/lib/x86_64-linux-gnu/pellox/Pellox",
+                                                    "/usr/share/pellox/Languages/Pellox-Russian.lng",
+                                                    {"Pellox-Russian.chm", "Pellox.chm"}},
+                                         THelpNames{"BuiltInTexts", "/home/u/build/src/Pellox", "", {"Pellox.chm"}},
+                                         THelpNames{"AnotherProgram",
+                                                    "/opt/help-shots",
+                                                    "/opt/Languages/help-shots-Deutsch.lng",
+                                                    {"help-shots-Deutsch.chm", "help-shots.chm"}},
+                                         THelpNames{"WindowsNames",
+                                                    "C:/Program Files/Quorvane/Pellox.exe",
+                                                    "C:/Program Files/Quorvane/Languages/Pellox-English.lng",
+                                                    {"Pellox-English.chm", "Pellox.chm"}}),
+                         [](const testing::TestParamInfo<THelpNames>& AInfo) { return std::string(AInfo.param.name); });
 
 }  // namespace

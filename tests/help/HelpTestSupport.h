@@ -52,16 +52,23 @@ private:
   TScopedEnv m_oPath{"PATH", m_oDir.File("bin") + ":/usr/bin:/bin"};
 };
 
-// Puts a help file where ShowHelpFile looks for it, and removes it again
-// (with no bytes: only removes what the test put there).
+// Puts a help file where ShowHelpFile looks for it now (or, given its name,
+// where the program looks for that file), and removes it again (with no
+// bytes: only removes what the test put there).
 class TPlacedHelpFile {
 public:
   TPlacedHelpFile() = default;
-  explicit TPlacedHelpFile(const std::string& ABytes) { WriteFile(HelpFileName(), ABytes); }
+  explicit TPlacedHelpFile(const std::string& ABytes, const std::string& AName = std::string())
+      : m_sPath(AName.empty() ? HelpFileName() : ProgramDataPath(AName)) {
+    WriteFile(m_sPath, ABytes);
+  }
   ~TPlacedHelpFile() {
     std::error_code ec;
-    std::filesystem::remove(HelpFileName(), ec);
+    std::filesystem::remove(m_sPath, ec);
   }
   TPlacedHelpFile(const TPlacedHelpFile&) = delete;
   TPlacedHelpFile& operator=(const TPlacedHelpFile&) = delete;
+
+private:
+  std::string m_sPath = HelpFileName();
 };

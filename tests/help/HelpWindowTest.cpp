@@ -1,11 +1,14 @@
 // Help > Contents: the program's own help window on a good help file, the one
 // message "Unable to run the help file." for every failure, pages, pictures
-// and links read from the file only, and the search over page titles.
+// and links read from the file only, pictures that fit the page pane, and the
+// search over the words of the pages.
 
+#include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSplitter>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
@@ -15,6 +18,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "DlgHelp.h"
@@ -27,6 +31,41 @@
 namespace {
 
 QByteArray Bytes(const std::string& A) { return QByteArray(A.data(), static_cast<qsizetype>(A.size())); }
+
+// Where each picture of the page is laid out: its block's corner and its size.
+std::map<QString, QRectF> PictureRects(QTextDocument* ADoc) {
+  std::map<QString, QRectF> rects;
+  for (QTextBlock b = ADoc->begin(); b.isValid(); b = b.next())
+    for (auto it = b.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().isImageFormat()) {
+        const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+        const QRectF block = ADoc->documentLayout()->blockBoundingRect(b);
+        rects[image.name()] = QRectF(block.left(), block.top(), image.width(), image.height());
+      }
+  return rects;
+}
+
+// The shipped language files beside the test program under its name, as the
+// program's lie beside it.
+class TLanguagesBeside {
+public:
+  TLanguagesBeside() {
+    std::filesystem::create_directories(Dir());
+    for (const char* name : {"Russian", "English"})
+      std::filesystem::copy_file(std::string(PELLOX_LANGUAGES_DIR) + "/Pellox-" + name + ".lng",
+                                 Dir() + "/" + Title() + "-" + name + ".lng",
+                                 std::filesystem::copy_options::overwrite_existing);
+  }
+  ~TLanguagesBeside() { std::filesystem::remove_all(Dir()); }
+  // The name of the language's guide.
+  static std::string Guide(const char* AName) { return Title() + "-" + AName + ".chm"; }
+
+private:
+  static std::string Title() {
+    return std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()).stem().string();
+  }
+  static std::string Dir() { return QCoreApplication::applicationDirPath().toStdString() + "/Languages"; }
+};
 
 // The fixture with its LZX window size put to 0, on which the library divides by zero.
 std::string CrashingFile(std::string ABytes) {
@@ -274,26 +313,158 @@ private slots:
     QVERIFY(ShownDialogs().empty());
   }
 
-  void searchListsTheMatchingTitles() {
+  QStringList Found() {
+    QStringList titles;
+    auto* found = Part<QListWidget>("lbSearch");
+    for (int i = 0; i < found->count(); ++i) titles << found->item(i)->text();
+    return titles;
+  }
+
+  // "Second" is the title of one page and stands in the text of another:
+  // both are found, the title first.
+  void searchFindsThePagesByTheirWords() {
     TPlacedHelpFile file(m_sFixture);
     QVERIFY(ShowHelpFile(&f->Win()));
     auto* search = Part<QLineEdit>("edtSearch");
     auto* found = Part<QListWidget>("lbSearch");
+    QCOMPARE(search->placeholderText(), QStringLiteral("Search the guide"));
     QTest::keyClicks(search, QStringLiteral("SECOND"));
     QVERIFY(found->isVisible());
     QVERIFY(!Part<QTreeWidget>("tvContents")->isVisible());
-    QCOMPARE(found->count(), 1);
-    QCOMPARE(found->item(0)->text(), QStringLiteral("Second page"));
+    QCOMPARE(Found(), (QStringList{"Second page", "Fixture start"}));
     QTest::keyClick(search, Qt::Key_Return);
     QCOMPARE(Current(), std::string("/sub/second.html"));
-    search->setText(QStringLiteral("i"));  // "Fixture start", "Links out of the file"
-    QCOMPARE(found->count(), 2);
-    QCOMPARE(found->item(0)->text(), QStringLiteral("Fixture start"));
+    // In the titles "Fixture start" and "Links out of the file", at the start of "is" in the text of another.
+    search->setText(QStringLiteral("i"));
+    QCOMPARE(Found(), (QStringList{"Fixture start", "Links out of the file", "Second page"}));
     search->setText(QStringLiteral("no such title"));
     QCOMPARE(found->count(), 0);
     search->clear();
     QVERIFY(!found->isVisible());
     QVERIFY(Part<QTreeWidget>("tvContents")->isVisible());
+  }
+
+  void searchTakesEveryWordInAnyCase_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("a word of the text") << "busy" << QStringList{"Second page"};
+    QTest::newRow("Cyrillic in capitals") << "ЗАНЯТ" << QStringList{"Second page"};
+    QTest::newRow("the start of a word") << "Зан" << QStringList{"Second page"};
+    QTest::newRow("yo as ye") << "елка" << QStringList{"Second page"};
+    QTest::newRow("ye as yo") << "ёлка" << QStringList{"Second page"};
+    QTest::newRow("words in one page, punctuation between") << "port: busy!" << QStringList{"Second page"};
+    QTest::newRow("words of two pages") << "busy mail" << QStringList{};
+  }
+  void searchTakesEveryWordInAnyCase() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, titles);
+    TPlacedHelpFile file(m_sFixture);
+    QVERIFY(ShowHelpFile(&f->Win()));
+    Part<QLineEdit>("edtSearch")->setText(text);
+    QCOMPARE(Found(), titles);
+  }
+
+  // A file whose index cannot be read is searched by its titles, as one without.
+  void searchWithoutTheIndexTakesTheTitles() {
+    TTempDir dir("help-no-index");
+    WriteFile(dir.File("f.chm"), m_sFixture);
+    auto file = std::make_shared<THelpObjects>();
+    QVERIFY(ReadHelpFile(dir.File("f.chm"), *file));
+    (*file)["/$FIftiMain"].resize(100);
+    TfmHelp help(&f->Win());
+    QVERIFY(help.Open(file, std::string()));
+    auto* search = help.findChild<QLineEdit*>(QStringLiteral("edtSearch"));
+    auto* found = help.findChild<QListWidget*>(QStringLiteral("lbSearch"));
+    search->setText(QStringLiteral("second"));
+    QCOMPARE(found->count(), 1);
+    QCOMPARE(found->item(0)->text(), QStringLiteral("Second page"));
+    search->setText(QStringLiteral("busy"));
+    QCOMPARE(found->count(), 0);
+  }
+
+  // A picture wider than the page pane is scaled down to it, whole and in
+  // proportion; one that fits keeps its size, whatever the window's size.
+  void picturesFitThePane() {
+    TPlacedHelpFile file(m_sFixture);
+    QVERIFY(ShowHelpFile(&f->Win(), "sub/second.html"));
+    auto pictures = [&] { return PictureRects(Page()->document()); };
+    for (const QSize size : {QSize(1000, 700), QSize(520, 400), QSize(1500, 700)}) {
+      Help()->resize(size);
+      QTRY_VERIFY(pictures()["../images/wide.png"].right() <= Page()->viewport()->width());
+      const QRectF wide = pictures()["../images/wide.png"];
+      QVERIFY2(wide.width() > Page()->viewport()->width() / 2, qPrintable(QString::number(wide.width())));
+      QCOMPARE(qRound(wide.height() * 1600 / wide.width()), 40);
+      // Drawn from pixels made for its size, not from the 1600 of the file.
+      const QImage drawn =
+          Page()->document()->resource(QTextDocument::ImageResource, QUrl("../images/wide.png")).value<QImage>();
+      QCOMPARE(drawn.width(), qRound(wide.width() * Page()->devicePixelRatioF()));
+      QCOMPARE(pictures()["../images/dot.png"].size(), QSizeF(8, 8));
+    }
+  }
+
+  // F1 opens the guide of the interface language; after a switch of the
+  // language, the next F1 shows the other guide in the window still open.
+  void contentsOpenTheGuideOfTheLanguage() {
+    TLanguagesBeside languages;
+    // The Language menu lists the files there at start.
+    f.reset();
+    f = std::make_unique<TGuiFixture>();
+    f->NewWindow();
+    TPlacedHelpFile english(m_sFixture);
+    TPlacedHelpFile russian(ReadFile(PELLOX_RUSSIAN_HELP_FILE), TLanguagesBeside::Guide("Russian"));
+    f->OpenMenu("miLanguage");
+    f->MenuItem("miLanguage", "Русский")->trigger();
+    f->Trigger("actHelpContents");
+    QVERIFY(ShownDialogs().empty());
+    QCOMPARE(Help()->windowTitle(), QStringLiteral("Справка Quorvane - Добро пожаловать в Quorvane"));
+    auto* search = Part<QLineEdit>("edtSearch");
+    QCOMPARE(search->placeholderText(), QStringLiteral("Поиск по справке"));
+    search->setText(QStringLiteral("Занят"));
+    QVERIFY2(Found().contains(QStringLiteral("Сообщения и неполадки")), qPrintable(Found().join(", ")));
+    search->clear();
+
+    f->OpenMenu("miLanguage");
+    f->MenuItem("miLanguage", "English")->trigger();
+    QCOMPARE(search->placeholderText(), QStringLiteral("Search the guide"));
+    f->Trigger("actHelpContents");
+    QCOMPARE(Help()->windowTitle(), QStringLiteral("Fixture Help - Fixture start"));
+    // English has no guide of its own and gets the program's, in the same window.
+    QCOMPARE(f->Win().findChildren<TfmHelp*>().size(), 1);
+  }
+
+  // Every picture of both guides is whole in the page pane at the window's own size.
+  void noPictureOfTheGuidesIsCut_data() {
+    QTest::addColumn<QString>("guide");
+    QTest::newRow("English") << PELLOX_HELP_FILE;
+    QTest::newRow("Russian") << PELLOX_RUSSIAN_HELP_FILE;
+  }
+  void noPictureOfTheGuidesIsCut() {
+    QFETCH(QString, guide);
+    auto file = std::make_shared<THelpObjects>();
+    QVERIFY(ReadHelpFile(guide.toStdString(), *file));
+    TfmHelp help(&f->Win());
+    QVERIFY(help.Open(file, std::string()));
+    help.ShowHelpForm();
+    auto* page = help.findChild<THelpBrowser*>(QStringLiteral("hbPage"));
+    int pictures = 0, scaled = 0;
+    for (const auto& [path, data] : *file) {
+      if (!THelpBrowser::IsPage(path)) continue;
+      QVERIFY(help.Open(file, path));
+      auto fits = [&] {
+        for (const auto& [name, rect] : PictureRects(page->document()))
+          if (rect.right() > page->viewport()->width() || rect.width() <= 0) return false;
+        return true;
+      };
+      QTRY_VERIFY2(fits(), path.c_str());
+      for (const auto& [name, rect] : PictureRects(page->document())) {
+        ++pictures;
+        QImage image;
+        QVERIFY(image.loadFromData(Bytes(file->at(HelpObjectPath(name.toStdString())))));
+        if (rect.width() < image.width() - 1) ++scaled;
+      }
+    }
+    QVERIFY(pictures >= 18);
+    QVERIFY2(scaled > 0, "no picture was wider than the pane");
   }
 };
 

@@ -64,6 +64,77 @@ const TParseCase kParseCases[] = {
 INSTANTIATE_TEST_SUITE_P(Dialect, MemXmlParse, testing::ValuesIn(kParseCases),
                          [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
 
+// Whether a text was well-formed: the parse takes every text as before and
+// only says whether it was damaged.
+struct TFormedCase {
+  const char* m_sName;
+  std::string m_sText;
+  bool m_fDamaged;
+};
+
+class MemXmlDamaged : public testing::TestWithParam<TFormedCase> {};
+
+TEST_P(MemXmlDamaged, SaysWhetherTheTextWasWellFormed) {
+  TMemXml xml("");
+  xml.SetText(GetParam().m_sText);
+  EXPECT_EQ(xml.Damaged(), GetParam().m_fDamaged);
+  xml.Clear();
+  EXPECT_FALSE(xml.Damaged());
+}
+
+const TFormedCase kFormedCases[] = {
+    {"Written", RoundTrip("<a x=\"&lt;auto&gt;\"><b>t &amp; u</b><c/></a>"), false},
+    {"Prolog", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<Pellox/>\r\n", false},
+    {"Comments", "<!-- before --><a><!-- in --><b/></a><!-- after -->", false},
+    {"ProcessingInstruction", "<?pi x?><a><?pi?></a>", false},
+    {"DoctypeWithSubset", "<!DOCTYPE a [<!ENTITY e \"<v>\">]><a>&e;</a>", false},
+    {"SingleQuotes", "<a x='1' y = \"2\"/>", false},
+    {"CharacterReferences", "<a x=\"&#65;\">&#x41;&#66;</a>", false},
+    {"Cdata", "<a><![CDATA[<not> & a tag]]></a>", false},
+    {"CyrillicNames", "<\xD0\xAF \xD0\xB8=\"1\"></\xD0\xAF>", false},
+    {"SpaceInClosingTag", "<a></a >", false},
+    {"Empty", "", true},
+    {"NoElement", "<?xml version=\"1.0\"?>", true},
+    {"TextOnly", "just text", true},
+    {"CutInTag", "<a><b x=\"1\"", true},
+    {"CutInValue", "<a x=\"1", true},
+    {"Unclosed", "<a><b>", true},
+    {"OtherName", "<a></b>", true},
+    {"NameInOtherCase", "<a></A>", true},
+    {"StrayClosing", "</x><a/>", true},
+    {"TwoRoots", "<a/><b/>", true},
+    {"TextAfterRoot", "<a/>junk", true},
+    {"UnquotedValue", "<a x=1/>", true},
+    {"NoSpaceBeforeAttribute", "<a x=\"1\"y=\"2\"/>", true},
+    {"RepeatedAttribute", "<a x=\"1\" x=\"2\"/>", true},
+    {"LessInValue", "<a x=\"<\"/>", true},
+    {"BareAmpersand", "<a>x & y</a>", true},
+    {"UnendedReference", "<a>&amp</a>", true},
+    {"LessInText", "<a>x < y</a>", true},
+    {"UnclosedComment", "<a/><!-- note", true},
+    {"UnclosedCdata", "<a><![CDATA[x</a>", true},
+    {"CdataOutsideRoot", "<![CDATA[x]]><a/>", true},
+    {"UnclosedDoctype", "<!DOCTYPE a [<!ENTITY e \"v\">", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, MemXmlDamaged, testing::ValuesIn(kFormedCases),
+                         [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
+
+// A file cut anywhere before the end of its root element is damaged; what
+// follows the root's closing tag is only white space.
+TEST(MemXml, EveryCutOfADocumentIsDamaged) {
+  const std::string whole = RoundTrip(
+      "<?xml version=\"1.0\" encoding=\"windows-1251\"?><Pellox><AppDoc version=\"1.0\" port=\"&lt;auto&gt;\" "
+      "model=\"pv2k\"><pv2k mode=\"2\"><key num=\"A1B2C3D4E5F6\" block=\"5\"/><RdKeys written=\"True\">"
+      "<Item1>011122334455</Item1><Item2>021122334455</Item2></RdKeys></pv2k></AppDoc></Pellox>");
+  const size_t end = whole.find("</Pellox>") + 9;
+  for (size_t cut = 0; cut <= whole.size(); ++cut) {
+    TMemXml xml("");
+    xml.SetText(whole.substr(0, cut));
+    EXPECT_EQ(xml.Damaged(), cut < end) << cut << ": " << whole.substr(0, cut);
+  }
+}
+
 TEST(MemXml, ParsedValuesAreDecoded) {
   TMemXml xml("");
   xml.SetText("<a v=\"&lt;auto&gt;\" w=\"&#65;\">  x &amp; y </a>");

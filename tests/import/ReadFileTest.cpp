@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TReadCase{"LinkToRegular",
                               [](const TTempDir& d) {
                                 WriteFile(d.File("a"), "abc");
-                                symlink("a", d.File("link").c_str());
+                                (void)!symlink("a", d.File("link").c_str());
                                 return d.File("link");
                               },
                               "0||3"},
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TReadCase{"LinkToFifo",
                               [](const TTempDir& d) {
                                 mkfifo(d.File("fifo").c_str(), 0600);
-                                symlink("fifo", d.File("link").c_str());
+                                (void)!symlink("fifo", d.File("link").c_str());
                                 return d.File("link");
                               },
                               kNotRegular},

@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TSaveCase{"LinkToRegular",
                               [](const TTempDir& d) {
                                 Regular(d, "a.rcf");
-                                symlink("a.rcf", d.File("link.rcf").c_str());
+                                (void)!symlink("a.rcf", d.File("link.rcf").c_str());
                                 return d.File("link.rcf");
                               },
                               kSaved},
@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TSaveCase{"CharacterDevice", Device, kNotRegular, true},
                     TSaveCase{"LinkToCharacterDevice",
                               [](const TTempDir& d) {
-                                symlink("tty", d.File("link").c_str());
+                                (void)!symlink("tty", d.File("link").c_str());
                                 return Device(d).empty() ? std::string() : d.File("link");
                               },
                               kNotRegular, true},

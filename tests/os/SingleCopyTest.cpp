@@ -451,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TPrivateDirCase{"SymbolicLink",
                                     [](const std::string& p) {
                                       mkdir((p + "-target").c_str(), 0700);
-                                      symlink((p + "-target").c_str(), p.c_str());
+                                      (void)!symlink((p + "-target").c_str(), p.c_str());
                                     },
                                     false},
                     TPrivateDirCase{"RegularFile",

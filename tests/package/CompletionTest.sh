@@ -7,7 +7,7 @@ completion=$1
 cli=$2
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" "$work.bin"' EXIT
 cd "$work" || exit 1
 mkdir "site docs"
 touch a.rcf b.txt "site docs/c.rcf" ru.lng port-1
@@ -66,7 +66,24 @@ expect "site docs/c.rcf" write auto 'site\ docs/'
 expect "site docs/c.rcf" write auto '"site docs/'
 expect "$rcf" show ""
 expect "$rcf" read auto -o ""
+expect "-o" read auto ""
+expect "-o" read /dev/ttyUSB0 --json ""
+expect "" read auto -o a.rcf ""
+expect "" read -o a.rcf auto ""
 expect $'ru.lng\nsite docs' --lang ""
+# The language files that come with the program, which its --help lists.
+bin=$work.bin
+mkdir -p "$bin/Languages"
+cp "$cli" "$bin/pellox-cli"
+printf '[Global]\r\nTitle=English\r\nLangId=0409\r\n' >"$bin/Languages/Pellox-English.lng"
+printf '[Global]\r\nTitle=Russian\r\nLangId=0419\r\n' >"$bin/Languages/Pellox-Russian.lng"
+shipped="$bin/Languages/Pellox-English.lng"$'\n'"$bin/Languages/Pellox-Russian.lng"
+built=$cli
+cli=$bin/pellox-cli
+expect $'ru.lng\nsite docs\n'"$shipped" --lang ""
+expect "$shipped" --lang "$bin/Languages/P"
+expect $'ru.lng\nsite docs\n'"$shipped" read auto --lang ""
+cli=$built
 expect $'a.rcf\nb.txt\nport-1\nru.lng\nsite docs' --log ""
 expect "$rcf" apply ""
 expect "$ports" apply a.rcf ""

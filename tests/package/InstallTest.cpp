@@ -25,6 +25,7 @@
 #include "HtmlHelp.h"
 #include "OpenWatch.h"
 #include "TestSupport.h"
+#include "uAppUtils.h"
 
 namespace fs = std::filesystem;
 
@@ -184,20 +185,25 @@ TEST_F(InstallTest, LanguageFilesBesideTheProgramComeFirst) {
   if (HasFailure()) std::cerr << "program output:\n" << ReadFile(m_oDir / "out.txt") << "\n";
 }
 
-// The program's help file is its own file name with ".chm", found beside it
-// or, as installed, in the shared data folder, by the path from the
-// program's own folder (through the link, the program's real one).
-TEST_F(InstallTest, HelpFileLiesWhereTheProgramLooks) {
+// The program's help file is its own file name with ".chm", and the Russian
+// guide that of the Russian language file, found beside it or, as installed,
+// in the shared data folder, by the path from the program's own folder
+// (through the link, the program's real one).
+TEST_F(InstallTest, HelpFilesLieWhereTheProgramLooks) {
   const fs::path program = fs::canonical(Bin("pellox"));
   ASSERT_FALSE(fs::exists(fs::path(program).replace_extension(".chm")));
-  const fs::path help = program.parent_path() / PELLOX_DATA_FROM_PROGRAM / program.filename().replace_extension(".chm");
-  ASSERT_TRUE(fs::exists(help)) << help;
-  EXPECT_TRUE(fs::equivalent(help, DataDir() / "Pellox.chm"));
   ASSERT_TRUE(LoadHtmlHelp()) << "chmlib is missing";
-  THelpObjects objects;
-  EXPECT_TRUE(ReadHelpFile(help.string(), objects));
+  for (const std::string& name :
+       HelpFileNames(program.string(), (DataDir() / "Languages/Pellox-Russian.lng").string())) {
+    const fs::path help = program.parent_path() / PELLOX_DATA_FROM_PROGRAM / name;
+    ASSERT_TRUE(fs::exists(help)) << help;
+    EXPECT_TRUE(fs::equivalent(help, DataDir() / name));
+    THelpObjects objects;
+    EXPECT_TRUE(ReadHelpFile(help.string(), objects)) << name;
+    EXPECT_TRUE(objects.count("/index.html")) << name;
+    EXPECT_TRUE(objects.count("/$FIftiMain")) << name;
+  }
   UnloadHtmlHelp();
-  EXPECT_TRUE(objects.count("/index.html"));
 }
 
 TEST_F(InstallTest, DesktopOpensDocumentsWithTheProgram) {

@@ -32,7 +32,8 @@ std::string UsageText() {
 }
 
 // The left column ("read PORT [-o FILE.rcf]") of the lines of a usage block
-// ("Commands:", "Options:") up to its blank line.
+// ("Commands:", "Options:") up to its blank line; a description's further
+// lines stand further in.
 std::set<std::string> UsageEntries(const std::string& AUsage, const std::string& AHeading) {
   std::set<std::string> entries;
   bool inside = false;
@@ -41,7 +42,7 @@ std::set<std::string> UsageEntries(const std::string& AUsage, const std::string&
       inside = true;
     } else if (inside && line.empty()) {
       break;
-    } else if (inside && line.rfind("  ", 0) == 0) {
+    } else if (inside && line.rfind("  ", 0) == 0 && line.size() > 2 && line[2] != ' ') {
       entries.insert(line.substr(2, line.find("  ", 2) - 2));
     }
   }

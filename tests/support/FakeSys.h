@@ -15,6 +15,9 @@ public:
   explicit TFakeSys(const std::string& ARoot) : m_sRoot(ARoot) {
     std::filesystem::create_directories(ClassTty());
     std::filesystem::create_directories(Dev());
+    // The library takes no tree that others may write to, whatever the umask.
+    std::filesystem::permissions(ARoot, std::filesystem::perms::group_write | std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
   }
   const std::string& Root() const { return m_sRoot; }
   std::string ClassTty() const { return m_sRoot + "/sys/class/tty"; }

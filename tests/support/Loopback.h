@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 inline sockaddr_in LoopbackAddress(int APort = 0) {
   sockaddr_in a{};
@@ -36,11 +39,20 @@ inline int FreeLoopbackPort() {
   return port;
 }
 
-// Whether something accepts connections on the loopback port.
+// Whether a socket listens on the loopback port, from the kernel's table
+// (/proc/net/tcp): a connection would be a client of its own, and ser2net
+// opens the device for every client, still holding it for a moment after the
+// client went, when it turns the next one away ("Port's device already in use").
 inline bool Listening(int APort) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const sockaddr_in a = LoopbackAddress(APort);
-  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
-  ::close(fd);
-  return ok;
+  constexpr unsigned LISTEN_STATE = 0x0A;
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    unsigned slot = 0, address = 0, port = 0, remote = 0, remotePort = 0, state = 0;
+    if (std::sscanf(line.c_str(), " %u: %x:%x %x:%x %x", &slot, &address, &port, &remote, &remotePort, &state) == 6 &&
+        static_cast<int>(port) == APort && state == LISTEN_STATE)
+      return true;
+  }
+  return false;
 }

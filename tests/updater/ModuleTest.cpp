@@ -1,6 +1,7 @@
 // The update module as the program finds it: missing, unreadable, something
-// else or of another version, each refused with its message before any of its
-// code runs; a good one answers with the texts of the program's language.
+// else, of another version or of another build of this one, each refused with
+// its message before any of its code runs; a good one answers with the texts
+// of the program's language.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -78,6 +79,24 @@ INSTANTIATE_TEST_SUITE_P(
               return kUnable + APath + " belongs to another version of the program (" +
                      VersionText(GetFileVersion(APath)) + "; this is " + kOwn + ").";
             }},
+        // Of the program's version, yet no update part of this build.
+        TModuleCase{"NoEntry",
+                    [](const std::string&, const std::string& APath) {
+                      WriteFile(APath, ReadFile(PELLOX_FAKE_MODULE_NO_ENTRY));
+                    },
+                    [](const std::string& APath) {
+                      return kUnable + APath + " cannot be loaded. It is not a module of this program.";
+                    }},
+        TModuleCase{"OtherInterface",
+                    [](const std::string&, const std::string& APath) {
+                      WriteFile(APath, ReadFile(PELLOX_FAKE_MODULE_OTHER_ABI));
+                    },
+                    [](const std::string& APath) {
+                      return kUnable + APath +
+                             " cannot be loaded. It was built for another interface of the program (" +
+                             std::to_string(UPDATE_MODULE_ABI + 1) + "; this is " + std::to_string(UPDATE_MODULE_ABI) +
+                             ").";
+                    }},
         TModuleCase{"Unreadable",
                     [](const std::string& AModule, const std::string& APath) {
                       WriteFile(APath, AModule);

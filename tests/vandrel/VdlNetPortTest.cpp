@@ -9,12 +9,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "NetPeers.h"
 #include "Ser2net.h"
+#include "SilentResolver.h"
 #include "TestSupport.h"
 #include "Vandrel.h"
 #include "VdlTestPty.h"
@@ -168,154 +172,26 @@ TEST(Telnet, RefusalsOfNeededOptions) {
   }
 }
 
-TEST(Telnet, AnswersAreQueuedAndRequestsEscaped) {
+TEST(Telnet, AnswersAreListedAndRequestsEscaped) {
   TVdlTelnet t;
   const TVdlBytes in =
       B({IAC, SB, OPT_COM_PORT, 101, 0, 0, 0x25, 0x80, IAC, SE, IAC, SB, OPT_COM_PORT, 105, 1, IAC, SE});
   TVdlBytes data, reply;
-  t.Take(in.data(), in.size(), data, reply);
-  const auto answers = t.TakeAnswers();
+  std::vector<TVdlComAnswer> answers;
+  t.Take(in.data(), in.size(), data, reply, &answers);
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_EQ(answers[0].m_nRequest, CPO_SET_BAUDRATE);
   EXPECT_EQ(answers[0].m_aValue, B({0, 0, 0x25, 0x80}));
   EXPECT_EQ(answers[1].m_nRequest, CPO_SET_CONTROL);
-  EXPECT_TRUE(t.TakeAnswers().empty());
+  answers.clear();
+  t.Take(in.data(), in.size(), data, reply);
+  EXPECT_TRUE(answers.empty()) << "without a list the answers are dropped";
   EXPECT_EQ(TVdlTelnet::ComPortRequest(CPO_SET_BAUDRATE, B({0, 0, 0xFF, 0})),
             B({IAC, SB, OPT_COM_PORT, 1, 0, 0, IAC, IAC, 0, IAC, SE}));
 }
 
 // ---------------------------------------------------------------------------
 // a scripted RFC 2217 server
-
-enum class TPeerFault {
-  None,
-  RefuseComPort,  // DONT COM-PORT-OPTION
-  RefuseBinary,   // WONT BINARY
-  WrongBaud,      // answers the baud rate with 19200
-  Silent,         // never answers
-  CloseAtOnce,    // closes during the negotiation
-};
-
-class TFakeServer {
-public:
-  explicit TFakeServer(TPeerFault AFault) : m_nFault(AFault) {
-    m_hListen = LoopbackSocket(1, m_nPort);
-    m_oThread = std::thread([this] { Serve(); });
-  }
-  ~TFakeServer() {
-    m_fStop = true;
-    if (m_oThread.joinable()) m_oThread.join();
-    if (m_hConn >= 0) ::close(m_hConn);
-    ::close(m_hListen);
-  }
-
-  std::string Url() const { return "rfc2217://127.0.0.1:" + std::to_string(m_nPort); }
-  // Sends raw bytes to the client (telnet as they are).
-  void Send(const TVdlBytes& A) {
-    std::lock_guard<std::mutex> lock(m_oMutex);
-    (void)!::send(m_hConn, A.data(), A.size(), MSG_NOSIGNAL);
-  }
-  void Close() {
-    std::lock_guard<std::mutex> lock(m_oMutex);
-    ::shutdown(m_hConn, SHUT_RDWR);
-  }
-  // The line's bytes received (telnet undone), and the client's telnet commands.
-  TVdlBytes Data() {
-    std::lock_guard<std::mutex> lock(m_oMutex);
-    return m_aData;
-  }
-  TVdlBytes Commands() {
-    std::lock_guard<std::mutex> lock(m_oMutex);
-    return m_aCommands;
-  }
-  std::vector<TVdlBytes> Requests() {
-    std::lock_guard<std::mutex> lock(m_oMutex);
-    return m_aRequests;
-  }
-
-private:
-  void Serve() {
-    pollfd p{m_hListen, POLLIN, 0};
-    while (!m_fStop && ::poll(&p, 1, 20) == 0) {}
-    if (m_fStop) return;
-    {
-      std::lock_guard<std::mutex> lock(m_oMutex);
-      m_hConn = ::accept4(m_hListen, nullptr, nullptr, SOCK_CLOEXEC);
-    }
-    if (m_nFault == TPeerFault::CloseAtOnce) return Close();
-    if (m_nFault != TPeerFault::Silent) {
-      // What ser2net says first, with the fault's refusal.
-      Send(B({IAC, WILL, OPT_SGA, IAC, WILL, OPT_ECHO, IAC, DO, OPT_BINARY, IAC,
-              m_nFault == TPeerFault::RefuseBinary ? WONT : WILL, OPT_BINARY, IAC,
-              m_nFault == TPeerFault::RefuseComPort ? DONT : DO, OPT_COM_PORT}));
-    }
-    uint8_t buf[512];
-    while (!m_fStop) {
-      pollfd c{m_hConn, POLLIN, 0};
-      if (::poll(&c, 1, 20) <= 0) continue;
-      const ssize_t n = ::recv(m_hConn, buf, sizeof buf, 0);
-      if (n <= 0) return;
-      for (ssize_t i = 0; i < n; ++i) Parse(buf[i]);
-    }
-  }
-
-  void Parse(uint8_t b) {
-    std::lock_guard<std::mutex> lock(m_oMutex);
-    if (m_fSub) {
-      if (m_fIac) {
-        m_fIac = false;
-        if (b == SE) {
-          m_fSub = false;
-          m_aRequests.push_back(m_aSub);
-          Answer(m_aSub);
-          return;
-        }
-      } else if (b == IAC) {
-        m_fIac = true;
-        return;
-      }
-      m_aSub.push_back(b);
-      return;
-    }
-    if (m_nVerb) {
-      m_aCommands.insert(m_aCommands.end(), {IAC, m_nVerb, b});
-      m_nVerb = 0;
-    } else if (m_fIac) {
-      m_fIac = false;
-      if (b == IAC)
-        m_aData.push_back(b);
-      else if (b == SB) {
-        m_fSub = true;
-        m_aSub.clear();
-      } else
-        m_nVerb = b;
-    } else if (b == IAC) {
-      m_fIac = true;
-    } else {
-      m_aData.push_back(b);
-    }
-  }
-
-  // Under m_oMutex.
-  void Answer(const TVdlBytes& ASub) {
-    if (m_nFault == TPeerFault::Silent || ASub.size() < 2 || ASub[0] != OPT_COM_PORT) return;
-    TVdlBytes value(ASub.begin() + 2, ASub.end());
-    if (ASub[1] == CPO_SET_BAUDRATE && m_nFault == TPeerFault::WrongBaud) value = B({0, 0, 0x4B, 0x00});
-    const TVdlBytes a = TVdlTelnet::ComPortRequest(static_cast<uint8_t>(ASub[1] + CPO_ANSWER), value);
-    (void)!::send(m_hConn, a.data(), a.size(), MSG_NOSIGNAL);
-  }
-
-  const TPeerFault m_nFault;
-  int m_hListen = -1, m_hConn = -1;
-  int m_nPort = 0;
-  std::atomic<bool> m_fStop{false};
-  std::thread m_oThread;
-  std::mutex m_oMutex;
-  TVdlBytes m_aData, m_aCommands, m_aSub;
-  std::vector<TVdlBytes> m_aRequests;
-  bool m_fIac = false, m_fSub = false;
-  uint8_t m_nVerb = 0;
-};
 
 // The input that arrives by the deadline, through the port's event.
 TVdlBytes ReadFor(uintptr_t APort, size_t ACount) {
@@ -338,7 +214,7 @@ TVdlBytes ReadFor(uintptr_t APort, size_t ACount) {
 
 struct TFaultCase {
   const char* m_sWhat;
-  TPeerFault m_nFault;
+  netpeer::TPeerFault m_nFault;
   int32_t m_nCode;
   const char* m_sText;  // a part of the error text
 };
@@ -347,7 +223,7 @@ class NetFaultTest : public ::testing::TestWithParam<TFaultCase> {};
 
 TEST_P(NetFaultTest, OpenFailsWithAText) {
   const TFaultCase& c = GetParam();
-  TFakeServer server(c.m_nFault);
+  netpeer::TRfc2217Peer server(c.m_nFault);
   uintptr_t port = 0;
   EXPECT_EQ(OpenTestPort(server.Url(), port), c.m_nCode) << c.m_sWhat;
   EXPECT_EQ(port, 0u);
@@ -356,19 +232,21 @@ TEST_P(NetFaultTest, OpenFailsWithAText) {
   EXPECT_NE(text.find(server.Url().substr(10)), std::string::npos) << "names HOST:PORT: " << text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, NetFaultTest,
-    ::testing::Values(
-        TFaultCase{"refused option", TPeerFault::RefuseComPort, VDL_E_NET_PROTOCOL, "refuses COM-PORT-OPTION"},
-        TFaultCase{"no binary", TPeerFault::RefuseBinary, VDL_E_NET_PROTOCOL, "refuses binary"},
-        TFaultCase{"wrong baud rate", TPeerFault::WrongBaud, VDL_E_PORT_CONFIG,
-                   "set the baud rate to 19200 instead of 9600"},
-        TFaultCase{"no answer", TPeerFault::Silent, VDL_E_NET_PROTOCOL, "does not answer the RFC 2217 negotiation"},
-        TFaultCase{"closed", TPeerFault::CloseAtOnce, VDL_E_NET_PROTOCOL, "closed the connection"}));
+INSTANTIATE_TEST_SUITE_P(Faults, NetFaultTest,
+                         ::testing::Values(TFaultCase{"refused option", netpeer::TPeerFault::RefuseComPort,
+                                                      VDL_E_NET_PROTOCOL, "refuses COM-PORT-OPTION"},
+                                           TFaultCase{"no binary", netpeer::TPeerFault::RefuseBinary,
+                                                      VDL_E_NET_PROTOCOL, "refuses binary"},
+                                           TFaultCase{"wrong baud rate", netpeer::TPeerFault::WrongBaud,
+                                                      VDL_E_PORT_CONFIG, "set the baud rate to 19200 instead of 9600"},
+                                           TFaultCase{"no answer", netpeer::TPeerFault::Silent, VDL_E_NET_PROTOCOL,
+                                                      "does not answer the RFC 2217 negotiation"},
+                                           TFaultCase{"closed", netpeer::TPeerFault::CloseAtOnce, VDL_E_NET_PROTOCOL,
+                                                      "closed the connection"}));
 
 TEST(NetPort, NegotiatesTheLineAndPurges) {
   for (bool two : {false, true}) {
-    TFakeServer server(TPeerFault::None);
+    netpeer::TRfc2217Peer server(netpeer::TPeerFault::None);
     uintptr_t port = 0;
     ASSERT_EQ(OpenTestPort(server.Url(), port, two ? 2 : 0), 0) << VDL_GetErrorText(VDL_E_NET_PROTOCOL);
     const std::vector<TVdlBytes> requests = server.Requests();
@@ -389,7 +267,7 @@ TEST(NetPort, NegotiatesTheLineAndPurges) {
 // The default keys are all 0xFF: doubled on the way out, undone on the way
 // in, with telnet noise between the bytes.
 TEST(NetPort, IacBytesBothWaysThroughNoise) {
-  TFakeServer server(TPeerFault::None);
+  netpeer::TRfc2217Peer server(netpeer::TPeerFault::None);
   uintptr_t port = 0;
   ASSERT_EQ(OpenTestPort(server.Url(), port), 0);
   const TVdlBytes frame = B({0x02, 0x00, 0x0D, 0x5F, IAC, IAC, IAC, IAC, IAC, IAC, 0x0A, 0x03});
@@ -409,7 +287,7 @@ TEST(NetPort, IacBytesBothWaysThroughNoise) {
 }
 
 TEST(NetPort, ClearAsksTheServerToPurge) {
-  TFakeServer server(TPeerFault::None);
+  netpeer::TRfc2217Peer server(netpeer::TPeerFault::None);
   uintptr_t port = 0;
   ASSERT_EQ(OpenTestPort(server.Url(), port), 0);
   server.Send(B({0x55, 0x66}));
@@ -429,7 +307,7 @@ TEST(NetPort, ClearAsksTheServerToPurge) {
 // A server that goes in the middle of a frame is an unplugged adapter: the
 // waiter is woken, the bytes before can be read, then the line has failed.
 TEST(NetPort, ClosedInTheMiddleOfAFrameFailsTheLine) {
-  TFakeServer server(TPeerFault::None);
+  netpeer::TRfc2217Peer server(netpeer::TPeerFault::None);
   uintptr_t port = 0;
   ASSERT_EQ(OpenTestPort(server.Url(), port), 0);
   const uintptr_t ev = OsCreateEvent();
@@ -486,6 +364,106 @@ TEST(NetPort, ConnectTimesOut) {
   EXPECT_EQ(std::string(VDL_GetErrorText(VDL_E_NET_CONNECT)), "Cannot connect to " + shown + ": Connection timed out.");
   for (int fd : fillers) ::close(fd);
   ::close(listener);
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// servers that do not play by the rules
+
+// ser2net sends notices of the modem lines as they change; a burst right
+// behind the answers to the line settings leaves the answers checked.
+TEST(NetPort, NoticesRightBehindTheLineAnswersLeaveThemChecked) {
+  netpeer::TRfc2217Peer server(netpeer::TPeerFault::NoticeBurst);
+  uintptr_t port = 0;
+  ASSERT_EQ(OpenTestPort(server.Url(), port), 0) << VDL_GetErrorText(VDL_E_NET_PROTOCOL);
+  EXPECT_EQ(VDL_CloseHandle(port), 0);
+}
+
+// A stream of telnet commands holds no line byte: the port stops taking it
+// once it fills the buffer, until the caller's next turn (a write here).
+TEST(NetPort, ATelnetCommandFloodIsNotTakenWithoutEnd) {
+  netpeer::TRfc2217Peer server(netpeer::TPeerFault::None);
+  uintptr_t port = 0;
+  ASSERT_EQ(OpenTestPort(server.Url(), port), 0);
+  server.StartFlood(B({IAC, netpeer::NOP}));
+  ASSERT_TRUE(WaitUntil([&] { return server.QuietMs() >= 1000; }, std::chrono::seconds(30)))
+      << "still taken after " << server.Sent() << " bytes";
+  EXPECT_LT(server.Sent(), size_t{64} << 20) << "no more than the buffers hold";
+  const size_t stalled = server.Sent();
+  const TVdlBytes frame = B({0x02, 0x01, 0x06, 0x28, 0x31, 0x00});
+  ASSERT_EQ(VDL_Port_Write(port, frame.data(), static_cast<uint32_t>(frame.size())), 0);
+  EXPECT_TRUE(WaitUntil([&] { return server.Sent() > stalled; })) << "taken again after the write";
+  EXPECT_EQ(VDL_CloseHandle(port), 0);
+}
+
+// Clearing drops what the connection holds now; a server that sends without
+// end cannot keep it going.
+TEST(NetPort, ClearEndsWhileAServerSendsWithoutEnd) {
+  for (const bool telnet : {false, true}) {
+    SCOPED_TRACE(telnet ? "rfc2217, doubled IACs" : "socket, 0xFF");
+    netpeer::TRawPeer raw;
+    netpeer::TRfc2217Peer rfc(netpeer::TPeerFault::None);
+    netpeer::TPeerBase& server = telnet ? static_cast<netpeer::TPeerBase&>(rfc) : raw;
+    uintptr_t port = 0;
+    ASSERT_EQ(OpenTestPort(telnet ? rfc.Url() : raw.Url(), port), 0);
+    server.StartFlood(telnet ? B({IAC, IAC}) : B({0xFF}));
+    ASSERT_TRUE(WaitUntil([&] { return server.Sent() > (1u << 20); }));
+    EXPECT_EQ(VDL_Port_Clear(port, 1, 1), 0);
+    EXPECT_TRUE(server.Flooding()) << "the clear ended with the flood";
+    EXPECT_EQ(VDL_CloseHandle(port), 0);
+  }
+}
+
+// ser2net turns a client away with a line of text when the device is held
+// (by its other port, or by a client that just went): the text says so.
+TEST(NetPort, AServerThatTurnsTheClientAwayIsQuotedInTheFailure) {
+  const std::string words = "Port's device already in use";
+  const std::string line = words + "\r\n";
+  netpeer::TRawPeer server(TVdlBytes(line.begin(), line.end()), true);
+  uintptr_t port = 0;
+  ASSERT_EQ(OpenTestPort(server.Url(), port), 0);
+  ASSERT_TRUE(WaitUntil([&] {
+    uint8_t buf[64];
+    uint32_t n = 0;
+    return VDL_Port_Read(port, buf, sizeof buf, &n) == 0 && VDL_Port_GetInCount(port, &n) == VDL_E_PORT_IO;
+  }));
+  const std::string text = VDL_GetErrorText(VDL_E_PORT_IO);
+  EXPECT_NE(text.find("saying \"" + words + "\""), std::string::npos) << text;
+  EXPECT_EQ(VDL_CloseHandle(port), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A host whose name server never answers: the open gives up with the
+// connect time-out (5 s) and says so, where the resolver would wait 30 s.
+TEST(NetPort, ANameThatNeverResolvesEndsWithTheConnectTimeOut) {
+  TTestDir dir;
+  std::string result, whyNot;
+  const bool ran = RunWithSilentResolver(
+      dir.Path(),
+      [] {
+        const auto start = std::chrono::steady_clock::now();
+        uintptr_t port = 0;
+        const int32_t r = OpenTestPort(std::string("socket://") + SILENT_HOST + ":2001", port);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        return std::to_string(r) + " " + std::to_string(ms) + " " + VDL_GetErrorText(r);
+      },
+      result, whyNot);
+  if (!ran) GTEST_SKIP() << "no private name server here: " << whyNot;
+  int32_t code = 0;
+  long long ms = 0;
+  int used = 0;
+  ASSERT_EQ(std::sscanf(result.c_str(), "%d %lld %n", &code, &ms, &used), 2) << result;
+  EXPECT_EQ(code, VDL_E_NET_CONNECT);
+  EXPECT_EQ(result.substr(used), std::string("Cannot connect to ") + SILENT_HOST +
+                                     ":2001: the name server did not answer for " + SILENT_HOST + " within 5 s.");
+  EXPECT_LT(ms, 15000) << "bounded by the connect time-out, not by the resolver's 30 s";
 }
 
 }  // namespace

@@ -9,9 +9,12 @@
 #include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <condition_variable>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -409,6 +412,64 @@ TEST(BusyText, NamesEveryHolderOrTheUsualCulprits) {
   EXPECT_NE(sUnknown.find("/dev/ttyUSB0"), std::string::npos) << sUnknown;
   EXPECT_NE(sUnknown.find("ModemManager or brltty"), std::string::npos) << sUnknown;
 }
+
+// A lock on the port, which /proc/locks shows to every user, names its holder
+// even when that holder's descriptors are hidden (another user's program);
+// locks on other files and waiters for a lock name nobody.
+TEST(BusyHolders, LocksOnThePortNameTheirHolders) {
+  TTestPty oPty;
+  ASSERT_TRUE(oPty.Ok());
+  struct stat oNode {};
+  ASSERT_EQ(stat(oPty.SlavePath().c_str(), &oNode), 0);
+  TTestDir oProc;
+  char sFile[64];
+  std::snprintf(sFile, sizeof sFile, "%02x:%02x:%llu", major(oNode.st_dev), minor(oNode.st_dev),
+                static_cast<unsigned long long>(oNode.st_ino));
+  std::ofstream(oProc.Path() + "/locks") << "1: POSIX  ADVISORY  WRITE 700 00:19:4711 0 EOF\n"
+                                         << "2: FLOCK  ADVISORY  WRITE 812 " << sFile << " 0 EOF\n"
+                                         << "2: -> FLOCK  ADVISORY  WRITE 901 " << sFile << " 0 EOF\n";
+  for (const char* sPid : {"700", "812", "901"}) {
+    std::filesystem::create_directory(oProc.Path() + "/" + sPid);
+    std::ofstream(oProc.Path() + "/" + sPid + "/comm") << (std::string(sPid) == "812" ? "ModemManager\n" : "other\n");
+  }
+  const std::vector<TVdlHolder> aHolders = VdlFindHolders(oPty.SlavePath(), oProc.Path());
+  ASSERT_EQ(aHolders.size(), 1u);
+  EXPECT_EQ(aHolders[0].m_nPid, 812);
+  EXPECT_EQ(VdlHoldersText(aHolders, false), "ModemManager (pid 812)");
+}
+
+// A second open of a held port: the holders of this thread's failure.
+TEST(BusyHolders, FailedOpenTellsWhoHoldsThePort) {
+  TTestPty oPty;
+  ASSERT_TRUE(oPty.Ok());
+  uintptr_t hPort = 0, hSecond = 0;
+  ASSERT_EQ(OpenTestPort(oPty.SlavePath(), hPort), 0);
+  EXPECT_EQ(OpenTestPort(oPty.SlavePath(), hSecond), VDL_E_PORT_BUSY);
+  std::ifstream oComm("/proc/self/comm");
+  std::string sName;
+  std::getline(oComm, sName);
+  EXPECT_EQ(VdlBusyHolders(), sName + " (pid " + std::to_string(getpid()) + ")");
+  EXPECT_EQ(VDL_CloseHandle(hPort), 0);
+}
+
+// Out of descriptors is not out of memory: the text names the cause.
+struct TResourceCase {
+  int m_nErrno;
+  int32_t m_nCode;
+};
+
+class OpenResourceFailure : public ::testing::TestWithParam<TResourceCase> {};
+
+TEST_P(OpenResourceFailure, NamesTheRealCause) {
+  EXPECT_EQ(VdlOpenFailure("/dev/ttyUSB0", GetParam().m_nErrno), GetParam().m_nCode);
+  const std::string sText = VDL_GetErrorText(GetParam().m_nCode);
+  EXPECT_EQ(sText, "Cannot open /dev/ttyUSB0: " + VdlSysText(GetParam().m_nErrno) + ".");
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, OpenResourceFailure,
+                         ::testing::Values(TResourceCase{EMFILE, VDL_E_TOO_MANY_FILES},
+                                           TResourceCase{ENFILE, VDL_E_TOO_MANY_FILES},
+                                           TResourceCase{ENOMEM, VDL_E_OUT_OF_MEMORY}));
 
 // ---- Error texts belong to the thread whose call failed: two ports failing
 // with the same code at once each keep their own text.

@@ -9,13 +9,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   oWhole.Offers();
   oCut.Offers();
   TVdlBytes aData1, aReply1, aData2, aReply2;
-  oWhole.Take(AData, ASize, aData1, aReply1);
+  std::vector<TVdlComAnswer> aAnswers1, aAnswers2;
+  oWhole.Take(AData, ASize, aData1, aReply1, &aAnswers1);
   const size_t nCut = ASize ? AData[0] % (ASize + 1) : 0;
-  oCut.Take(AData, nCut, aData2, aReply2);
-  oCut.Take(AData + nCut, ASize - nCut, aData2, aReply2);
+  oCut.Take(AData, nCut, aData2, aReply2, &aAnswers2);
+  oCut.Take(AData + nCut, ASize - nCut, aData2, aReply2, &aAnswers2);
   if (aData1 != aData2 || aReply1 != aReply2 || aReply1.size() % 3 != 0) __builtin_trap();
   if (oWhole.Ready() != oCut.Ready() || oWhole.Refused() != oCut.Refused()) __builtin_trap();
-  const auto aAnswers1 = oWhole.TakeAnswers(), aAnswers2 = oCut.TakeAnswers();
   if (aAnswers1.size() != aAnswers2.size()) __builtin_trap();
   for (size_t i = 0; i < aAnswers1.size(); ++i)
     if (aAnswers1[i].m_nRequest != aAnswers2[i].m_nRequest || aAnswers1[i].m_aValue != aAnswers2[i].m_aValue)

@@ -5,10 +5,15 @@
 #include "FakeSys.h"
 #include "VandrelUsb.h"
 #include "VdlTestPty.h"
+#include "vdlPortList.h"
 #include "vdlText.h"
 #include "vdlUsbPorts.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 
 namespace {
@@ -143,6 +148,81 @@ TEST_F(UsbPortsTest, StableNameOpensTheAdapterOnItsNodeOfToday) {
   EXPECT_EQ(VDL_Port_Write(hPort, &aByte, 1), 0);
   EXPECT_EQ(oPty.Receive(1), std::vector<uint8_t>{0x5A});
   EXPECT_EQ(VDL_CloseHandle(hPort), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// An adapter's strings from a faked tree that holds what sysfs never does.
+struct THostileCase {
+  const char* m_sName;
+  void (*m_pMake)(const std::string& APath);
+};
+
+void MakeFifo(const std::string& APath) { ASSERT_EQ(mkfifo(APath.c_str(), 0600), 0); }
+void MakeZeroLink(const std::string& APath) { std::filesystem::create_symlink("/dev/zero", APath); }
+void MakeFolder(const std::string& APath) { std::filesystem::create_directory(APath); }
+// 200 MB without a line end: two pages of digits, then a hole.
+void MakeHuge(const std::string& APath) {
+  std::ofstream(APath) << std::string(8192, '4');
+  std::filesystem::resize_file(APath, 200u << 20);
+}
+
+class HostileAttributeTest : public ::testing::TestWithParam<THostileCase> {};
+
+TEST_P(HostileAttributeTest, ReadsAPageOfARegularFileAtMost) {
+  TTestDir oDir;
+  TFakeSys oSys(oDir.Path());
+  oSys.AddUsbDevice("pci0/usb1/1-1", "0403", "6001", "FTDI", nullptr, "A10K3XYZ");
+  const std::string sProduct = oDir.Path() + "/sys/devices/pci0/usb1/1-1/product";
+  GetParam().m_pMake(sProduct);
+  oSys.AddUsbSerialTty("ttyUSB0", "pci0/usb1/1-1", "/dev/null");
+  oSys.AddTty("ttyS0", "pnp0/00:01", nullptr, true, "/dev/zero");
+  GetParam().m_pMake(oDir.Path() + "/sys/devices/pnp0/00:01/tty/ttyS0/type");
+
+  const auto oAdapter = VdlReadUsbAdapter(oSys.ClassTty() + "/ttyUSB0");
+  ASSERT_TRUE(oAdapter);
+  EXPECT_LE(oAdapter->m_sProduct.size(), 4096u);
+  EXPECT_EQ(oAdapter->m_sSerial, "A10K3XYZ");
+  TScopedEnv oRoot("PELLOX_PORT_ROOT", oDir.Path());
+  TVdlUsbPortInfo oInfo{};
+  const std::u16string sNode = U16(oSys.Dev() + "/ttyUSB0");
+  EXPECT_EQ(VDL_GetPortUsbInfo(sNode.c_str(), &oInfo), 0);
+  EXPECT_EQ(oInfo.m_sProduct[0], 0) << "none, or too long for the field";
+  const auto aPorts = VdlScanSystemPorts(oSys.ClassTty(), oSys.Dev(), {});
+  EXPECT_EQ(aPorts.size(), 2u) << "a board port whose type cannot be read is listed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HostileAttributeTest,
+                         ::testing::Values(THostileCase{"fifo", MakeFifo}, THostileCase{"dev_zero", MakeZeroLink},
+                                           THostileCase{"folder", MakeFolder}, THostileCase{"huge", MakeHuge}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.m_sName); });
+
+// The faked tree is the user's own, or it is not taken: another user could
+// lay fake adapters there, or links to devices of this user's.
+TEST(PortRoot, OnlyAFolderNoOneElseMayWriteTo) {
+  TTestDir oDir;
+  const std::string sRoot = oDir.File("root");
+  std::filesystem::create_directory(sRoot);
+  TScopedEnv oRoot("PELLOX_PORT_ROOT", sRoot + "/");
+  for (const unsigned nMode : {0700u, 0755u}) {
+    chmod(sRoot.c_str(), nMode);
+    EXPECT_EQ(VdlPortRoot(), sRoot) << std::oct << nMode;
+  }
+  for (const unsigned nMode : {0770u, 0707u, 0777u}) {
+    chmod(sRoot.c_str(), nMode);
+    EXPECT_EQ(VdlPortRoot(), "") << std::oct << nMode;
+  }
+  chmod(sRoot.c_str(), 0700);
+  const std::string sLink = oDir.File("link");
+  std::filesystem::create_directory_symlink(sRoot, sLink);
+  TScopedEnv oLink("PELLOX_PORT_ROOT", sLink);
+  EXPECT_EQ(VdlPortRoot(), "") << "a link may be turned elsewhere";
+  if (geteuid() == 0 && chown(sRoot.c_str(), 4242, 4242) == 0) {
+    TScopedEnv oOther("PELLOX_PORT_ROOT", sRoot);
+    EXPECT_EQ(VdlPortRoot(), "") << "another user's folder";
+  }
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // virtual reader, in the states that the guide describes, and the open menus
 // and message boxes drawn over the window where they appear.
 //
-//   help-shots [--keys NAME] WORKDIR OUTDIR [PAGE...]
+//   help-shots [--keys NAME] WORKDIR OUTDIR [PAGE | search=WORDS ...]
 //
 // WORKDIR holds the settings and the virtual reader's port for the run. The
 // language is the system's (LANG), from Languages/ beside this program if
-// there is one; the help file is help-shots.chm beside it. Each PAGE of the
-// help file given ("ports.html") is shot too, as help-<PAGE>.png, for a
+// there is one; the help file is that language's guide beside it
+// (help-shots-Russian.chm), else help-shots.chm. Each PAGE of the help file
+// given ("ports.html") is shot too, as help-<PAGE>.png, and each search of
+// WORDS as help-search-<WORDS>.png, in the help window at its own size, for a
 // review of the guide. With --keys, only the reader keys dialog is shot, as NAME.
 
 #include <QAbstractButton>
@@ -17,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -270,9 +273,17 @@ int main(int argc, char** argv) {
         help->resize(700, 460);
         Shot(*help, "help-window.png");
         help->resize(1000, 700);  // the window's own size, for the pages
+        auto* search = Part<QLineEdit>(*help, "edtSearch");
         for (int i = 3; i < argc; ++i) {
-          if (!ShowHelpFile(&win, argv[i])) Fail(std::string("no page ") + argv[i]);
-          Shot(*help, ("help-" + std::string(argv[i]) + ".png").c_str());
+          const std::string arg = argv[i], words = arg.rfind("search=", 0) == 0 ? arg.substr(7) : std::string();
+          if (!words.empty()) {
+            search->setText(QString::fromLocal8Bit(words.c_str()));
+            Shot(*help, ("help-search-" + words + ".png").c_str());
+            search->clear();
+            continue;
+          }
+          if (!ShowHelpFile(&win, arg)) Fail("no page " + arg);
+          Shot(*help, ("help-" + arg + ".png").c_str());
         }
       } else {
         std::fprintf(stderr, "help-shots: no help window (help-shots.chm beside the program?)\n");

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "MainLogic.h"
+#include "cliArgs.h"
 #include "cliBatch.h"
 #include "uAppDoc.h"
 #include "uUtils.h"
@@ -27,17 +28,23 @@ struct TApplyPlan {
   }
 };
 
-TApplyPlan MakePlan(TAppDoc& ADoc, bool AKeys, bool ACodeKey, bool AVerify) {
+TApplyPlan MakePlan(TAppDoc& ADoc, const std::string& AFile, bool AKeys, bool ACodeKey, bool ATransportKeys,
+                    bool AVerify) {
   TApplyPlan p;
   p.m_oFormat = WriteFormat(ADoc);
   SetOldVersion(ADoc, rd_LanyxK1, true);
   p.m_oLanyxOld = WriteFormat(ADoc);
   SetOldVersion(ADoc, rd_LanyxK1, false);
   p.m_oLanyxNew = WriteFormat(ADoc);
-  if (AKeys) p.m_oKeys = ADoc.RdIntf()->m_aRdKeys;
+  if (AKeys) p.m_oKeys = KeyTableToWrite(ADoc, AFile, ATransportKeys);
   if (ACodeKey) {
     TMifKey key{};
     GetRdKey(ADoc, key, p.m_nCodeBlock);
+    // The transport key is what a document holds whose code key was never
+    // set (one saved by read): it would switch every reader to reading the
+    // key sectors with it.
+    if (IsTransportKey(key) && !ATransportKeys)
+      throw ECliUsage(FormatStr(LoadResString(rsTransportCodeKey), AFile, std::string("--transport-keys")));
     p.m_oCodeKey = key;
   }
   p.m_fVerify = AVerify;
@@ -53,10 +60,10 @@ void ApplyToReader(const TApplyPlan& APlan, TReaderSession& S, const std::option
 }  // namespace
 
 TCliReport CmdApply(TCliContext& C, const std::string& AFile, const std::vector<std::string>& APorts, bool AKeys,
-                    bool ACodeKey) {
+                    bool ACodeKey, bool ATransportKeys) {
   TAppDoc doc;
   OpenDocument(doc, AFile, true);
-  const TApplyPlan plan = MakePlan(doc, AKeys, ACodeKey, C.m_fVerify);
+  const TApplyPlan plan = MakePlan(doc, AFile, AKeys, ACodeKey, ATransportKeys, C.m_fVerify);
   TCliReport r;
   r.m_nView = cv_Apply;
   r.m_aApplied = RunBatch<TApplyResult>(
@@ -69,12 +76,13 @@ TCliReport CmdApply(TCliContext& C, const std::string& AFile, const std::vector<
 }
 
 std::string ApplyLine(const TApplyResult& R) {
-  return R.m_sPort + ": " + (R.m_nOutcome == ao_Configured ? std::string("configured") : R.m_sMessage);
+  if (R.m_nOutcome == ao_Configured) return FormatStr(LoadResString(rsApplyConfigured), R.m_sPort);
+  return R.m_sPort + ": " + R.m_sMessage;
 }
 
 std::string ApplySummary(const std::vector<TApplyResult>& AResults) {
-  return FormatStr("%d configured, %d failed, %d without a reader", CountOf(AResults, ao_Configured),
-                   CountOf(AResults, ao_Failed), CountOf(AResults, ao_NoReader));
+  return FormatStr(LoadResString(rsApplySummary), CountOf(AResults, ao_Configured), CountOf(AResults, ao_Failed),
+                   CountOf(AResults, ao_NoReader));
 }
 
 nlohmann::json ApplyJson(const std::vector<TApplyResult>& AResults) {

@@ -6,7 +6,8 @@
 //
 // On each port: the open, the version query, the configuration as "Write"
 // sends it (for the firmware the reader told), then with AKeys the key table
-// and with ACodeKey the code key and block; with the context's m_fVerify the
+// (one of transport keys alone only with ATransportKeys: KeyTableToWrite) and
+// with ACodeKey the code key and block; with the context's m_fVerify the
 // configuration and the state after the code key are read back, and a
 // reader that did not keep them fails. A port where nothing answers the
 // version query, or that does not exist, has no reader: it is reported and
@@ -26,7 +27,7 @@
 // APorts empty or only "auto": every port of the list. Raises EFileError for
 // the document and ECliUsage when "auto" stands beside other ports.
 TCliReport CmdApply(TCliContext& AContext, const std::string& AFile, const std::vector<std::string>& APorts, bool AKeys,
-                    bool ACodeKey);
+                    bool ACodeKey, bool ATransportKeys);
 
 // "PORT: configured", or "PORT: " and the failure's text.
 std::string ApplyLine(const TApplyResult& AResult);

@@ -1,7 +1,10 @@
 #include "cliArgs.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+
+#include "uAppConst.h"
 
 namespace {
 
@@ -42,7 +45,7 @@ bool TakeValue(const std::string& AName, const std::vector<std::string>& AArgs, 
   const std::string& a = AArgs[VIndex];
   if (a.compare(0, AName.size(), AName) != 0) return false;
   if (a.size() == AName.size()) {
-    if (VIndex + 1 >= AArgs.size()) throw ECliUsage("option " + AName + " needs a value");
+    if (VIndex + 1 >= AArgs.size()) throw ECliUsage(FormatStr(LoadResString(rsCliOptionValue), AName));
     VValue = AArgs[++VIndex];
     return true;
   }
@@ -72,6 +75,8 @@ TCliArgs ParseCliArgs(const std::vector<std::string>& AArgs) {
       r.m_fKeys = true;
     } else if (a == "--code-key") {
       r.m_fCodeKey = true;
+    } else if (a == "--transport-keys") {
+      r.m_fTransportKeys = true;
     } else if (a == "--verify") {
       r.m_fVerify = true;
     } else if (a == "--help" || a == "-h") {
@@ -80,51 +85,123 @@ TCliArgs ParseCliArgs(const std::vector<std::string>& AArgs) {
       r.m_fVersion = true;
     } else if (!TakeValue("--log", AArgs, i, r.m_sLog) && !TakeValue("--lang", AArgs, i, r.m_sLang) &&
                !TakeValue("-o", AArgs, i, r.m_sOutput)) {
-      throw ECliUsage("unknown option " + a);
+      throw ECliUsage(FormatStr(LoadResString(rsCliUnknownOption), a));
     }
   }
   if (r.m_fHelp || r.m_fVersion) return r;
-  if (words.empty()) throw ECliUsage("no command given");
+  if (words.empty()) throw ECliUsage(LoadResString(rsCliNoCommand));
   r.m_sCommand = words.front();
   r.m_aArgs.assign(words.begin() + 1, words.end());
   const TCommandSyntax* c = FindCommand(r.m_sCommand);
-  if (c == nullptr) throw ECliUsage("unknown command " + r.m_sCommand);
+  if (c == nullptr) throw ECliUsage(FormatStr(LoadResString(rsCliUnknownCommand), r.m_sCommand));
   if (r.m_aArgs.size() < c->m_nArgs || (!c->m_fMore && r.m_aArgs.size() > c->m_nArgs))
-    throw ECliUsage(std::string("usage: pellox-cli ") + c->m_sName + (*c->m_sArgs ? " " : "") + c->m_sArgs);
-  if (!r.m_sOutput.empty() && r.m_sCommand != "read") throw ECliUsage("option -o belongs to the command read");
-  if ((r.m_fKeys || r.m_fCodeKey) && r.m_sCommand != "apply")
-    throw ECliUsage("options --keys and --code-key belong to the command apply");
+    throw ECliUsage(FormatStr(LoadResString(rsCliUsageLine),
+                              std::string("pellox-cli ") + c->m_sName + (*c->m_sArgs ? " " : "") + c->m_sArgs));
+  auto belongs = [](const char* AOption, const char* ACommands) {
+    return ECliUsage(FormatStr(LoadResString(rsCliOptionBelongs), std::string(AOption), std::string(ACommands)));
+  };
+  if (!r.m_sOutput.empty() && r.m_sCommand != "read") throw belongs("-o", "read");
+  if (r.m_fKeys && r.m_sCommand != "apply") throw belongs("--keys", "apply");
+  if (r.m_fCodeKey && r.m_sCommand != "apply") throw belongs("--code-key", "apply");
+  if (r.m_fTransportKeys && r.m_sCommand != "write-keys" && !(r.m_sCommand == "apply" && (r.m_fKeys || r.m_fCodeKey)))
+    throw belongs("--transport-keys", "write-keys, apply --keys, apply --code-key");
   if (r.m_fVerify && r.m_sCommand != "write" && r.m_sCommand != "reset" && r.m_sCommand != "set-key" &&
       r.m_sCommand != "reset-key" && r.m_sCommand != "apply")
-    throw ECliUsage("option --verify belongs to the commands that write: write, reset, set-key, reset-key, apply");
+    throw belongs("--verify", "write, reset, set-key, reset-key, apply");
   return r;
 }
 
-std::string CliUsage() {
+namespace {
+
+constexpr size_t HELP_WIDTH = 80;   // the columns of a terminal that --help must fit
+constexpr size_t HELP_COLUMN = 28;  // where the descriptions of commands and options start
+
+// AText broken at spaces into lines of at most AWidth columns, every line
+// after the first indented by AIndent.
+std::string WrapText(const std::string& AText, size_t AIndent, size_t AFirst, size_t AWidth = HELP_WIDTH) {
+  std::string out;
+  size_t column = AFirst, pos = 0;
+  while (pos < AText.size()) {
+    const size_t end = std::min(AText.find(' ', pos), AText.size());
+    const std::string word = AText.substr(pos, end - pos);
+    if (column > AFirst && column + 1 + word.size() > AWidth) {
+      out += "\n" + std::string(AIndent, ' ');
+      column = AIndent;
+    } else if (column > AFirst) {
+      out += ' ';
+      ++column;
+    }
+    out += word;
+    column += word.size();
+    pos = end + 1;
+  }
+  return out + "\n";
+}
+
+// "  NAME ARGS   description", the description from HELP_COLUMN on (on the
+// next line when the name reaches it) and wrapped there.
+std::string HelpRow(const std::string& ALeft, const std::string& AHelp) {
+  std::string row = "  " + ALeft;
+  if (row.size() + 2 > HELP_COLUMN)
+    row += "\n" + std::string(HELP_COLUMN, ' ');
+  else
+    row += std::string(HELP_COLUMN - row.size(), ' ');
+  return row + WrapText(AHelp, HELP_COLUMN, HELP_COLUMN);
+}
+
+struct TOptionHelp {
+  const char* m_sName;
+  const char* m_sHelp;
+};
+
+const TOptionHelp kOptions[] = {
+    {"--one-stop-bit", "one stop bit (two stop bits are the default)"},
+    {"--json", "one JSON object on standard output"},
+    {"--keys", "apply: the document's key table too"},
+    {"--code-key", "apply: the document's code key and block too"},
+    {"--transport-keys",
+     "write-keys, apply --keys, apply --code-key: also a key table, or a code key, that holds only "
+     "the transport key FF.FF.FF.FF.FF.FF, which is refused otherwise"},
+    {"--verify", "read back what was written; a reader that did not keep it fails"},
+    {"--log FILE", "write the port library's debug log to FILE"},
+    {"--lang FILE.lng", "messages in the language of FILE.lng (default: the window's)"},
+    {"--help", "this text"},
+    {"--version", "the program's version"},
+};
+
+}  // namespace
+
+std::string LangOption(const std::vector<std::string>& AArgs) {
+  std::string lang;
+  for (size_t i = 0; i < AArgs.size() && AArgs[i] != "--"; ++i) {
+    if (AArgs[i] == "--lang" && i + 1 == AArgs.size()) break;  // without its value
+    TakeValue("--lang", AArgs, i, lang);
+  }
+  return lang;
+}
+
+std::string CliUsage(const std::vector<std::string>& AShippedLanguages) {
   std::string s =
       "Usage: pellox-cli [options] COMMAND [ARGUMENTS]\n"
       "Configures card readers from the command line.\n\nCommands:\n";
-  for (const TCommandSyntax& c : kCommands) {
-    std::string left = std::string(c.m_sName) + (*c.m_sArgs ? " " : "") + c.m_sArgs;
-    // At least two spaces part the columns, as readers of the usage (and its manual page) expect.
-    s += "  " + left + std::string(left.size() + 2 <= 30 ? 30 - left.size() : 2, ' ') + c.m_sHelp + "\n";
+  for (const TCommandSyntax& c : kCommands)
+    s += HelpRow(std::string(c.m_sName) + (*c.m_sArgs ? " " : "") + c.m_sArgs, c.m_sHelp);
+  s += "\n" +
+       WrapText(
+           "PORT is a serial device, rfc2217://HOST:PORT or socket://HOST:PORT (a serial device server such as "
+           "ser2net), or \"auto\": all ports are searched for a reader first; apply and inventory without a "
+           "PORT do the same for every reader found.",
+           0, 0) +
+       "\nOptions:\n";
+  for (const TOptionHelp& o : kOptions) s += HelpRow(o.m_sName, o.m_sHelp);
+  if (!AShippedLanguages.empty()) {
+    s += "\nLanguage files for --lang that come with the program:\n";
+    for (const std::string& file : AShippedLanguages) s += "  " + file + "\n";
   }
-  s += "\nPORT is a serial device, rfc2217://HOST:PORT or socket://HOST:PORT (a serial device server such\n"
-       "as ser2net), or \"auto\": all ports are searched for a reader first; apply without a\n"
-       "PORT does the same for every reader found.\n\n"
-       "Options:\n"
-       "  --one-stop-bit                one stop bit (two stop bits are the default)\n"
-       "  --json                        one JSON object on standard output\n"
-       "  --keys                        apply: the document's key table too\n"
-       "  --code-key                    apply: the document's code key and block too\n"
-       "  --verify                      read back what was written; a reader that did not keep it fails\n"
-       "  --log FILE                    write the port library's debug log to FILE\n"
-       "  --lang FILE.lng               messages in the language of FILE.lng (default: the window's)\n"
-       "  --help                        this text\n"
-       "  --version                     the program's version\n"
-       "\nExit status: 0 done, 1 reader or port error (check-update: network or manifest error), 2 usage or\n"
-       "file error, 3 no reader found.\n"
-       "apply, inventory: 0 when every reader was configured (read), 1 when any failed (or a\n"
-       "named port had no reader), 3 when no reader was found.\n";
+  s += "\n" + WrapText(
+                  "Exit status: 0 done, 1 reader or port error (check-update: network or manifest error), 2 usage or "
+                  "file error, 3 no reader found. apply, inventory: 0 when every reader was configured (read), 1 when "
+                  "any failed (or a named port had no reader), 3 when no reader was found.",
+                  0, 0);
   return s;
 }

@@ -1,8 +1,6 @@
 #include "cliCommands.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 
@@ -12,6 +10,8 @@
 #include "uAppConfig.h"
 #include "uAppDoc.h"
 #include "uAppUtils.h"
+#include "uMemXml.h"
+#include "uPortFailure.h"
 #include "uPortLibrary.h"
 #include "uUtils.h"
 
@@ -46,7 +46,7 @@ TFoundReader SearchAll(TCliContext& C) {
   } catch (const Exception& e) {
     throw ENoReader(e.what());  // not one port could be opened
   }
-  if (!found) throw ENoReader(LoadResString(rsNotResponding));
+  if (!found) throw ENoReader(C.m_oSession.NoReaderText(LoadResString(rsNotResponding)));
   return *found;
 }
 
@@ -61,7 +61,7 @@ std::string OpenPort(TCliContext& C, const std::string& APort, bool AAnnounce, T
   }
   VReport.m_sPort = port;
   C.m_oSession.SetPort(port);
-  C.m_oSession.Open();
+  if (const int32_t opened = C.m_oSession.Reopen(); opened < 0) throw Exception(PortFailureText(opened));
   return port;
 }
 
@@ -101,11 +101,20 @@ std::vector<std::string> KnownPorts() {
 void OpenDocument(TAppDoc& VDoc, const std::string& AFile, bool ARequireModel) {
   // Open takes a missing file for an empty document; here it is a mistyped name.
   std::error_code ec;
-  if (!std::filesystem::exists(AFile, ec)) throw EFileError(AFile + ": " + std::strerror(ENOENT));
+  if (!std::filesystem::exists(AFile, ec)) throw EFileError(FormatStr(LoadResString(rsCliNoSuchFile), AFile));
   VDoc.SetFileName(AFile);
   VDoc.Open();
+  // A batch must not send half a document to a site's readers.
+  if (VDoc.FileDamaged()) throw EFileError(FormatStr(LoadResString(rsCliDocDamaged), AFile));
   if (ARequireModel && VDoc.RdModel() == rd_Undef)
-    throw EFileError(AFile + ": the document holds no reader configuration");
+    throw EFileError(FormatStr(LoadResString(rsCliNoConfiguration), AFile));
+}
+
+const TRdMfKeys& KeyTableToWrite(const TAppDoc& ADoc, const std::string& AFile, bool ATransportKeys) {
+  const TRdMfKeys& keys = ADoc.RdIntf()->m_aRdKeys;
+  if (HoldsOnlyTransportKey(keys) && !ATransportKeys)
+    throw ECliUsage(FormatStr(LoadResString(rsTransportKeysOnly), AFile, std::string("--transport-keys")));
+  return keys;
 }
 
 TCliReport CmdPorts(TCliContext&) {
@@ -136,6 +145,11 @@ TCliReport CmdProbe(TCliContext& C, const std::string& APort) {
 }
 
 TCliReport CmdRead(TCliContext& C, const std::string& APort, const std::string& AOutFile) {
+  // The window's rule for a name without an extension. A damaged file is not
+  // written into: what it holds beside the configuration would be kept.
+  const std::string outFile = AOutFile.empty() ? AOutFile : WithDefaultExt(AOutFile, DOC_FILE_EXT);
+  if (!outFile.empty() && TMemXml(outFile).Damaged())
+    throw EFileError(FormatStr(LoadResString(rsCliDocDamaged), outFile));
   TCliReport found;
   const std::string port = OpenPort(C, APort, false, found);
   // A new document of the window: Lanyx-K1 unless the reader tells its model.
@@ -147,11 +161,12 @@ TCliReport CmdRead(TCliContext& C, const std::string& APort, const std::string& 
 
   doc.SetPort(APort == CLI_PORT_AUTO ? DOC_PORT_AUTO : StablePortName(DescribePort(port)));
   ApplyReadConfig(doc, read);
-  if (!AOutFile.empty()) doc.SaveAs(AOutFile);
+  // No key was read: a new file gets none, an existing one keeps its own.
+  if (!outFile.empty()) doc.SaveAs(outFile, dk_Keep);
   Status(C, LoadResString(rsConfigRead));
 
   TCliReport r;
-  ReportDocument(doc, true, r);
+  ReportDocument(doc, dr_Reader, r);
   r.m_sPort = port;
   r.m_sVersion = found.m_sVersion;
   return r;
@@ -196,12 +211,12 @@ TCliReport CmdSetKey(TCliContext& C, const std::string& APort, const std::string
 
 TCliReport CmdResetKey(TCliContext& C, const std::string& APort) { return WriteCodeKey(C, APort, TMifKey{}, 0); }
 
-TCliReport CmdWriteKeys(TCliContext& C, const std::string& APort, const std::string& AFile) {
+TCliReport CmdWriteKeys(TCliContext& C, const std::string& APort, const std::string& AFile, bool ATransportKeys) {
   TAppDoc doc;
   OpenDocument(doc, AFile, true);
+  const TRdMfKeys& keys = KeyTableToWrite(doc, AFile, ATransportKeys);
   TCliReport r;
   OpenPort(C, APort, true, r);
-  const TRdMfKeys& keys = doc.RdIntf()->m_aRdKeys;
   C.m_oSession.WriteKeyTable(keys);
   Status(C, LoadResString(rsSuccessfully));
   r.m_aKeys = keys;
@@ -213,8 +228,8 @@ TCliReport CmdShow(const std::string& AFile) {
   TAppDoc doc;
   OpenDocument(doc, AFile, false);
   // The window takes such a file for a new document; a script asks whether it is one.
-  if (!doc.FileHeldDoc()) throw EFileError(AFile + ": not a document of this program");
+  if (!doc.FileHeldDoc()) throw EFileError(FormatStr(LoadResString(rsCliNotADocument), AFile));
   TCliReport r;
-  ReportDocument(doc, false, r);
+  ReportDocument(doc, dr_File, r);
   return r;
 }

@@ -35,9 +35,15 @@ struct TCliContext {
   bool m_fVerify = false;
 };
 
-// A document file that must exist; ARequireModel: and hold a configuration.
-// Raises EFileError.
+// A document file that must exist and be whole (not damaged); ARequireModel:
+// and hold a configuration. Raises EFileError.
 void OpenDocument(TAppDoc& VDoc, const std::string& AFile, bool ARequireModel);
+
+// The document's key table, which must not hold the transport key alone
+// unless ATransportKeys: such a table replaces a site's keys with the
+// factory's, and it is what a document holds whose table was never read or
+// edited. Raises ECliUsage.
+const TRdMfKeys& KeyTableToWrite(const TAppDoc& ADoc, const std::string& AFile, bool ATransportKeys);
 
 // The Port menu's list: the present ports and the network ports that the
 // window's settings keep.
@@ -53,5 +59,5 @@ TCliReport CmdState(TCliContext& AContext, const std::string& APort);
 TCliReport CmdSetKey(TCliContext& AContext, const std::string& APort, const std::string& AKey,
                      const std::string& ABlock);
 TCliReport CmdResetKey(TCliContext& AContext, const std::string& APort);
-TCliReport CmdWriteKeys(TCliContext& AContext, const std::string& APort, const std::string& AFile);
+TCliReport CmdWriteKeys(TCliContext& AContext, const std::string& APort, const std::string& AFile, bool ATransportKeys);
 TCliReport CmdShow(const std::string& AFile);

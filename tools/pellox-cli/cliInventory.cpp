@@ -19,18 +19,18 @@ TCliReport CmdInventory(TCliContext& C, const std::vector<std::string>& APorts) 
 }
 
 std::string InventoryLine(const TInventoryResult& R) {
-  std::string s = R.m_sPort + ": ";
-  if (R.m_nOutcome != ao_Configured) return s + R.m_sMessage;
-  s += R.m_nModel ? RdModelNames[*R.m_nModel] + (" " + R.m_sVersion.value_or("")) : std::string("?");
+  if (R.m_nOutcome != ao_Configured) return R.m_sPort + ": " + R.m_sMessage;
+  const std::string reader =
+      R.m_nModel ? RdModelNames[*R.m_nModel] + (" " + R.m_sVersion.value_or("")) : std::string("?");
   const TReaderConfig& c = *R.m_oConfig;
-  s += FormatStr(", state %d, mode %d", c.m_nState, c.m_oFormat.m_nMode);
-  if (c.m_oFormat.m_fNoParity) s += ", no parity";
-  return s + ", UID-4 " + Hex2(c.m_oFormat.m_nUid1K) + ", UID-7 " + Hex2(c.m_oFormat.m_nUidUL);
+  return FormatStr(LoadResString(rsInventoryLine), R.m_sPort, reader, c.m_nState, c.m_oFormat.m_nMode,
+                   c.m_oFormat.m_fNoParity ? LoadResString(rsInventoryNoParity) : std::string(),
+                   Hex2(c.m_oFormat.m_nUid1K), Hex2(c.m_oFormat.m_nUidUL));
 }
 
 std::string InventorySummary(const std::vector<TInventoryResult>& AResults) {
-  return FormatStr("%d readers, %d failed, %d without a reader", CountOf(AResults, ao_Configured),
-                   CountOf(AResults, ao_Failed), CountOf(AResults, ao_NoReader));
+  return FormatStr(LoadResString(rsInventorySummary), CountOf(AResults, ao_Configured), CountOf(AResults, ao_Failed),
+                   CountOf(AResults, ao_NoReader));
 }
 
 nlohmann::json InventoryJson(const std::vector<TInventoryResult>& AResults) {

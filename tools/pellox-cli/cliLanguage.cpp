@@ -1,10 +1,10 @@
 #include "cliLanguage.h"
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 #include <filesystem>
 
 #include "uAppConfig.h"
+#include "uAppConst.h"
 #include "uAppUtils.h"
 #include "uErrors.h"
 #include "uIniLanguage.h"
@@ -35,6 +35,16 @@ std::string CliLanguageFolder() {
   return beside;
 }
 
+std::vector<std::string> ShippedLanguageFiles() {
+  const std::string folder = CliLanguageFolder();
+  TALangs langs;
+  GetLanguageList(folder, LANG_PREFIX, langs);
+  std::vector<std::string> files;
+  for (const TLangInfo& l : langs) files.push_back(ExpandRelativePath(l.m_sFileName, folder));
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 std::string SettingsLanguage() {
   try {
     TAppConfig config;
@@ -49,7 +59,7 @@ TCliLanguage::TCliLanguage(const std::string& AFileName) {
   if (AFileName.empty()) return;
   // The engine reads a missing file as an empty one; here it is a mistyped name.
   std::error_code ec;
-  if (!std::filesystem::exists(AFileName, ec)) throw EFileError(AFileName + ": " + std::strerror(ENOENT));
+  if (!std::filesystem::exists(AFileName, ec)) throw EFileError(FormatStr(LoadResString(rsCliNoSuchFile), AFileName));
   auto engine = std::make_unique<TIniLanguage>();
   engine->SetFileName(AFileName);
   engine->SetLoaded(true);
@@ -64,8 +74,12 @@ TCliLanguage::~TCliLanguage() {
 }
 
 std::string FormCaption(const std::string& AName, const std::string& ADefault) {
+  return FormText(AName + "-Caption", ADefault);
+}
+
+std::string FormText(const std::string& AKey, const std::string& ADefault) {
   const TLangIniFile* ini = g_oLanguage ? g_oLanguage->IniFile() : nullptr;
-  const std::string value = ini ? ini->ReadString(g_oLanguage->FormsSect(), AName + "-Caption", "") : "";
+  const std::string value = ini ? ini->ReadString(g_oLanguage->FormsSect(), AKey, "") : "";
   if (value.empty()) return ADefault;
   const std::string text = TIniLanguage::DecodeStr(value);
   std::string r;

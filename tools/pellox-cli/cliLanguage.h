@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Installs its engine as the program's g_oLanguage.
 class TCliLanguage {
@@ -29,11 +30,16 @@ std::string InterfaceLanguageFile(const std::string& AFolder, const std::string&
 // The Languages folder: beside the program (a build tree), else in the
 // installation's data folder, found by the path from the program's folder.
 std::string CliLanguageFolder();
+// The language files of the Languages folder (CliLanguageFolder), with
+// their folder; empty when there is none.
+std::vector<std::string> ShippedLanguageFiles();
 // The window's language choice in the user's settings; empty when there is none.
 std::string SettingsLanguage();
 
-// The caption of a form or of one of its components as the loaded language
-// gives it ("TfmMain-chkNoParity" asks for TfmMain-chkNoParity-Caption),
-// without mnemonic marks; ADefault when no language is loaded or the file
-// has no such caption.
+// A text of the Forms section of the loaded language ("TfmMain-cbWorkMode-
+// Items.Strings(0)"), without mnemonic marks; ADefault when no language is
+// loaded or the file has no such text.
+std::string FormText(const std::string& AKey, const std::string& ADefault);
+// The caption of a form or of one of its components ("TfmMain-chkNoParity"
+// asks for TfmMain-chkNoParity-Caption), as FormText gives it.
 std::string FormCaption(const std::string& AName, const std::string& ADefault);

@@ -1,5 +1,6 @@
 #include "cliOutput.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "LanyxK1.h"
@@ -8,6 +9,7 @@
 #include "cliInventory.h"
 #include "cliLanguage.h"
 #include "uAppDoc.h"
+#include "uUtils.h"
 
 namespace {
 
@@ -19,8 +21,15 @@ std::string Check(bool AOn, const std::string& ACaption) {
   return std::string(AOn ? "[x] " : "[ ] ") + ACaption + "\n";
 }
 
+// The columns a text takes on a terminal: one per character (UTF-8 code point).
+size_t Columns(const std::string& AText) {
+  return static_cast<size_t>(
+      std::count_if(AText.begin(), AText.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 std::string PadRight(const std::string& AText, size_t AWidth) {
-  return AText.size() >= AWidth ? AText + " " : AText + std::string(AWidth - AText.size(), ' ');
+  const size_t columns = Columns(AText);
+  return columns >= AWidth ? AText + " " : AText + std::string(AWidth - columns, ' ');
 }
 
 // The caption of a control of the main window.
@@ -75,7 +84,7 @@ std::string DocumentText(const TCliReport& R) {
       s += num + KeyToDottedHex((*R.m_aKeys)[0][i]) + "  " + KeyToDottedHex((*R.m_aKeys)[1][i]) + "\n";
     }
   }
-  if (R.m_fWritten) s += Check(*R.m_fWritten, "Written to the reader");
+  if (R.m_fWritten) s += Check(*R.m_fWritten, LoadResString(rsKeysWrittenToReader));
   return s;
 }
 
@@ -103,16 +112,18 @@ nlohmann::json UsbJson(const TPortDesc& P) {
 namespace {
 
 // A port's line: the port, and for a USB adapter its ids, product, serial
-// and stable name after tabs.
+// and stable name after tabs. The product and serial strings are the
+// device's own: escaped, so that they can neither command the terminal nor
+// break the line into other fields; never cut, so that a script sees all.
 std::string PortLine(const TPortDesc& P) {
   if (!P.m_fUsb) return P.m_sPort + "\n";
-  return P.m_sPort + "\t" + UsbIdText(P.m_nVendor, P.m_nProduct) + "\t" + P.m_sProduct + "\t" + P.m_sSerial + "\t" +
-         P.m_sById + "\n";
+  return P.m_sPort + "\t" + UsbIdText(P.m_nVendor, P.m_nProduct) + "\t" + OutsideText(P.m_sProduct, std::string::npos) +
+         "\t" + OutsideText(P.m_sSerial, std::string::npos) + "\t" + P.m_sById + "\n";
 }
 
 }  // namespace
 
-void ReportDocument(const TAppDoc& ADoc, bool AWithState, TCliReport& VReport) {
+void ReportDocument(const TAppDoc& ADoc, TDocSource ASource, TCliReport& VReport) {
   VReport.m_nView = cv_Document;
   VReport.m_sPort = ADoc.Port();
   VReport.m_nModel = ADoc.RdModel();
@@ -121,7 +132,10 @@ void ReportDocument(const TAppDoc& ADoc, bool AWithState, TCliReport& VReport) {
   VReport.m_fOldVersion = IsOldVersion(ADoc);
   const TADBaseIntf* r = ADoc.RdIntf();
   if (r == nullptr) return;
-  if (AWithState) VReport.m_nState = r->FState;
+  if (ASource == dr_Reader) {
+    VReport.m_nState = r->FState;
+    return;
+  }
   VReport.m_aKey = r->FMfKey;
   VReport.m_nBlock = r->FKeyBlock;
   VReport.m_aKeys = r->m_aRdKeys;

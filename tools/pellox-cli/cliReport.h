@@ -65,6 +65,10 @@ struct TCliReport {
   TCliOutcome m_nOutcome = co_Done;
 };
 
-// The document's port, model, configuration, key and key table (its state
-// only when AWithState: a document file does not keep it).
-void ReportDocument(const TAppDoc& ADoc, bool AWithState, TCliReport& VReport);
+// Where a reported document came from: a file, or the configuration read of
+// a reader, whose state it holds and whose keys it does not (the readers have
+// no command that reads keys).
+enum TDocSource : int { dr_File, dr_Reader };
+// The document's port, model and configuration; from a file its code key
+// and key table, from a reader its state.
+void ReportDocument(const TAppDoc& ADoc, TDocSource ASource, TCliReport& VReport);

@@ -1,8 +1,12 @@
 #include "cliRules.h"
 
+#include "cliLanguage.h"
+
 std::string WorkModeName(int AMode) {
   const int i = WorkModeToIndex(AMode);
-  return i >= 0 ? WorkModes[i].m_sCaption : "";
+  if (i < 0) return {};
+  // The item of the window's work-mode list, as the language names it.
+  return FormText("TfmMain-cbWorkMode-Items.Strings(" + std::to_string(i) + ")", WorkModes[i].m_sCaption);
 }
 
 std::vector<TUidOption> UidPageOptions(TUidPage APage, bool AOldVersion) {

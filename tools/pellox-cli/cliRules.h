@@ -10,7 +10,8 @@
 #include "MainLogic.h"
 #include "uAppConst.h"
 
-// The names of the work-mode list; empty for a code that the list does not offer.
+// The names of the work-mode list in the loaded language; empty for a code
+// that the list does not offer.
 std::string WorkModeName(int AMode);
 
 // A "UID" page of the window: its component, its built-in caption and the

@@ -15,6 +15,7 @@
 #include "cliOutput.h"
 #include "cliUpdate.h"
 #include "osEndSignals.h"
+#include "osLimits.h"
 #include "osLocale.h"
 #include "uPortLibrary.h"
 #include "uUtils.h"
@@ -28,14 +29,16 @@ TCliReport RunCommand(const TCliArgs& A) {
   const auto& a = A.m_aArgs;
   if (cmd == "show") return CmdShow(a[0]);
   TPortLibrary library(A.m_sLog);
+  // Which ports may well hold a reader: a refused one that may not counts as
+  // one without a reader in apply and inventory, as in the window's search.
+  RegisterReaderAdapters();
   TCliContext C;
   C.m_oSession.SetTwoStopBits(A.m_fTwoStopBits);
   C.m_fVerify = A.m_fVerify;
   C.m_oStatus = [](const std::string& AText) { std::cerr << AText << std::endl; };
   // Standard output holds only the JSON object when there is one.
   C.m_oProgress = [&A](const std::string& AText) { (A.m_fJson ? std::cerr : std::cout) << AText << std::endl; };
-  if (!library.LogError().empty())
-    std::cerr << "pellox-cli: warning: " << library.LogError() << " The command runs without a debug log.\n";
+  if (!library.LogError().empty()) std::cerr << FormatStr(LoadResString(rsCliLogWarning), library.LogError()) << '\n';
   if (cmd == "ports") return CmdPorts(C);
   if (cmd == "find") return CmdFind(C);
   if (cmd == "probe") return CmdProbe(C, a[0]);
@@ -45,8 +48,8 @@ TCliReport RunCommand(const TCliArgs& A) {
   if (cmd == "state") return CmdState(C, a[0]);
   if (cmd == "set-key") return CmdSetKey(C, a[0], a[1], a[2]);
   if (cmd == "reset-key") return CmdResetKey(C, a[0]);
-  if (cmd == "write-keys") return CmdWriteKeys(C, a[0], a[1]);
-  if (cmd == "apply") return CmdApply(C, a[0], {a.begin() + 1, a.end()}, A.m_fKeys, A.m_fCodeKey);
+  if (cmd == "write-keys") return CmdWriteKeys(C, a[0], a[1], A.m_fTransportKeys);
+  if (cmd == "apply") return CmdApply(C, a[0], {a.begin() + 1, a.end()}, A.m_fKeys, A.m_fCodeKey, A.m_fTransportKeys);
   if (cmd == "inventory") return CmdInventory(C, a);
   throw ECliUsage("unknown command " + cmd);
 }
@@ -74,6 +77,29 @@ void PrintError(bool AJson, const std::string& AMessage) {
   if (AJson) std::cout << JsonText(nlohmann::json{{"error", AMessage}}) << '\n';
 }
 
+// The window's interface language, unless --lang names another.
+std::unique_ptr<TCliLanguage> LoadLanguage(const std::string& ALangOption) {
+  return std::make_unique<TCliLanguage>(
+      !ALangOption.empty()
+          ? ALangOption
+          : InterfaceLanguageFile(CliLanguageFolder(), SettingsLanguage(), OsUserDefaultLangId() & 0xFFFF));
+}
+
+// A command line that does not parse: the message in the language that the
+// line asks for, as far as that can be told.
+int UsageFailure(const std::vector<std::string>& AWords) {
+  std::unique_ptr<TCliLanguage> language;  // while the message is written
+  try {
+    language = LoadLanguage(LangOption(AWords));
+    ParseCliArgs(AWords);
+  } catch (const ECliUsage& e) {
+    std::cerr << "pellox-cli: " << e.what() << '\n' << FormatStr(LoadResString(rsCliTryHelp), "pellox-cli") << '\n';
+  } catch (const std::exception& e) {
+    std::cerr << "pellox-cli: " << e.what() << '\n';
+  }
+  return ce_UsageError;
+}
+
 }  // namespace
 
 int main(int AArgc, char** AArgv) {
@@ -81,15 +107,11 @@ int main(int AArgc, char** AArgv) {
   TCliArgs args;
   try {
     args = ParseCliArgs(words);
-  } catch (const ECliUsage& e) {
-    std::cerr << "pellox-cli: " << e.what() << "\nTry 'pellox-cli --help'.\n";
-    return ce_UsageError;
-  } catch (const std::exception& e) {
-    std::cerr << "pellox-cli: " << e.what() << '\n';
-    return ce_UsageError;
+  } catch (const std::exception&) {
+    return UsageFailure(words);
   }
   if (args.m_fHelp) {
-    std::cout << CliUsage();
+    std::cout << CliUsage(ShippedLanguageFiles());
     return ce_Done;
   }
   if (args.m_fVersion) {
@@ -98,11 +120,10 @@ int main(int AArgc, char** AArgv) {
   }
 
   EndOnSignals();
+  // apply and inventory open every port at once, each with descriptors of its own.
+  OsRaiseOpenFileLimit();
   try {
-    // The window's interface language, unless --lang names another.
-    TCliLanguage language(!args.m_sLang.empty() ? args.m_sLang
-                                                : InterfaceLanguageFile(CliLanguageFolder(), SettingsLanguage(),
-                                                                        OsUserDefaultLangId() & 0xFFFF));
+    const std::unique_ptr<TCliLanguage> language = LoadLanguage(args.m_sLang);
     if (args.m_sCommand == "check-update")
       return CliCheckUpdate(BuildUpdateSettings({".", PELLOX_UPDATE_MODULE_DIR}), args.m_fJson, std::cout, std::cerr);
     const TCliReport report = RunCommand(args);

@@ -92,6 +92,9 @@ std::string ReaderSimUsage() {
          "  --status-for CMD=S     answer command CMD with status S only (hexadecimal)\n"
          "  --answer-for CMD=HEX   answer command CMD with this payload, status byte first\n"
          "  --drop-after N         hang up after N answers, as an unplugged adapter\n"
+         "  --delay MS             begin each answer MS milliseconds after its request (a slow adapter)\n"
+         "  --answer-header SS,CC  answer with sequence byte SS and command byte CC (hexadecimal)\n"
+         "                         instead of the request's, as some firmware fills them\n"
          "  --no-pacing            answer at once instead of at 9600 baud\n"
          "  --seed N               seed of the noise\n"
          "SIGUSR1 prints the key table on standard error.\n";
@@ -171,6 +174,18 @@ bool ParseReaderSimArgs(int AArgc, char** AArgv, TReaderSimOptions& VOptions, st
     } else if (a == "--drop-after") {
       ok = number(10, 1000000, n);
       VOptions.m_nDropAfter = static_cast<int>(n);
+    } else if (a == "--delay") {
+      ok = number(10, 600000, n);
+      VOptions.m_nDelayMs = static_cast<uint32_t>(n);
+    } else if (a == "--answer-header") {
+      const char* v = value();
+      const std::string pair = v ? v : "";
+      const size_t comma = pair.find(',');
+      unsigned long seq = 0, cmd = 0;
+      ok = comma != std::string::npos && ParseNumber(pair.substr(0, comma).c_str(), 16, 0xFF, seq) &&
+           ParseNumber(pair.substr(comma + 1).c_str(), 16, 0xFF, cmd);
+      VOptions.m_nAnswerSeq = static_cast<int>(seq);
+      VOptions.m_nAnswerCmd = static_cast<int>(cmd);
     } else if (a == "--no-pacing") {
       VOptions.m_fPacing = false;
     } else if (a == "--seed") {
@@ -347,6 +362,7 @@ void TReaderSim::HandleFrame(const TBytes& AFrame) {
     else
       payload = Answer(cmd, TBytes(AFrame.begin() + 4, AFrame.end() - 2));
   }
+  m_nAnswerAtUs = (m_oOpt.m_fPacing ? m_nWireFreeUs : NowUs()) + int64_t(m_oOpt.m_nDelayMs) * 1000;
   Send(AFrame[1], cmd, payload);
 }
 
@@ -406,7 +422,9 @@ void TReaderSim::Send(uint8_t ASeq, uint8_t ACmd, const TBytes& APayload) {
     out.push_back(b);
   }
   size_t start = out.size();
-  out.insert(out.end(), {0x02, ASeq, static_cast<uint8_t>(APayload.size() + 6), ACmd});
+  const uint8_t seq = m_oOpt.m_nAnswerSeq >= 0 ? static_cast<uint8_t>(m_oOpt.m_nAnswerSeq) : ASeq;
+  const uint8_t cmd = m_oOpt.m_nAnswerCmd >= 0 ? static_cast<uint8_t>(m_oOpt.m_nAnswerCmd) : ACmd;
+  out.insert(out.end(), {0x02, seq, static_cast<uint8_t>(APayload.size() + 6), cmd});
   out.insert(out.end(), APayload.begin(), APayload.end());
   uint16_t sum = Checksum(out.data() + start, out.size() - start);
   if (m_oOpt.m_fBadChecksum) sum = static_cast<uint16_t>(sum + 1);
@@ -426,6 +444,7 @@ void TReaderSim::Send(uint8_t ASeq, uint8_t ACmd, const TBytes& APayload) {
 void TReaderSim::WritePaced(const TBytes& ABytes) {
   constexpr int64_t SPLIT_GAP_US = 3000;
   const size_t pieces = m_oOpt.m_fSplit ? 3 : 1;
+  if (m_oOpt.m_nDelayMs && !WaitUntilUs(m_nAnswerAtUs)) return;
   int64_t t = std::max(NowUs(), m_oOpt.m_fPacing ? m_nWireFreeUs : 0);
   size_t pos = 0;
   for (size_t p = 1; p <= pieces; ++p) {
@@ -452,6 +471,15 @@ void TReaderSim::WritePaced(const TBytes& ABytes) {
     }
   }
   m_nWireFreeUs = std::max(t, NowUs());
+}
+
+bool TReaderSim::WaitUntilUs(int64_t AUs) {
+  for (int64_t now; !m_fStopping && (now = NowUs()) < AUs;) {
+    // The wake descriptor is left set: the service loop ends on it.
+    pollfd wake{m_hWake, POLLIN, 0};
+    if (poll(&wake, 1, static_cast<int>((AUs - now + 999) / 1000)) > 0) return false;
+  }
+  return !m_fStopping;
 }
 
 int TReaderSim::FrameCount(uint8_t ACmd) const {

@@ -57,6 +57,9 @@ struct TReaderSimOptions {
   bool m_fForgetful = false;               // every write acknowledged, nothing kept (a worn memory)
   std::map<uint8_t, TBytes> m_aAnswerFor;  // command -> payload (status first) sent instead
   int m_nDropAfter = -1;                   // hang up after this many answers (at the next request); -1 never
+  uint32_t m_nDelayMs = 0;                 // each answer begins this long after its request came
+  int m_nAnswerSeq = -1;                   // answers carry this sequence byte, not the request's; -1 none
+  int m_nAnswerCmd = -1;                   // and this command byte
   bool m_fPacing = true;
   uint32_t m_nSeed = 1;  // noise generator
 };
@@ -102,6 +105,8 @@ private:
   TBytes Answer(uint8_t ACmd, const TBytes& AData);
   void Send(uint8_t ASeq, uint8_t ACmd, const TBytes& APayload);
   void WritePaced(const TBytes& ABytes);
+  // Sleeps until AUs unless the service stops first (false then).
+  bool WaitUntilUs(int64_t AUs);
   void HangUp();
   void CloseAll();
 
@@ -115,6 +120,7 @@ private:
   // serving thread only
   TBytes m_aRx;
   int64_t m_nWireFreeUs = 0;  // when the line is free again, monotonic microseconds
+  int64_t m_nAnswerAtUs = 0;  // the answer being sent begins no earlier
   uint32_t m_nRand;
   bool m_fDropPending = false;  // the answers before the hang-up are all out
 

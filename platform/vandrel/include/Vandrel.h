@@ -36,7 +36,7 @@
 // for rfc2217://, asks the server to purge.
 //
 // Blocking: no call waits for input, but VDL_Port_Open of a network port
-// waits for the connection (at most 5 s) and the negotiation (at most 3 s). VDL_Port_Write returns once the driver
+// waits for the name lookup and the connection (at most 5 s together) and the negotiation (at most 3 s). VDL_Port_Write returns once the driver
 // has taken every byte; that waits only when the driver's buffer is full, and
 // at most 1 s plus the time of the bytes on the line, then fails with
 // VDL_E_PORT_IO. VDL_CloseHandle of a port waits for its reader thread to end,
@@ -79,9 +79,10 @@ constexpr int32_t VDL_E_PORT_BUSY = static_cast<int32_t>(0x80070005);       // l
 constexpr int32_t VDL_E_PORT_IO = static_cast<int32_t>(0x80040206);         // I/O failure, unplugged
 constexpr int32_t VDL_E_PORT_CONFIG = static_cast<int32_t>(0x80040207);     // termios failure
 constexpr int32_t VDL_E_OUT_OF_MEMORY = static_cast<int32_t>(0x8007000E);
-constexpr int32_t VDL_E_ACCESS_DENIED = static_cast<int32_t>(0x80040210);  // no permission on the device
-constexpr int32_t VDL_E_NET_CONNECT = static_cast<int32_t>(0x80040211);    // network port: no connection
-constexpr int32_t VDL_E_NET_PROTOCOL = static_cast<int32_t>(0x80040212);   // network port: the server refused
+constexpr int32_t VDL_E_TOO_MANY_FILES = static_cast<int32_t>(0x80070004);  // no descriptor left to open a port
+constexpr int32_t VDL_E_ACCESS_DENIED = static_cast<int32_t>(0x80040210);   // no permission on the device
+constexpr int32_t VDL_E_NET_CONNECT = static_cast<int32_t>(0x80040211);     // network port: no connection
+constexpr int32_t VDL_E_NET_PROTOCOL = static_cast<int32_t>(0x80040212);    // network port: the server refused
 constexpr int32_t VDL_E_INVALID_ARG = static_cast<int32_t>(0x80070057);
 constexpr int32_t VDL_E_INVALID_HANDLE = static_cast<int32_t>(0x80070006);
 constexpr int32_t VDL_E_NO_MORE_ITEMS = static_cast<int32_t>(0x80070103);  // VDL_DD_GetNextMessage: queue empty
@@ -187,3 +188,8 @@ const char* VDL_GetErrorText(int32_t ACode);
 // (a link to one included) or as an entry of PELLOX_EXTRA_PORTS, which the
 // user named. Any thread.
 bool VdlIsReaderPort(const std::string& APath);
+// Beside the maker's functions, for this build: the programs that held the
+// port when this thread's last open failed with VDL_E_PORT_BUSY, as far as the
+// system tells ("ModemManager (pid 812), brltty (pid 901)"); empty when it
+// told none.
+std::string VdlBusyHolders();

@@ -12,7 +12,9 @@
 //
 // PELLOX_PORT_ROOT, when set, is a folder that stands for "/" wherever the
 // library looks for serial devices (sys/class/tty, dev, dev/serial/by-id):
-// tests fake adapters with it. The port list then names nodes under it.
+// tests fake adapters with it. The port list then names nodes under it. It
+// counts only for a folder of the user's own (or root's) that no one else may
+// write to; attributes are read from regular files only, a page at most.
 //
 // Blocking: reads sysfs and /dev only. Threads: any.
 
