@@ -710,7 +710,9 @@ bool TfmMain::DoOpenDoc(const std::string& APath) {
     PortAfterOpen();
     // After the search's text: the user must learn that the file lost data.
     if (m_pCurrDoc->FileDamaged())
-      SetStatus(FormatStr(LoadResString(rsDocDamaged), std::filesystem::path(APath).filename().string()));
+      SetStatus([name = std::filesystem::path(APath).filename().string()] {
+        return FormatStr(LoadResString(rsDocDamaged), name);
+      });
     result = true;
   });
   return result;
