@@ -7,6 +7,7 @@ PELLOX_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libcurl4-openssl-dev libssl-dev libzip-dev nlohmann-json3-dev libchm-dev fp-utils librsvg2-bin
   xvfb xauth xdotool openbox x11-utils imagemagick socat ser2net openssl python3
+  dbus at-spi2-core python3-pyatspi
   fonts-liberation fonts-urw-base35 qt6-translations-l10n
   desktop-file-utils appstream shared-mime-info man-db file dpkg-dev lintian devscripts inotify-tools xdg-utils
 )

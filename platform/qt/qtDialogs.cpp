@@ -1,7 +1,9 @@
 #include "qtDialogs.h"
 
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include <deque>
 #include <optional>
@@ -69,6 +71,25 @@ TModalResult ResultOf(TMsgDlgBtn AButton) {
   return mrNone;
 }
 
+// What a window manager's title bar holds beside the title, in lines of the
+// box's font: the window icon and three buttons, which openbox mirrors on the
+// other side to centre the title (about 100 pixels at 96 dpi).
+constexpr int TITLE_BAR_ROOM_LINES = 8;
+
+// Qt leaves room for the title alone, and openbox cut "Warning" to "W… g":
+// the row of buttons, which spans the box, is made as wide as the title in a
+// bold face with the title bar's buttons beside it.
+void FitTitle(QMessageBox& ABox) {
+  auto* grid = qobject_cast<QGridLayout*>(ABox.layout());
+  if (!grid) return;
+  QFont bold = ABox.font();
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  const int width = metrics.horizontalAdvance(ABox.windowTitle()) + TITLE_BAR_ROOM_LINES * metrics.height();
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount() - 1, 0, 1,
+                grid->columnCount());
+}
+
 }  // namespace
 
 std::string StripMnemonic(const std::string& AText) {
@@ -116,6 +137,7 @@ int MessageDlg(QWidget* AParent, const std::string& AText, TMsgDlgType AType, TM
     if (b.m_eButton == EscapeButton(AButtons)) box.setEscapeButton(p);
     if (b.m_eButton == defaultButton) box.setDefaultButton(p);
   }
+  FitTitle(box);
   box.exec();
   for (const auto& [p, r] : buttons)
     if (box.clickedButton() == p) return r;

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
 #include <QValidator>
@@ -16,6 +17,7 @@
 #include "qtDialogs.h"
 #include "qtEditMask.h"
 #include "uAppDoc.h"
+#include "uAppUtilsGui.h"
 #include "uErrors.h"
 #include "uFormUtils.h"
 #include "uLangForm.h"
@@ -262,9 +264,24 @@ TfmRdKeys::TfmRdKeys(QWidget* AParent) : QDialog(AParent), ui(std::make_unique<U
   for (QPushButton* button : {ui->btnDefault, ui->btnWriteAll, ui->btnOK, ui->btnCancel})
     button->setMinimumWidth(std::max(button->minimumWidth(), button->sizeHint().width()));
   setFixedSize(size().expandedTo(minimumSizeHint()));
+  FitScreen();
 }
 
 TfmRdKeys::~TfmRdKeys() { FormDestroy(); }
+
+// On a screen too low for the whole table (a large scale) the table scrolls,
+// and the dialog with its buttons stays on the screen. The frame is the one
+// the window manager gives the owner.
+void TfmRdKeys::FitScreen() {
+  const QWidget* owner = parentWidget() ? parentWidget()->window() : this;
+  const int room = ScreenRoom(*screen(), FrameMargins(*owner)).height();
+  if (height() <= room) return;
+  // A few lines of the table always show.
+  const int grid = std::max(m_oGrid->minimumHeight() - (height() - room), 4 * m_oGrid->rowHeight(0));
+  const int dialog = height() - (m_oGrid->minimumHeight() - grid);
+  m_oGrid->setMinimumHeight(grid);
+  setFixedSize(width(), dialog);
+}
 
 void TfmRdKeys::FormCreate() {
   AddLangForm(this);

@@ -105,6 +105,7 @@ private:
   void FormCreate();
   void FormShow();
   void FormDestroy();
+  void FitScreen();
   void btnOKClick();
   void btnDefaultClick();
   void btnWriteAllClick();

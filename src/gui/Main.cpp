@@ -18,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 
 #include "DlgAbout.h"
 #include "DlgProgress.h"
@@ -32,6 +33,7 @@
 #include "uAppDoc.h"
 #include "uAppUtilsGui.h"
 #include "uErrors.h"
+#include "uFitArea.h"
 #include "uFormAccess.h"
 #include "uFormUtils.h"
 #include "uIniLanguage.h"
@@ -52,6 +54,8 @@ constexpr uint32_t LANG_ID_MASK = 0xFFFF;  // the language id within the locale 
 // A new adapter shows up as several changes (the node, then its permissions);
 // a hub of them as a burst. This much quiet ends the burst.
 constexpr int DEV_SETTLE_MS = 500;
+// How often a handed-over document looks whether the dialogs in its way are answered.
+constexpr int COPY_DOC_WAIT_MS = 100;
 
 // Window messages posted through the receiver arrive as this event.
 class TWindowMessageEvent : public QEvent {
@@ -91,6 +95,9 @@ std::string StandardDocDialog(QWidget* AParent, const std::string& AFilter, bool
     dlg.setOption(QFileDialog::DontConfirmOverwrite);
   }
   dlg.setFileMode(QFileDialog::AnyFile);
+  // On a small screen at a large scale the dialog is no larger than the screen.
+  const QSize room = ScreenRoom(*AParent->screen(), FrameMargins(*AParent->window()));
+  dlg.resize(dlg.sizeHint().boundedTo(room).expandedTo(dlg.minimumSizeHint()));
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
   return dlg.selectedFiles().first().toStdString();
 }
@@ -115,6 +122,11 @@ TfmMain::TfmMain(QWidget* AParent)
     : QMainWindow(AParent), ui(std::make_unique<Ui::TfmMain>()), m_oSession(DefaultReaderSession()) {
   InstallFormAccess();
   ui->setupUi(this);
+  // Every control stays within reach when the window cannot fit on its screen.
+  m_pClientArea = new TFitArea(this);
+  m_pClientArea->setObjectName(QStringLiteral("sbClient"));
+  m_pClientArea->setWidget(takeCentralWidget());
+  setCentralWidget(m_pClientArea);
   ui->N7->setSeparator(true);
   ui->actFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));  // as on every Linux desktop
   for (const TWorkMode& mode : WorkModes) ui->cbWorkMode->addItem(Q(mode.m_sCaption));
@@ -141,6 +153,10 @@ TfmMain::TfmMain(QWidget* AParent)
   m_pDevSettle->setObjectName(QStringLiteral("tmrDevSettle"));
   m_pDevSettle->setSingleShot(true);
   m_pDevSettle->setInterval(DEV_SETTLE_MS);
+  m_pCopyDocWait = new QTimer(this);
+  m_pCopyDocWait->setSingleShot(true);
+  m_pCopyDocWait->setInterval(COPY_DOC_WAIT_MS);
+  connect(m_pCopyDocWait, &QTimer::timeout, this, &TfmMain::OpenCopyDoc);
 
   EnterPressesButtons(this);
   NameFormControls(this);
@@ -195,12 +211,20 @@ void TfmMain::FormCreate() {
 
   Guard([&] { UpdatePorts(); });
   SetStatus(std::string());
+  LayOutAgain(this);
+  // The room on the screen the window opens on; the frame follows once the
+  // window manager has put one around the shown window (FitFrame).
+  QScreen* screen = m_fPlaced ? ScreenOf(QRect(m_oStoredPos, sizeHint())) : QGuiApplication::primaryScreen();
+  FitRoom(screen);
   adjustSize();
   if (m_fPlaced) {
     PlaceWindow(*this, m_oStoredPos.x(), m_oStoredPos.y());
-  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+  } else if (screen) {
     move(screen->availableGeometry().center() - frameGeometry().center() + pos());
   }
+  // The window manager has framed the window by its first frame, which may
+  // bring no move of the window.
+  AfterFirstFrame(this, [this] { FitFrame(false); });
   // The start document, and a new one's port search, never hold up the first frame.
   AfterFirstFrame(this, [this] { OsPostMessage(m_hReceiver, WM_APP_START, 0, 0); });
 }
@@ -215,7 +239,41 @@ bool TfmMain::StartPortLibrary() {
   }
 }
 
+// The room for the content: the screen's available area less the frame and the menu bar.
+void TfmMain::FitRoom(const QScreen* AScreen) {
+  if (!AScreen) return;
+  const int menu = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+  m_pClientArea->SetRoom(ScreenRoom(*AScreen, m_oFrame) - QSize(0, menu));
+  if (QLayout* windowLayout = layout()) windowLayout->activate();
+}
+
+// The window manager's frame is known once it has framed the shown window:
+// the room then leaves space for it. Then, and whenever the window takes
+// another size (its texts, the room), the whole window, frame and all, goes
+// onto the screen; a size measured before the first show is not the last.
+void TfmMain::FitFrame(bool AResized) {
+  if (!isVisible()) return;
+  const QMargins frame = FrameMargins(*this);
+  const bool framed = frame != m_oFrame;
+  if (framed) {
+    m_oFrame = frame;
+    FitRoom(screen());
+  }
+  if (framed || AResized) KeepOnScreen(*this);
+}
+
 bool TfmMain::event(QEvent* AEvent) {
+  switch (AEvent->type()) {
+    case QEvent::Show:
+      if (!m_fScreenWatched && windowHandle()) {
+        m_fScreenWatched = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, &TfmMain::FitRoom);
+      }
+      break;
+    case QEvent::Move: FitFrame(false); break;
+    case QEvent::Resize: FitFrame(true); break;
+    default: break;
+  }
   if (AEvent->type() == TWindowMessageEvent::Kind()) {
     const uint32_t msg = static_cast<TWindowMessageEvent*>(AEvent)->m_nMsg;
     if (msg == WM_APP_START) WMAppStart();
@@ -270,6 +328,14 @@ void TfmMain::WMCopyData(uintptr_t ADwData, uint32_t ACbData, const void* ABlock
 }
 
 void TfmMain::OpenCopyDoc() {
+  if (m_fEndWithoutQuestions) return;
+  // Opened under a dialog or box that waits for the user, the document would
+  // take what the dialog then does (a key typed into the keys dialog) or ask
+  // its own question on top: it waits until they are answered.
+  if (IsBusy()) {
+    m_pCopyDocWait->start();
+    return;
+  }
   // A request that comes while a box of this one waits replaces the one
   // before it: only the latest document stays open in the end.
   while (!m_sCopyDoc.empty()) {
@@ -284,6 +350,11 @@ void TfmMain::ShowAppForm() {
   show();
   raise();
   activateWindow();
+  // A dialog that waits for an answer stays on top: it holds up the request.
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    modal->raise();
+    modal->activateWindow();
+  }
 }
 
 void TfmMain::EndWithoutQuestions() {
@@ -352,15 +423,27 @@ void TfmMain::FormDestroy() {
 
 void TfmMain::ShowException(const std::exception& AError) { MessageDlg(this, ExceptionText(AError), mtError, mbOK); }
 
-void TfmMain::SetStatus(const std::string& AText) { ui->labStatus->setText(Q(AText)); }
+void TfmMain::SetStatus(const std::string& AText) {
+  m_oStatusText = nullptr;
+  ui->labStatus->setText(Q(AText));
+}
+
+void TfmMain::SetStatus(std::function<std::string()> AText) {
+  ui->labStatus->setText(Q(AText()));
+  m_oStatusText = std::move(AText);
+}
+
+void TfmMain::SetStatus(TResId AText) {
+  SetStatus([AText] { return LoadResString(AText); });
+}
 
 QAction* TfmMain::AddRadioItem(QMenu* AMenu, QActionGroup* AGroup, QAction* ABefore, const std::string& ACaption,
-                               int ATag, void (TfmMain::*AHandler)(int)) {
+                               int ATag, std::function<void()> AClick) {
   auto* item = new QAction(DataCaption(ACaption), AMenu);
   item->setCheckable(true);
   item->setData(ATag);
   AGroup->addAction(item);
-  connect(item, &QAction::triggered, this, [this, AHandler, ATag] { Guard([&] { (this->*AHandler)(ATag); }); });
+  connect(item, &QAction::triggered, this, [this, AClick = std::move(AClick)] { Guard(AClick); });
   AMenu->insertAction(ABefore, item);
   return item;
 }
@@ -627,7 +710,9 @@ bool TfmMain::DoOpenDoc(const std::string& APath) {
     PortAfterOpen();
     // After the search's text: the user must learn that the file lost data.
     if (m_pCurrDoc->FileDamaged())
-      SetStatus(FormatStr(LoadResString(rsDocDamaged), std::filesystem::path(APath).filename().string()));
+      SetStatus([name = std::filesystem::path(APath).filename().string()] {
+        return FormatStr(LoadResString(rsDocDamaged), name);
+      });
     result = true;
   });
   return result;
@@ -655,7 +740,7 @@ std::string TfmMain::AskDocPath(bool ASave) {
   const TDocPathDialog& dialog = ASave ? m_oSaveDialog : m_oOpenDialog;
   std::string filter = LoadResString(rsDocFilter);
   const std::string documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
-  const std::string folder = DocDialogFolder(m_pCurrDoc->FileName(), documents);
+  const std::string folder = DocDialogFolder(m_pCurrDoc->FileName(), documents, osHomeDir());
   std::string path = dialog ? dialog(this, filter) : StandardDocDialog(this, filter, ASave, folder);
   if (path.empty()) return path;
   path = WithDefaultExt(path, DOC_DEF_EXT);
@@ -744,7 +829,7 @@ void TfmMain::UpdateLangMenu() {
   for (qsizetype i = items.size() - 1; i >= 1; --i) delete items[i];
   for (size_t i = 0; i < g_aLangs.size(); ++i)
     AddRadioItem(ui->miLanguage, m_pLangGroup, nullptr, g_aLangs[i].m_sTitle, static_cast<int>(i) + 1,
-                 &TfmMain::miLangItemClick);
+                 [this, tag = static_cast<int>(i) + 1] { miLangItemClick(tag); });
 }
 
 void TfmMain::miLanguageClick() {
@@ -787,7 +872,9 @@ void TfmMain::SetLanguage(const std::string& AChoice) {
   InstallQtTranslations(m_pQtTranslator, g_oLanguage->Loaded() ? g_oLanguage->LangId() : 0);
   m_sLanguage = AChoice;
   UpdateCtrls();
+  if (m_oStatusText) ui->labStatus->setText(Q(m_oStatusText()));
   NameAllForms();
+  for (QWidget* form : QApplication::topLevelWidgets()) LayOutAgain(form);
 }
 
 // ---------------------------------------------------------------------------
@@ -796,6 +883,11 @@ void TfmMain::SetLanguage(const std::string& AChoice) {
 void TfmMain::actCheckUpdatesExecute() { DoCheckUpdates(); }
 
 void TfmMain::DoCheckUpdates() {
+  // A build without the maker's address has nothing to check: that is no failure.
+  if (m_oUpdateSettings.m_sManifestUrl.empty()) {
+    MessageDlg(this, LoadResString(rsUpdateNoAddress), mtInformation, mbOK);
+    return;
+  }
   try {
     TAppUpdateInfo info;
     bool found = false;

@@ -22,6 +22,7 @@
 // own device going closes the connection at once, with a word in the status line.
 
 #include <QMainWindow>
+#include <QMargins>
 #include <QPoint>
 
 #include <cstddef>
@@ -40,6 +41,8 @@
 
 class QAction;
 class QActionGroup;
+class QScreen;
+class TFitArea;
 class QCloseEvent;
 class QEvent;
 class QMenu;
@@ -86,7 +89,8 @@ public:
   // COPYDATA_OPEN_DOC_BYTES with the path's cbData bytes. Other requests are
   // ignored; a null block is a programming error. It returns at once, so
   // that the second copy is answered: the document opens from the event
-  // loop, where its boxes may wait for the user.
+  // loop, where its boxes may wait for the user, once no dialog or box of
+  // this copy is open (IsBusy), the latest of several.
   void WMCopyData(uintptr_t ADwData, uint32_t ACbData, const void* ABlock);
   // Restores a minimized window, shows it and brings it to the front.
   void ShowAppForm();
@@ -141,6 +145,8 @@ private:
   bool FormCloseQuery();
   void FormClose();
   void FormDestroy();
+  void FitRoom(const QScreen* AScreen);
+  void FitFrame(bool AResized);
   void ConnectHandlers();
   void RunActionUpdates();
   void ShowException(const std::exception& AError);
@@ -148,11 +154,16 @@ private:
   void Guard(F&& AHandler);
   template <typename F>
   bool Guarded(F&& ASteps);
+  // The status line. A text that the window makes from its numbered texts is
+  // made again after a language switch; a message given as it is (a
+  // failure's, made where it happened) stays.
   void SetStatus(const std::string& AText);
-  // A radio item of AGroup, inserted before ABefore (null: at the end), whose
-  // click runs AHandler with ATag.
+  void SetStatus(std::function<std::string()> AText);
+  void SetStatus(TResId AText);
+  // A radio item of AGroup with the tag ATag, inserted before ABefore (null:
+  // at the end), whose click runs AClick.
   QAction* AddRadioItem(QMenu* AMenu, QActionGroup* AGroup, QAction* ABefore, const std::string& ACaption, int ATag,
-                        void (TfmMain::*AHandler)(int));
+                        std::function<void()> AClick);
 
   // editor
   void InitRdModelList();
@@ -184,7 +195,8 @@ private:
   void miPortClick();
   void miPortNoneClick();
   void miPortAutoClick();
-  void miPortItemClick(int ATag);
+  // APort: the name a document keeps for the port of the item.
+  void miPortItemClick(const std::string& APort);
   void miPortNetworkClick();
   void miPortForgetNetworkClick();
   // AAsked: the user chose the search (Port > Auto), so every refused port is reported.
@@ -259,11 +271,15 @@ private:
   std::unique_ptr<TDeviceWatch> m_pDevWatch;
   bool m_fPlaced = false;  // a stored position was applied
   QPoint m_oStoredPos;     // the client area's stored corner
+  TFitArea* m_pClientArea = nullptr;
+  QMargins m_oFrame;  // the window manager's frame as the room counts it
+  bool m_fScreenWatched = false;
   bool m_fEndWithoutQuestions = false;
 
   std::string m_sStartDoc;
   std::string m_sCopyDoc;         // the latest document a second copy handed over, not yet opened
-  bool m_fCopyDocPosted = false;  // OpenCopyDoc is on its way or running
+  bool m_fCopyDocPosted = false;  // OpenCopyDoc is on its way, waiting or running
+  QTimer* m_pCopyDocWait = nullptr;
   bool FOneCopy = false;
   bool FSaveDesktop = false;
   std::string FSaveFilePath;
@@ -273,6 +289,7 @@ private:
   std::string m_sLanguage;
   std::unique_ptr<QTranslator> m_pQtTranslator;  // Qt's own texts in the interface language
   bool m_fInitLangMenu = false;
+  std::function<std::string()> m_oStatusText;  // the status line's, while the window makes it
 
   TDocPathDialog m_oOpenDialog;
   TDocPathDialog m_oSaveDialog;

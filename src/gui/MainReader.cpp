@@ -79,13 +79,14 @@ void TfmMain::CheckReaderDevice(bool ARemoval) {
   if (!gone) return;
   m_oSession.Close();
   if (m_pCurrDoc->Port() == DOC_PORT_AUTO) m_oSession.SetPort(std::string());
-  SetStatus(FormatStr(LoadResString(rsReaderPortGone), port));
+  SetStatus([port] { return FormatStr(LoadResString(rsReaderPortGone), port); });
   UpdateTitle();
 }
 
-// A search of the window's own accord waits while a dialog or a menu is open
-// or a reader operation runs (its wait cursor is up), which a nested event
-// loop may let the timer cut into.
+// What the window does of its own accord (the search after a plug, a
+// document handed over by a second copy) waits while a dialog or a menu is
+// open or a reader operation runs (its wait cursor is up), which a nested
+// event loop may let a timer or a request cut into.
 bool TfmMain::IsBusy() const {
   return QApplication::activeModalWidget() != nullptr || QApplication::activePopupWidget() != nullptr ||
          QApplication::overrideCursor() != nullptr;
@@ -101,9 +102,12 @@ void TfmMain::miPortClick() {
 
   QAction* before = first < items.size() && last < items.size() ? items[last] : nullptr;
   std::vector<QAction*> portItems;
+  // Each item carries its port: the list may be rebuilt while the menu is open
+  // (the connection's device went), and an index would then name another port.
   for (size_t i = 0; i < m_aPortDescs.size(); ++i)
     portItems.push_back(AddRadioItem(ui->miPort, m_pPortGroup, before, PortCaption(m_aPortDescs[i]),
-                                     static_cast<int>(i), &TfmMain::miPortItemClick));
+                                     static_cast<int>(i),
+                                     [this, port = StablePortName(m_aPortDescs[i])] { miPortItemClick(port); }));
 
   std::string autoText;
   const std::string& port = m_pCurrDoc->Port();
@@ -140,12 +144,11 @@ void TfmMain::miPortAutoClick() {
   UpdateTitle();
 }
 
-void TfmMain::miPortItemClick(int ATag) {
+// A USB adapter is kept by its stable name, which finds it on any socket.
+void TfmMain::miPortItemClick(const std::string& APort) {
   if (!m_pCurrDoc->Opened()) return;
-  PELLOX_ASSERT(ATag >= 0 && static_cast<size_t>(ATag) < m_aPortDescs.size());
-  // A USB adapter is kept by its stable name, which finds it on any socket.
-  m_oSession.SetPort(StablePortName(m_aPortDescs[ATag]));
-  m_pCurrDoc->SetPort(m_oSession.Port());
+  m_oSession.SetPort(APort);
+  m_pCurrDoc->SetPort(APort);
   m_oSession.Close();
   DoRead(true);
 }
@@ -170,7 +173,8 @@ void TfmMain::miPortNetworkClick() {
     g_oAppConfig->SetNetworkPorts(kept);
   }
   UpdatePorts();
-  if (const int index = FindPortIndex(m_aPortDescs, name); index >= 0) miPortItemClick(index);
+  if (const int index = FindPortIndex(m_aPortDescs, name); index >= 0)
+    miPortItemClick(StablePortName(m_aPortDescs[index]));
 }
 
 // A kept port that is wrong or gone would stay in the menu and be tried at
@@ -192,14 +196,16 @@ TPortFilter TfmMain::SearchRefusals(bool AAsked) {
   return [](const std::string& APort) { return MayHoldReader(APort); };
 }
 
-// The status line says how every search ended, a failed one too.
+// The status line says that a search runs, as one of network ports may take
+// seconds, and how every search ended, a failed one too.
 void TfmMain::RunSearch(const std::function<std::optional<TFoundReader>()>& ASearch) {
+  SetStatus(rsSearching);
   TWaitCursor wait;
   try {
     if (const std::optional<TFoundReader> found = ASearch())
       UseFoundReader(*found);
     else
-      SetStatus(m_oSession.NoReaderText(LoadResString(rsNoReaderFound)));
+      SetStatus([this] { return m_oSession.NoReaderText(LoadResString(rsNoReaderFound)); });
   } catch (const Exception& e) {
     SetStatus(e.what());
     throw;
@@ -247,7 +253,9 @@ bool TfmMain::NoPort() {
   return true;
 }
 
-void TfmMain::ShowFoundText(const TReaderInfo& AReader) { SetStatus(FoundReaderText(AReader)); }
+void TfmMain::ShowFoundText(const TReaderInfo& AReader) {
+  SetStatus([AReader] { return FoundReaderText(AReader); });
+}
 
 void TfmMain::btnReadClick() { DoRead(false); }
 
@@ -266,7 +274,9 @@ void TfmMain::DoRead(bool AOpenMode) {
     }
     ApplyReadConfig(*m_pCurrDoc, m_oSession.ReadConfig());
   });
-  if (read && !AOpenMode) SetStatus(LoadResString(rsConfigRead));
+  if (read && !AOpenMode) SetStatus(rsConfigRead);
+  // The title shows the port now open, also when the configuration read changed nothing.
+  if (read) UpdateTitle();
 }
 
 void TfmMain::DoWrite() {
@@ -277,7 +287,7 @@ void TfmMain::DoWrite() {
   Guarded([&] {
     m_oSession.Open();
     m_oSession.WriteConfig(WriteFormat(*m_pCurrDoc), m_fVerifyWrite);
-    SetStatus(LoadResString(rsConfigWritten));
+    SetStatus(rsConfigWritten);
   });
 }
 
@@ -288,7 +298,7 @@ void TfmMain::DoResetConfig() {
     if (!m_oSession.Port().empty()) {
       m_oSession.Open();
       m_oSession.WriteConfig(TOutFormat{}, m_fVerifyWrite);
-      SetStatus(LoadResString(rsConfigWritten));
+      SetStatus(rsConfigWritten);
     }
     WithUpdate(*m_pCurrDoc, [&] {
       SetOutFormat(TOutFormat{});
@@ -339,7 +349,7 @@ int TfmMain::SendCodeKey(const TMifKey& AKey, int ABlock) {
   Guarded([&] {
     m_oSession.Open();
     state = m_oSession.ApplyCodeKey(AKey, ABlock, m_fVerifyWrite);
-    SetStatus(LoadResString(rsKeyWritten));
+    SetStatus(rsKeyWritten);
   });
   return state;
 }

@@ -85,16 +85,50 @@ void OpenWebLink(QWidget* AParent, const std::string& AUrl) {
   }
 }
 
-void PlaceWindow(QWidget& AWindow, int ALeft, int ATop) {
+namespace {
+
+std::vector<TScreenRect> ScreenAreas() {
   std::vector<TScreenRect> screens;
   for (const QScreen* screen : QGuiApplication::screens()) {
     const QRect area = screen->availableGeometry();
     screens.push_back({area.x(), area.y(), area.width(), area.height()});
   }
-  const TScreenRect placed = PlaceOnScreens({ALeft, ATop, AWindow.width(), AWindow.height()}, screens);
+  return screens;
+}
+
+TScreenRect ScreenRect(const QRect& ARect) { return {ARect.x(), ARect.y(), ARect.width(), ARect.height()}; }
+
+}  // namespace
+
+void PlaceWindow(QWidget& AWindow, int ALeft, int ATop) {
+  const TScreenRect placed = PlaceOnScreens({ALeft, ATop, AWindow.width(), AWindow.height()}, ScreenAreas());
   // The client area, which a window manager's frame, unknown before the
   // window shows, cannot shift.
   AWindow.setGeometry(placed.m_nLeft, placed.m_nTop, AWindow.width(), AWindow.height());
+}
+
+// The shown window's frame as the window manager has drawn it, which the
+// widget learns only when the window next moves.
+void KeepOnScreen(QWidget& AWindow) {
+  QWindow* window = AWindow.windowHandle();
+  if (!window) return;
+  const QRect frame(window->framePosition(), AWindow.size().grownBy(window->frameMargins()));
+  const TScreenRect placed = PlaceOnScreens(ScreenRect(frame), ScreenAreas());
+  if (placed.m_nLeft != frame.x() || placed.m_nTop != frame.y())
+    window->setFramePosition(QPoint(placed.m_nLeft, placed.m_nTop));
+}
+
+QScreen* ScreenOf(const QRect& AWindow) {
+  const int index = ScreenOfWindow(ScreenRect(AWindow), ScreenAreas());
+  return index >= 0 ? QGuiApplication::screens().at(index) : QGuiApplication::primaryScreen();
+}
+
+QMargins FrameMargins(const QWidget& AWindow) {
+  return AWindow.windowHandle() ? AWindow.windowHandle()->frameMargins() : QMargins();
+}
+
+QSize ScreenRoom(const QScreen& AScreen, const QMargins& AFrame) {
+  return AScreen.availableGeometry().size().shrunkBy(AFrame);
 }
 
 QIcon MainIcon(int AMaxSize) {

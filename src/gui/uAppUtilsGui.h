@@ -1,11 +1,16 @@
 #pragma once
 // The routines of uAppUtils that need the GUI.
+#include <QMargins>
+#include <QSize>
+
 #include <functional>
 #include <string>
 
 #include "uAppUtils.h"
 
 class QIcon;
+class QRect;
+class QScreen;
 class QWidget;
 
 // A data file or folder of the program (Languages, the help file): beside the
@@ -38,6 +43,14 @@ QIcon MainIcon(int AMaxSize = 0);
 void AfterFirstFrame(QWidget* AWidget, std::function<void()> AThen);
 
 // Puts a top-level window that is not shown yet with its client area's
-// corner at (ALeft, ATop), or onto the nearest screen attached now when no
-// screen shows it there (PlaceOnScreens).
+// corner at (ALeft, ATop), moved wholly onto a screen attached now when the
+// screens do not show all of it there (PlaceOnScreens).
 void PlaceWindow(QWidget& AWindow, int ALeft, int ATop);
+// The same for a shown window with its frame: the whole of it onto a screen.
+void KeepOnScreen(QWidget& AWindow);
+// The screen that a window at AWindow belongs on (ScreenOfWindow).
+QScreen* ScreenOf(const QRect& AWindow);
+// The window manager's frame around a top-level window; none before it is framed.
+QMargins FrameMargins(const QWidget& AWindow);
+// The room for a window on AScreen: its available area less the frame.
+QSize ScreenRoom(const QScreen& AScreen, const QMargins& AFrame);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,11 +22,28 @@
 
 namespace {
 
-// A combo box named by its label (or its accessible name), its value apart.
-class TAccessibleCombo : public QAccessibleWidget {
+// A combo box named by its label (or its accessible name), its value apart:
+// the current item, which a screen reader reads from the box's text and from
+// the item of its list that is selected.
+class TAccessibleCombo : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-  explicit TAccessibleCombo(QComboBox* ABox) : QAccessibleWidget(ABox, QAccessible::ComboBox) {}
+  explicit TAccessibleCombo(QComboBox* ABox) : QAccessibleWidget(ABox, QAccessible::ComboBox) {
+    // The list marks the current item as selected while it is closed too, as
+    // it does while it shows.
+    auto select = [ABox] {
+      if (QItemSelectionModel* selection = ABox->view()->selectionModel())
+        selection->setCurrentIndex(
+            ABox->model()->index(ABox->currentIndex(), ABox->modelColumn(), ABox->rootModelIndex()),
+            QItemSelectionModel::ClearAndSelect);
+    };
+    QObject::connect(ABox, &QComboBox::currentIndexChanged, ABox, select);
+    select();
+  }
 
+  void* interface_cast(QAccessible::InterfaceType AType) override {
+    if (AType == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(AType);
+  }
   QString text(QAccessible::Text AText) const override {
     if (AText == QAccessible::Value) return Box()->currentText();
     QString s = QAccessibleWidget::text(AText);
@@ -54,6 +72,24 @@ public:
       Box()->hidePopup();
     else
       Box()->showPopup();
+  }
+
+  // The text: the current item's, read only.
+  QString text(int AStart, int AEnd) const override { return Box()->currentText().mid(AStart, AEnd - AStart); }
+  int characterCount() const override { return int(Box()->currentText().size()); }
+  void selection(int, int* VStart, int* VEnd) const override { *VStart = *VEnd = 0; }
+  int selectionCount() const override { return 0; }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int AOffset, int* VStart, int* VEnd) const override {
+    *VStart = *VEnd = AOffset;
+    return {};
   }
 
 private:

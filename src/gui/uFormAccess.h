@@ -3,7 +3,8 @@
 // reaches them. Names come from the forms' translated captions: Qt reads a
 // label's buddy for simple controls only, so list views and tab widgets take
 // their label's caption here, a combo box is named by its label on every
-// platform (Qt's own interface names it by its value on Linux), and the few
+// platform (Qt's own interface names it by its value on Linux) and says its
+// value as its text and as the selected item of its list, and the few
 // controls without a caption take numbered texts. GUI thread only.
 
 class QWidget;

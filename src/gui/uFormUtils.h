@@ -1,17 +1,25 @@
 #pragma once
 // Small helpers that the program's forms share: the wait cursor of a reader
-// exchange, scoped painting pauses and counters, and texts for widgets.
+// exchange, scoped painting pauses and counters, the layout after a language
+// switch, and texts for widgets.
 
 #include <QApplication>
+#include <QLayout>
 #include <QString>
 #include <QWidget>
 
 #include <string>
 
-// The wait cursor while a reader exchange blocks the window.
+// The wait cursor while a reader exchange blocks the window. The windows are
+// painted first as they stand, so that none sits half drawn while the
+// exchange lasts (the place of a menu just closed, a status text just set).
 class TWaitCursor {
 public:
-  TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  TWaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (window->isVisible()) window->repaint();
+  }
   ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
   TWaitCursor(const TWaitCursor&) = delete;
   TWaitCursor& operator=(const TWaitCursor&) = delete;
@@ -46,6 +54,24 @@ public:
 private:
   int& m_nCounter;
 };
+
+// Lays a form out anew after its texts changed (a language switch) or before
+// it is first measured: a control on a hidden page does not tell the form
+// that its size changed, and a layout inside another is measured anew only
+// when its own turn comes, so the form would keep sizes of the old texts and
+// cut the new ones. The inner layouts go first, each giving its size to the
+// one around it.
+inline void LayOutAgain(QWidget* AForm) {
+  QList<QWidget*> widgets = AForm->findChildren<QWidget*>();
+  widgets.prepend(AForm);
+  for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
+    (*it)->updateGeometry();
+    if (QLayout* layout = (*it)->layout()) {
+      layout->invalidate();
+      layout->activate();
+    }
+  }
+}
 
 inline QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 

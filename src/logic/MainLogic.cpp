@@ -104,13 +104,14 @@ std::string WithDefaultExt(const std::string& APath, const std::string& ADefExt)
   return APath + ADefExt;
 }
 
-std::string DocDialogFolder(const std::string& ADocFile, const std::string& ADocuments) {
+std::string DocDialogFolder(const std::string& ADocFile, const std::string& ADocuments, const std::string& AHome) {
+  std::error_code ec;
   if (!ADocFile.empty()) {
     const std::filesystem::path folder = std::filesystem::absolute(ADocFile).parent_path();
-    std::error_code ec;
     if (std::filesystem::is_directory(folder, ec)) return folder.string();
   }
-  return ADocuments;
+  if (!ADocuments.empty() && std::filesystem::is_directory(ADocuments, ec)) return ADocuments;
+  return AHome;
 }
 
 std::string FileFilterToQt(const std::string& AFilter) {

@@ -97,9 +97,11 @@ std::string RdStateText(int AState);
 // APath with ADefExt (".rcf") appended when its file part has no extension.
 std::string WithDefaultExt(const std::string& APath, const std::string& ADefExt);
 
-// The folder a file dialog starts in: the document's own when it has a file
-// in an existing folder, else the user's documents folder ADocuments.
-std::string DocDialogFolder(const std::string& ADocFile, const std::string& ADocuments);
+// The folder a file dialog starts in, one that exists: the document's own
+// when it has a file in an existing folder, else the user's documents folder
+// ADocuments, else (a fresh account has none) the home folder AHome. A folder
+// that does not exist would be taken as the file's name.
+std::string DocDialogFolder(const std::string& ADocFile, const std::string& ADocuments, const std::string& AHome);
 
 // A file filter "Description|patterns|..." as a Qt name-filter list "Description (patterns);;...".
 std::string FileFilterToQt(const std::string& AFilter);

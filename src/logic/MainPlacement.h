@@ -1,7 +1,7 @@
 #pragma once
-// Where the main window goes at start: the stored position, brought back onto
-// a screen when the screens attached now do not show it (a monitor that went
-// away between runs).
+// Where the main window goes on the screens attached now: the stored position
+// at start, brought wholly onto a screen when the screens do not show all of
+// it (a monitor that went away between runs, a smaller screen, a larger scale).
 
 #include <vector>
 
@@ -11,8 +11,10 @@ struct TScreenRect {
   bool operator==(const TScreenRect&) const = default;
 };
 
-// AWindow where it is when one of AScreens (their available areas) shows its
-// top edge over a width that can be grabbed; otherwise moved onto the screen
-// nearest to it, inside it as far as the window fits (its top-left corner
-// first). Unchanged without screens.
+// The screen of AScreens (their available areas) that AWindow belongs on: the
+// one that shows most of it, else the nearest. -1 without screens.
+int ScreenOfWindow(const TScreenRect& AWindow, const std::vector<TScreenRect>& AScreens);
+// AWindow where it is when the screens show all of it (one screen, or
+// monitors side by side); otherwise moved onto ScreenOfWindow, inside it as
+// far as it fits (its top-left corner first). Unchanged without screens.
 TScreenRect PlaceOnScreens(const TScreenRect& AWindow, const std::vector<TScreenRect>& AScreens);

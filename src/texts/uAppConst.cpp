@@ -8,7 +8,7 @@ const std::array<const char*, 4> RdModelNames = {"", "Lanyx-K1", "Parvel 2K", "P
 
 namespace {
 
-const std::array<TResStringEntry, 121> g_aTable = {{
+const std::array<TResStringEntry, 122> g_aTable = {{
     {rsProductName, 1, "Quorvane"},
     {rsSaveChanges, 2, "Save changes?"},
     {rsAuto, 3, "Auto"},
@@ -146,6 +146,7 @@ const std::array<TResStringEntry, 121> g_aTable = {{
     {rsTransportCodeKey, 165,
      "%s: the document's code key is the transport key FF.FF.FF.FF.FF.FF, which would switch the readers to reading "
      "the key sectors with it (a document saved by read holds no code key). To write it all the same, add %s."},
+    {rsSearching, 200, "Searching for a reader..."},
 }};
 
 TResStringProvider& Provider() {
@@ -161,7 +162,7 @@ const TResStringEntry* FindEntry(int AId) {
 
 }  // namespace
 
-const std::array<TResStringEntry, 121>& ResStringTable() { return g_aTable; }
+const std::array<TResStringEntry, 122>& ResStringTable() { return g_aTable; }
 
 int ResStringNumber(int AId) {
   const TResStringEntry* e = FindEntry(AId);

@@ -148,6 +148,8 @@ enum TResId : int {
   rsCliOptionBelongs = 65263,
   rsCliTryHelp = 65264,
   rsTransportCodeKey = 65265,
+  // the window
+  rsSearching = 65300,
   // the platform's dialogs and controls
   rsMsgError = 65500,
   rsMsgInformation = 65501,
@@ -168,7 +170,7 @@ struct TResStringEntry {
 };
 
 // Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 121>& ResStringTable();
+const std::array<TResStringEntry, 122>& ResStringTable();
 
 // The text number of a resource id, 0 when the text has none.
 int ResStringNumber(int AId);

@@ -65,8 +65,8 @@ protected:
     return std::make_unique<TProgram>(m_sExe, AArgs, m_aEnv, ErrFile(), ACwd);
   }
   // A copy that a second one can find: it listens for requests.
-  void StartListening(std::unique_ptr<TProgram>& VCopy) {
-    VCopy = Start();
+  void StartListening(std::unique_ptr<TProgram>& VCopy, const std::vector<std::string>& AArgs = {}) {
+    VCopy = Start(AArgs);
     ASSERT_TRUE(VCopy->Started());
     ASSERT_TRUE(WaitFor([&] { return SocketInode() != 0 || !VCopy->Running(); }));
     ASSERT_TRUE(VCopy->Running()) << "exit code " << VCopy->Poll();
@@ -162,6 +162,15 @@ protected:
                                           << "<Pellox><AppDoc version=\"1.0\" port=\"\" model=\"lanyxk1\"/></Pellox>\n";
   }
 
+  // The first copy, with a document of its own that names no port: a hand-over
+  // waits for the boxes of the copy it goes to, and the search of a new
+  // document may end in one (a /dev/ttyS0 that another program holds).
+  void StartFirst(std::unique_ptr<TProgram>& VCopy) {
+    const fs::path own = m_oDir / "own.rcf";
+    fs::copy_file(m_oDocDir / m_sDocName, own, fs::copy_options::overwrite_existing);
+    StartListening(VCopy, {own.string()});
+  }
+
   // A second copy started with AArgs in ACwd hands the document over and ends
   // with 0; the first copy, AFirst, opens it from AFolder and ends on SIGTERM.
   void ExpectHandedOver(TProgram& AFirst, const fs::path& AFolder, const std::vector<std::string>& AArgs,
@@ -193,7 +202,7 @@ TEST_F(PelloxDocArgumentTest, OpensTheDocumentNamedOnTheCommandLine) {
 TEST_F(PelloxDocArgumentTest, SecondCopyHandsItsDocumentToTheFirst) {
   ASSERT_NO_FATAL_FAILURE(Prepare(true));
   std::unique_ptr<TProgram> first;
-  ASSERT_NO_FATAL_FAILURE(StartListening(first));
+  ASSERT_NO_FATAL_FAILURE(StartFirst(first));
 
   // Relative to the second copy's folder, which is not the first one's.
   ExpectHandedOver(*first, m_oDocDir, {"--", m_sDocName}, m_oDocDir.string());
@@ -237,7 +246,10 @@ TEST_P(PelloxHandOverTest, IsAnsweredAtOnce) {
     m_aEnv.push_back("PELLOX_EXTRA_PORTS=" + m_pReader->Path());
   }
   std::unique_ptr<TProgram> first;
-  ASSERT_NO_FATAL_FAILURE(StartListening(first));
+  if (c.Modified)
+    ASSERT_NO_FATAL_FAILURE(StartListening(first));
+  else
+    ASSERT_NO_FATAL_FAILURE(StartFirst(first));
   const ino_t firstSocket = SocketInode();
   if (c.Modified) {
     ASSERT_TRUE(WaitFor([&] { return m_pReader->AnswerCount() > 0; })) << "no reader search";
@@ -275,7 +287,7 @@ TEST_F(PelloxDocArgumentTest, PathLongerThanTheRequestsBlockIsHandedOverWhole) {
   fs::copy_file(m_oDocDir / m_sDocName, longDir / m_sDocName);
   ASSERT_NO_FATAL_FAILURE(Prepare(true));
   std::unique_ptr<TProgram> first;
-  ASSERT_NO_FATAL_FAILURE(StartListening(first));
+  ASSERT_NO_FATAL_FAILURE(StartFirst(first));
 
   ExpectHandedOver(*first, longDir, {(longDir / m_sDocName).string()});
 }

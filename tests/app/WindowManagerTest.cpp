@@ -1,6 +1,8 @@
 // The program under a real window manager (openbox on Xvfb), where a frame
 // surrounds the window: the stored position comes back where it was, start
-// after start, and one that no screen shows now is brought onto the screen.
+// after start, and a window that the screen does not show whole there is
+// brought wholly onto it, frame and all, also at twice the scale on a small
+// screen where it cannot be as large as it would be.
 // The test starts its own X server on a free display and its own window
 // manager; it is skipped only when they are not installed.
 
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
@@ -26,7 +29,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr auto kDeadline = std::chrono::seconds(60);
-constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
 
 bool Installed(const char* AProgram) {
   for (const char* dir : {"/usr/bin/", "/bin/"})
@@ -53,13 +55,24 @@ protected:
     if (m_pServer) m_pServer->Terminate(kDeadline);
   }
 
+  // The window's client area on the screen and the frame around it.
+  struct TPlaced {
+    int m_nLeft = 0, m_nTop = 0, m_nWidth = 0, m_nHeight = 0;
+    int m_nFrameLeft = 0, m_nFrameRight = 0, m_nFrameTop = 0, m_nFrameBottom = 0;
+    // All of it, frame included, lies on the screen.
+    bool OnScreen(int AWidth, int AHeight) const {
+      return m_nLeft - m_nFrameLeft >= 0 && m_nTop - m_nFrameTop >= 0 && m_nLeft + m_nWidth + m_nFrameRight <= AWidth &&
+             m_nTop + m_nHeight + m_nFrameBottom <= AHeight;
+    }
+  };
+
   // Xvfb tells the free display it took on the descriptor -displayfd names.
   void StartDesktop() {
     const fs::path out = m_oDir / "xvfb.txt";
     m_pServer = std::make_unique<TProgram>(
         "/usr/bin/Xvfb",
         std::vector<std::string>{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
-                                 std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24"},
+                                 std::to_string(m_nScreenWidth) + "x" + std::to_string(m_nScreenHeight) + "x24"},
         ChildEnvironment({}), out.string());
     const std::regex number("(^|\n)([0-9]+)\n");
     std::smatch m;
@@ -116,11 +129,16 @@ protected:
   }
 
   // One start: the window once the manager has framed it, then the end a
-  // logout gives it. The client area's corner on the screen, as xwininfo sees it.
-  void StartAndEnd(int& VLeft, int& VTop) {
-    TProgram program(m_sExe, {}, Env(), (m_oDir / "out.txt").string());
+  // logout gives it, once AUntil holds for where the window is (or the
+  // deadline passed). AEnv goes to the program's environment.
+  void StartAndEnd(
+      TPlaced& VPlaced, const std::vector<std::string>& AEnv = {},
+      const std::function<bool(const TPlaced&)>& AUntil = [](const TPlaced&) { return true; }) {
+    std::vector<std::string> env = Env();
+    env.insert(env.end(), AEnv.begin(), AEnv.end());
+    TProgram program(m_sExe, {}, env, (m_oDir / "out.txt").string());
     ASSERT_TRUE(program.Started());
-    std::string id;
+    std::string id, extents;
     ASSERT_TRUE(WaitUntil(
         [&] {
           std::smatch m;
@@ -128,20 +146,42 @@ protected:
           if (!std::regex_search(tree, m, std::regex("(0x[0-9a-f]+) \"Quorvane[^\"]*\": \\(\"Pellox\"")))
             return !program.Running();
           id = m[1].str();
-          return Run({"xprop", "-id", id, "_NET_FRAME_EXTENTS"}).find(" = ") != std::string::npos;
+          extents = Run({"xprop", "-id", id, "_NET_FRAME_EXTENTS"});
+          return extents.find(" = ") != std::string::npos;
         },
         kDeadline));
     ASSERT_TRUE(program.Running()) << "exit code " << program.Poll();
-    const std::string info = Run({"xwininfo", "-id", id});
-    std::smatch x, y;
-    ASSERT_TRUE(std::regex_search(info, x, std::regex("Absolute upper-left X: +(-?[0-9]+)"))) << info;
-    ASSERT_TRUE(std::regex_search(info, y, std::regex("Absolute upper-left Y: +(-?[0-9]+)"))) << info;
-    VLeft = std::stoi(x[1].str());
-    VTop = std::stoi(y[1].str());
+    std::smatch e;
+    ASSERT_TRUE(std::regex_search(extents, e, std::regex(" = (\\d+), (\\d+), (\\d+), (\\d+)"))) << extents;
+    VPlaced.m_nFrameLeft = std::stoi(e[1].str());
+    VPlaced.m_nFrameRight = std::stoi(e[2].str());
+    VPlaced.m_nFrameTop = std::stoi(e[3].str());
+    VPlaced.m_nFrameBottom = std::stoi(e[4].str());
+    // The window may still move once it is framed: AUntil says when it is where it goes.
+    auto read = [&] {
+      const std::string info = Run({"xwininfo", "-id", id});
+      for (auto [field, value] : {std::pair{"Absolute upper-left X", &VPlaced.m_nLeft},
+                                  {"Absolute upper-left Y", &VPlaced.m_nTop},
+                                  {"Width", &VPlaced.m_nWidth},
+                                  {"Height", &VPlaced.m_nHeight}}) {
+        std::smatch m;
+        if (!std::regex_search(info, m, std::regex(std::string(field) + ": +(-?[0-9]+)"))) return false;
+        *value = std::stoi(m[1].str());
+      }
+      return AUntil(VPlaced);
+    };
+    WaitUntil(read, kDeadline);
     ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
     ASSERT_TRUE(WaitUntil([&] { return !program.Running(); }, kDeadline));
   }
+  void StartAndEnd(int& VLeft, int& VTop) {
+    TPlaced placed;
+    ASSERT_NO_FATAL_FAILURE(StartAndEnd(placed));
+    VLeft = placed.m_nLeft;
+    VTop = placed.m_nTop;
+  }
 
+  int m_nScreenWidth = 1280, m_nScreenHeight = 1024;
   std::string m_sExe;
   TTempDir m_oTmp{"pellox-wm-"};
   fs::path m_oDir{m_oTmp.Path()};
@@ -163,21 +203,52 @@ TEST_F(WindowManagerTest, FourStartsLeaveTheWindowWhereItWas) {
 TEST_F(WindowManagerTest, PositionOffTheScreenComesBack) {
   // A monitor that is gone.
   StoreSettings("[3000,2500,800,600]");
-  int left = 0, top = 0;
-  ASSERT_NO_FATAL_FAILURE(StartAndEnd(left, top));
-  EXPECT_GE(left, 0);
-  EXPECT_GE(top, 0);
-  EXPECT_LT(left, kScreenWidth - 64);
-  EXPECT_LT(top, kScreenHeight - 64);
+  auto onScreen = [&](const TPlaced& AAt) { return AAt.OnScreen(m_nScreenWidth, m_nScreenHeight); };
+  TPlaced placed;
+  ASSERT_NO_FATAL_FAILURE(StartAndEnd(placed, {}, onScreen));
+  EXPECT_TRUE(onScreen(placed)) << placed.m_nLeft << "," << placed.m_nTop;
   // Only the corner is applied at start; the size stored beside it is the
   // layout's, which may still settle by a pixel when the end comes early.
-  const std::string corner = "[" + std::to_string(left) + "," + std::to_string(top) + ",";
+  const std::string corner = "[" + std::to_string(placed.m_nLeft) + "," + std::to_string(placed.m_nTop) + ",";
   EXPECT_TRUE(StoredPosition().starts_with(corner)) << StoredPosition();
   int again = 0, againTop = 0;
   ASSERT_NO_FATAL_FAILURE(StartAndEnd(again, againTop));
-  EXPECT_EQ(again, left);
-  EXPECT_EQ(againTop, top);
+  EXPECT_EQ(again, placed.m_nLeft);
+  EXPECT_EQ(againTop, placed.m_nTop);
   EXPECT_TRUE(StoredPosition().starts_with(corner)) << StoredPosition();
+}
+
+// A laptop's screen.
+class SmallScreenTest : public WindowManagerTest {
+protected:
+  SmallScreenTest() {
+    m_nScreenWidth = 1280;
+    m_nScreenHeight = 800;
+  }
+};
+
+// A stored corner that shows only the window's corner, and a window larger
+// than the screen at twice the scale: the whole window lies on the screen.
+TEST_F(SmallScreenTest, WindowLiesWhollyOnTheScreen) {
+  struct TCase {
+    const char* m_sName;
+    std::string m_sStored;
+    std::vector<std::string> m_aEnv;
+  } cases[] = {
+      {"stored corner", "[1100,700,10,10]", {}},
+      {"twice the scale", "", {"QT_SCALE_FACTOR=2"}},
+      {"twice the scale, stored corner", "[1100,700,10,10]", {"QT_SCALE_FACTOR=2"}},
+  };
+  for (const TCase& c : cases) {
+    StoreSettings(c.m_sStored);
+    TPlaced placed;
+    ASSERT_NO_FATAL_FAILURE(StartAndEnd(
+        placed, c.m_aEnv, [&](const TPlaced& AAt) { return AAt.OnScreen(m_nScreenWidth, m_nScreenHeight); }));
+    EXPECT_TRUE(placed.OnScreen(m_nScreenWidth, m_nScreenHeight))
+        << c.m_sName << ": " << placed.m_nWidth << "x" << placed.m_nHeight << " at " << placed.m_nLeft << ","
+        << placed.m_nTop << " in a frame of " << placed.m_nFrameLeft << "," << placed.m_nFrameRight << ","
+        << placed.m_nFrameTop << "," << placed.m_nFrameBottom;
+  }
 }
 
 }  // namespace

@@ -1,14 +1,21 @@
 // New, Open, Save and Save As with the save question, the window title, the
 // start document (remembered or named on the command line), the request of a second copy and the window position.
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include <sys/stat.h>
 
 #include <filesystem>
 
+#include "DlgRdKeys.h"
 #include "GuiFixture.h"
 #include "qtDialogs.h"
 #include "uAppConfig.h"
@@ -34,6 +41,30 @@ class TDocCommandsTest : public QObject {
     f->Win().SetSaveDialog([next](QWidget*, const std::string&) { return next("save"); });
   }
   void Edit() { f->Find<QCheckBox>("chkNoParity")->click(); }
+  // The request of a second copy that names APath.
+  void HandOver(const std::string& APath) {
+    std::u16string block(COPYDATA_PATH_UNITS, u'\0');
+    const std::u16string path = QString::fromStdString(APath).toStdU16String();
+    std::copy(path.begin(), path.end(), block.begin());
+    f->Win().WMCopyData(COPYDATA_OPEN_DOC, COPYDATA_PATH_UNITS * sizeof(char16_t), block.data());
+  }
+  std::string NewDocFile(const std::string& AName) {
+    TAppDoc file;
+    file.New(rd_LanyxK1);
+    file.SaveAs(f->Path(AName));
+    return f->Path(AName);
+  }
+  // Runs AWhileOpen as soon as a modal window of type T is open over the window.
+  template <typename T>
+  void WhenModal(QTimer& VPoll, const std::function<void(T*)>& AWhileOpen) {
+    connect(&VPoll, &QTimer::timeout, this, [&VPoll, AWhileOpen] {
+      if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget())) {
+        VPoll.stop();
+        AWhileOpen(modal);
+      }
+    });
+    VPoll.start(10);
+  }
 
 private slots:
   void init() {
@@ -284,6 +315,92 @@ private slots:
     QCOMPARE(Doc().FileName(), f->Path("sent.rcf"));
   }
 
+  // File > New asks about the changes; documents handed over meanwhile wait
+  // for the answer, then the latest opens.
+  void handOverWaitsForTheSaveQuestion() {
+    f->NewWindow();
+    Edit();
+    const std::string first = NewDocFile("first.rcf"), latest = NewDocFile("latest.rcf");
+    ClearDialogScript();
+    QTimer poll;
+    bool asked = false, alone = false, kept = false;
+    WhenModal<QMessageBox>(poll, [&](QMessageBox* ABox) {
+      asked = ABox->text() == QLatin1String("Save changes?");
+      SetDialogScript({});  // any other box is recorded, not shown
+      HandOver(first);
+      HandOver(latest);
+      QCoreApplication::processEvents();  // the request's own turn in the box's loop
+      alone = QApplication::activeModalWidget() == ABox && ShownDialogs().empty();
+      kept = Doc().FileName().empty() && Doc().Modifyed();
+      for (QAbstractButton* b : ABox->buttons())
+        if (ABox->buttonRole(b) == QMessageBox::NoRole) b->click();
+    });
+    f->Trigger("actFileNew");
+    QVERIFY(asked);
+    QVERIFY(alone);
+    QVERIFY(kept);
+    QTRY_COMPARE(Doc().FileName(), latest);
+    QVERIFY(!Doc().Modifyed());
+    QVERIFY(ShownDialogs().empty());  // the new document had no changes to ask about
+  }
+
+  // A key typed into the keys dialog while a document is handed over goes
+  // into the document the dialog was opened on.
+  void handOverWaitsForTheKeysDialog() {
+    f->NewWindow();
+    const std::string own = NewDocFile("own.rcf"), handed = NewDocFile("handed.rcf");
+    QVERIFY(f->Win().DoOpenDoc(own));
+    const TRdMfKeys handedKeys = Doc().RdIntf()->m_aRdKeys;
+    QTimer poll;
+    bool under = false;
+    WhenModal<TfmRdKeys>(poll, [&](TfmRdKeys* ADialog) {
+      auto* grid = ADialog->findChild<TMyGrid*>(QStringLiteral("StringGrid1"));
+      grid->setCurrentCell(0, 0);
+      QTest::keyClicks(QApplication::focusWidget(), "0123456789AB");
+      HandOver(handed);
+      QCoreApplication::processEvents();
+      under = Doc().FileName() != own;
+      ADialog->findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    });
+    SetDialogScript({mrYes});  // save the keys before the handed document opens
+    f->Trigger("actRdKeys");
+    QVERIFY(!under);
+    QTRY_COMPARE(Doc().FileName(), handed);
+    QCOMPARE(ShownTexts(), std::vector<std::string>{"Save changes?"});
+    QVERIFY(!Doc().Modifyed());
+    QVERIFY(Doc().RdIntf()->m_aRdKeys == handedKeys);
+    TAppDoc saved;
+    saved.SetFileName(own);
+    saved.Open();
+    QVERIFY((saved.RdIntf()->m_aRdKeys[0][0] == TMifKey{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB}));
+  }
+
+  // A fresh account has no documents folder: the save dialog starts in the
+  // home folder with no name, where Enter saves nothing.
+  void saveDialogWithoutADocumentsFolder() {
+    const std::string home = f->Path("home");
+    std::filesystem::create_directories(home);
+    TScopedEnv homeEnv("HOME", home);
+    f->NewWindow();
+    f->Win().SetSaveDialog({});  // the standard dialog
+    QTimer poll;
+    QString folder, name = QStringLiteral("<not shown>");
+    bool stays = false;
+    WhenModal<QFileDialog>(poll, [&](QFileDialog* ADialog) {
+      folder = ADialog->directory().absolutePath();
+      if (auto* edit = ADialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name = edit->text();
+      QTest::keyClick(ADialog, Qt::Key_Return);
+      stays = ADialog->isVisible();
+      ADialog->reject();
+    });
+    f->Trigger("actFileSaveAs");
+    QCOMPARE(folder, QString::fromStdString(home));
+    QCOMPARE(name, QString());
+    QVERIFY(stays);
+    QVERIFY(std::filesystem::is_empty(home));
+    QCOMPARE(Doc().FileName(), std::string());
+  }
+
   void secondCopyRequestWithPathBytes() {
     f->NewWindow();
     // A Linux file name need not be UTF-8; the bytes name the file.
@@ -303,7 +420,8 @@ private slots:
     QTest::newRow("none stored") << "" << true;
     QTest::newRow("only a size") << "[-1,-1,800,600]" << true;
     QTest::newRow("three numbers") << "[100,50,10]" << true;
-    QTest::newRow("corner") << "[100,50,10,10]" << false;
+    // Inside the offscreen screen of 800 x 600, as the whole window goes onto the screen.
+    QTest::newRow("corner") << "[30,50,10,10]" << false;
   }
   void storedPositionPlacesTheWindow() {
     QFETCH(QString, stored);
@@ -317,14 +435,14 @@ private slots:
     } else {
       // The client area's corner, which a frame unknown before showing cannot shift.
       const QRect client = f->Win().geometry();
-      QCOMPARE(client.topLeft(), QPoint(100, 50));
+      QCOMPARE(client.topLeft(), QPoint(30, 50));
       QVERIFY(client.width() > 100 && client.height() > 100);  // its own size, not the stored one
     }
   }
 
   void positionIsWrittenOnlyWhenItChanged() {
     f->NewWindow();
-    f->Win().move(120, 80);
+    f->Win().move(20, 40);
     const QRect client = f->Win().geometry();
     f->CloseWindow();
     TRect pos = g_oAppConfig->MainWndPos();

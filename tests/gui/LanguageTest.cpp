@@ -2,16 +2,20 @@
 // system language, the stored choice, and a switch that leaves the document
 // alone.
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <filesystem>
 #include <fstream>
 
 #include "GuiFixture.h"
+#include "MainLogic.h"
 #include "qtDialogs.h"
 #include "uAppConfig.h"
 #include "uUtils.h"
@@ -34,6 +38,25 @@ const char* const kRussian =
     "[Global]\r\nTitle=Russian\r\nLangId=0419\r\n"
     "[Forms]\r\nTfmMain-btnRead-Caption=\xD0\xA7\xD0\xB8\xD1\x82\xD0\xB0\xD1\x82\xD1\x8C\r\n"
     "[Strings]\r\nStr3=\xD0\x90\xD0\xB2\xD1\x82\xD0\xBE\r\n";
+
+// A shipped language file beside the test program.
+void CopyShipped(const std::string& AName) {
+  std::filesystem::create_directories(LangDir());
+  std::filesystem::copy_file(std::string(PELLOX_LANGUAGES_DIR) + "/Pellox-" + AName + ".lng",
+                             LangDir() + "/" + LangFile(AName), std::filesystem::copy_options::overwrite_existing);
+}
+
+// The width a combo box needs for its longest item, as the style draws it.
+int NeededWidth(const QComboBox* ABox) {
+  int text = 0;
+  for (int i = 0; i < ABox->count(); ++i)
+    text = std::max(text, ABox->fontMetrics().horizontalAdvance(ABox->itemText(i)));
+  QStyleOptionComboBox option;
+  option.initFrom(ABox);
+  return ABox->style()
+      ->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(text, ABox->fontMetrics().height()), ABox)
+      .width();
+}
 
 }  // namespace
 
@@ -174,6 +197,74 @@ private slots:
     f->OpenMenu("miLanguage");
     f->Trigger("miLanguageAuto");
     QVERIFY(!f->Win().CurrDoc().Modifyed());
+  }
+
+  // A live switch lays the window out as a start in that language does:
+  // every item of the lists fits, and the status line follows.
+  void liveSwitchLaysTheWindowOutAsAStart_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::newRow("to Russian") << "English"
+                                << "Russian";
+    QTest::newRow("back to English") << "Russian"
+                                     << "English";
+  }
+  void liveSwitchLaysTheWindowOutAsAStart() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    setenv("LC_ALL", "C", 1);
+    CopyShipped("English");
+    CopyShipped("Russian");
+    g_oAppConfig->SetLanguage(LangFile(to.toStdString()));
+    f->NewWindow();
+    const QSize started = f->Win().size();
+    f->CloseWindow();
+    g_oAppConfig->SetLanguage(LangFile(from.toStdString()));
+    f->NewWindow();
+    QCOMPARE(f->Status(), LoadResString(rsNoReaderFound));  // the fixture's reader never answers
+    const std::string before = f->Status();
+    f->OpenMenu("miLanguage");
+    QAction* item = LangItem(to == QLatin1String("Russian") ? "Русский" : "English");
+    QVERIFY(item);
+    item->trigger();
+    QTRY_COMPARE(f->Win().size(), started);
+    for (const char* name : {"cbRdModel", "cbWorkMode"}) {
+      auto* box = f->Find<QComboBox>(name);
+      QVERIFY2(box->width() >= NeededWidth(box),
+               qPrintable(QStringLiteral("%1: %2 of %3 pixels").arg(name).arg(box->width()).arg(NeededWidth(box))));
+    }
+    QVERIFY(f->Status() != before);
+    QCOMPARE(f->Status(), LoadResString(rsNoReaderFound));
+  }
+
+  // Texts that change while the window works (the reader's state, the
+  // status line) wrap in the width the window has: its width stays, and a
+  // status of two lines takes a line more.
+  void longTextsKeepTheWidth_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << "English";
+    QTest::newRow("Russian") << "Russian";
+  }
+  void longTextsKeepTheWidth() {
+    QFETCH(QString, language);
+    setenv("LC_ALL", "C", 1);
+    CopyShipped(language.toStdString());
+    g_oAppConfig->SetLanguage(LangFile(language.toStdString()));
+    f->NewWindow();
+    const int width = f->Win().minimumWidth();
+    // Each layout passes its new size to the one above it by a posted request.
+    auto fixedWidth = [&] {
+      for (int level = 0; level < 8; ++level) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      return f->Win().minimumWidth();
+    };
+    for (int state = 0; state < 4; ++state) {
+      f->SetRecord([state](TADBaseIntf& r) { r.FState = state; });
+      QCOMPARE(f->StateText(), RdStateText(state));
+      QCOMPARE(fixedWidth(), width);
+    }
+    f->Find<QLabel>("labStatus")
+        ->setText(QString::fromStdString(LoadResString(rsStatusCardRefuse) + " " + LoadResString(rsStatusResources)));
+    QCOMPARE(fixedWidth(), width);
   }
 
   void brokenLanguageFileDoesNotStopTheStart() {

@@ -1,12 +1,20 @@
 // The Port menu and network ports: the ones the settings keep, and the
 // Network port... entry that adds one, against a reader behind ser2net.
 
+#include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QTimer>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <optional>
+#include <thread>
 
 #include "GuiFixture.h"
+#include "Loopback.h"
 #include "Ser2net.h"
 #include "qtDialogs.h"
 #include "uAppConfig.h"
@@ -123,6 +131,36 @@ private slots:
     QVERIFY2(status.startsWith("Error -") && status.endsWith(QString::fromStdString(
                                                  ": Cannot connect to " + url.substr(10) + ": Connection refused.")),
              qPrintable(status));
+  }
+
+  // A search that waits for a server says so in the status line, under the
+  // wait cursor. What the window shows is read when the server is reached:
+  // the window's thread waits in the search meanwhile.
+  void aSearchThatWaitsSaysSo() {
+    int port = 0;
+    const int listener = LoopbackSocket(1, port);
+    std::atomic<bool> reached{false};
+    QString status;
+    bool waitCursor = false;
+    std::thread server([&] {
+      const int connection = ::accept(listener, nullptr, nullptr);
+      status = f->Find<QLabel>("labStatus")->text();
+      const QCursor* cursor = QApplication::overrideCursor();
+      waitCursor = cursor && cursor->shape() == Qt::WaitCursor;
+      reached = true;
+      ::close(connection);  // no reader behind it: the search goes on
+    });
+    g_oAppConfig->SetNetworkPorts({"socket://127.0.0.1:" + std::to_string(port)});
+    f->NewWindow();
+    const bool searched = QTest::qWaitFor([&] { return reached.load(); }, 20000);
+    if (!searched) ::shutdown(listener, SHUT_RDWR);
+    server.join();
+    ::close(listener);
+    QVERIFY2(searched, "the search did not reach the server");
+    QCOMPARE(status, QStringLiteral("Searching for a reader..."));
+    QVERIFY(waitCursor);
+    QTRY_COMPARE(f->Status(), std::string("No reader answered."));
+    QVERIFY(!QApplication::overrideCursor());
   }
 };
 

@@ -3,9 +3,13 @@
 // burst of devices starts one search; the connection's own device going is
 // reported at once.
 
+#include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTimer>
+
+#include <filesystem>
 
 #include "GuiFixture.h"
 #include "qtDialogs.h"
@@ -88,6 +92,33 @@ private slots:
     QTRY_COMPARE_WITH_TIMEOUT(f->Status(), "The reader's port " + f->Path("rd0") + " was disconnected.", 5000);
     QCOMPARE(f->Title(), title);
     QCOMPARE(f->Win().CurrPort(), f->Path("rd0"));  // the next command tries it again
+  }
+
+  // The connection's device node goes (its line not yet failed) while the menu
+  // shows the items made before: the list is rebuilt, and each item still
+  // chooses the port it shows.
+  void deviceGoingWhileThePortMenuIsOpen() {
+    f->StartSim("rd0", TGuiFixture::Lanyx());
+    f->StartSim("rd1", TGuiFixture::Lanyx());
+    f->SetPorts({"rd0", "rd1"});
+    f->NewWindow();
+    f->OpenMenu("miPort");
+    f->MenuItem("miPort", f->Path("rd0"))->trigger();
+    QCOMPARE(f->Title(), PortTitle("rd0") + "*");
+    QMenu* menu = f->Find<QMenu>("miPort");
+    menu->popup(f->Win().geometry().center());
+    QTRY_COMPARE(QApplication::activePopupWidget(), menu);
+    QAction* other = f->MenuItem("miPort", f->Path("rd1"));
+    QVERIFY(other);
+    std::filesystem::remove(f->Path("rd0"));
+    QTRY_COMPARE_WITH_TIMEOUT(f->Status(), "The reader's port " + f->Path("rd0") + " was disconnected.", 5000);
+    QCOMPARE(QApplication::activePopupWidget(), menu);
+    other->trigger();
+    menu->close();
+    QCOMPARE(f->Win().CurrPort(), f->Path("rd1"));
+    QCOMPARE(Doc().Port(), f->Path("rd1"));
+    QCOMPARE(f->Title(), PortTitle("rd1") + "*");
+    QVERIFY(ShownDialogs().empty());
   }
 
   void otherDeviceGoingKeepsTheConnection() {

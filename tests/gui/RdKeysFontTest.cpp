@@ -1,11 +1,13 @@
 // The keys grid with the monospace font that stands in for "Courier New" on
 // a fresh system (PELLOX_TEST_MONO names it, one font per run; ctest runs it
 // at 1x and 2x): every entry and both columns show whole, without scroll
-// bars, in both shipped languages.
+// bars, in both shipped languages, on a screen that has room for it; on one
+// that has not, the dialog stays on the screen and the table scrolls.
 
 #include <QApplication>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -81,6 +83,34 @@ private slots:
     QVERIFY(viewport.height() - grid->rowViewportPosition(15) - grid->rowHeight(15) <= 2);
     // The dialog's own rows of buttons stay below the grid.
     QVERIFY(grid->geometry().bottom() < dlg.findChild<QWidget*>(QStringLiteral("btnOK"))->geometry().top());
+  }
+
+  // The whole dialog lies on the screen, its buttons below the table, and
+  // every cell can be brought into sight.
+  void dialogFitsTheScreen() {
+    TfmRdKeys dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    const QRect screen = dlg.screen()->availableGeometry();
+    QVERIFY2(dlg.width() <= screen.width() && dlg.height() <= screen.height(),
+             qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                            .arg(dlg.width())
+                            .arg(dlg.height())
+                            .arg(screen.width())
+                            .arg(screen.height())));
+    auto* grid = dlg.findChild<TMyGrid*>(QStringLiteral("StringGrid1"));
+    for (const char* name : {"btnDefault", "btnWriteAll", "btnOK", "btnCancel"}) {
+      auto* button = dlg.findChild<QWidget*>(QLatin1String(name));
+      QVERIFY2(dlg.rect().contains(button->geometry()) && grid->geometry().bottom() < button->geometry().top(), name);
+    }
+    for (int row = 0; row < 16; ++row) {
+      for (int col = 0; col < 2; ++col) {
+        const QModelIndex cell = grid->model()->index(row, col);
+        grid->scrollTo(cell);
+        QVERIFY2(grid->viewport()->rect().contains(grid->visualRect(cell)),
+                 qPrintable(QStringLiteral("cell %1,%2").arg(col + 1).arg(row + 1)));
+      }
+    }
   }
 };
 

@@ -199,19 +199,26 @@ TEST(MainLogic, NetworkPortNames) {
 
 namespace {
 
-// The file dialogs start in the document's folder, else in the documents folder.
-TEST(MainLogic, FileDialogStartsInTheDocumentsFolder) {
+// The file dialogs start in the document's folder, else in the documents
+// folder, else (a fresh account has none) in the home folder: always one that
+// exists, as the dialog takes a missing one for the file's name.
+TEST(MainLogic, FileDialogStartsInAFolderThatExists) {
   TTempDir dir("dlgdir");
   std::filesystem::create_directories(dir.File("site"));
-  const std::string docs = dir.File("Documents");
+  std::filesystem::create_directories(dir.File("Documents"));
+  const std::string docs = dir.File("Documents"), missing = dir.File("home/Documents"), home = dir.File("home");
   struct TCase {
-    std::string m_sDoc, m_sFolder;
+    std::string m_sDoc, m_sDocuments, m_sFolder;
   } cases[] = {
-      {dir.File("site/door.rcf"), dir.File("site")},  // the file need not exist yet
-      {"", docs},                                     // a new document
-      {dir.File("gone/door.rcf"), docs},              // its folder went away
+      {dir.File("site/door.rcf"), missing, dir.File("site")},  // the file need not exist yet
+      {"", docs, docs},                                        // a new document
+      {dir.File("gone/door.rcf"), docs, docs},                 // its folder went away
+      {"", missing, home},                                     // a fresh account
+      {dir.File("gone/door.rcf"), missing, home},
+      {"", "", home},  // no documents folder known
   };
-  for (const TCase& c : cases) EXPECT_EQ(DocDialogFolder(c.m_sDoc, docs), c.m_sFolder) << c.m_sDoc;
+  for (const TCase& c : cases)
+    EXPECT_EQ(DocDialogFolder(c.m_sDoc, c.m_sDocuments, home), c.m_sFolder) << c.m_sDoc << " " << c.m_sDocuments;
 }
 
 }  // namespace

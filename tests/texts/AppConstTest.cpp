@@ -24,11 +24,12 @@ TEST(ResStrings, NumbersAreUniqueAndLeaveTheFreeOnesFree) {
     // 62 to 77: the update check, the single copy, the files; 80, 81: result texts; 84 to 86: the update part;
     // 90: the reader's port went away; 91 to 93: the network ports; 100: the read-back after a write; 110 to 122:
     // what screen readers speak where no caption serves; 123: the search; 130, 131: what came instead of an
-    // answer, why a search found none; 140 to 189: pellox-cli, documents and the update part
-    EXPECT_LE(e.m_nNumber, 189);
+    // answer, why a search found none; 140 to 189: pellox-cli, documents and the update part; 200 to 209: the
+    // window's waits
+    EXPECT_TRUE(e.m_nNumber <= 189 || (e.m_nNumber >= 200 && e.m_nNumber <= 209)) << e.m_nNumber;
   }
   for (int free : {10, 44, 46, 47, 48, 49, 50, 51, 82, 83}) EXPECT_EQ(numbers.count(free), 0u) << free;
-  EXPECT_EQ(numbers.size(), 121u);
+  EXPECT_EQ(numbers.size(), 122u);
 }
 
 TEST(ResStrings, ProviderWinsWhileInstalledAndOnlyForNumberedTexts) {

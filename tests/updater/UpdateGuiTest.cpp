@@ -214,11 +214,22 @@ private slots:
     Check({});
     QCOMPARE(ShownTexts(), std::vector<std::string>{"The server answered " + m_oServer.Url("/status/500") +
                                                     " with HTTP status 500."});
-    settings.m_sManifestUrl.clear();
+    QCOMPARE(ShownDialogs()[0].m_eType, mtError);
+  }
+
+  // A build without the maker's address: information, and the update part is
+  // not even needed for it.
+  void withoutAnAddressTheCheckInforms() {
+    Start("99.1", "/files/gui-package.zip");
+    TUpdateSettings settings = m_pShell->Settings(&m_oKey, "");
+    settings.m_sModulePath = m_pTmp->Path() + "/pellox-updater.so";
     f->Win().SetUpdateSettings(settings);
     Check({});
     QCOMPARE(ShownTexts(), std::vector<std::string>{"This build has no address for the update check."});
-    QCOMPARE(ShownDialogs()[0].m_eType, mtError);
+    QCOMPARE(ShownDialogs()[0].m_eType, mtInformation);
+    QCOMPARE(ShownDialogs()[0].m_sCaption, "Information");
+    QCOMPARE(ShownDialogs()[0].m_aButtons, std::vector<std::string>{"OK"});
+    QVERIFY(m_oServer.TakeRequests().empty());
   }
 
   void withoutTheUpdatePartTheCheckSaysSo() {
