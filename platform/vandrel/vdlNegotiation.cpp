@@ -76,12 +76,18 @@ int32_t TVdlNegotiation::Take(const uint8_t* AData, size_t ACount, TVdlBytes& VS
   TVdlBytes aData;
   std::vector<TVdlComAnswer> aAnswers;
   m_oTelnet.Take(AData, ACount, aData, VSend, &aAnswers);
+  const int32_t r = Judge(aAnswers, VSend);
+  m_fFailed = m_fFailed || r != 0;
+  return r;
+}
+
+int32_t TVdlNegotiation::Judge(const std::vector<TVdlComAnswer>& AAnswers, TVdlBytes& VSend) {
   if (m_oTelnet.Refused() == OPT_COM_PORT)
     return Failure(VDL_E_NET_PROTOCOL, "refuses COM-PORT-OPTION (RFC 2217): it is no RFC 2217 port");
   if (m_oTelnet.Refused() == OPT_BINARY)
     return Failure(VDL_E_NET_PROTOCOL, "refuses binary transmission, which the reader's frames need");
   if (m_oTelnet.Ready() && !m_fSent) AddSettings(VSend);
-  for (const TVdlComAnswer& oAnswer : aAnswers)
+  for (const TVdlComAnswer& oAnswer : AAnswers)
     if (int32_t r = Check(oAnswer)) return r;
   return 0;
 }

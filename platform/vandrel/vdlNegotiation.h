@@ -26,9 +26,10 @@ public:
   // Our offers, which open the negotiation.
   TVdlBytes Start();
   // Takes bytes from the server; what goes back is appended to VSend. 0 while
-  // all is well, else the failure's code with its text recorded.
+  // all is well, else the failure's code with its text recorded; a failure
+  // stands, even when the answers awaited came in the same bytes.
   int32_t Take(const uint8_t* AData, size_t ACount, TVdlBytes& VSend);
-  bool Done() const { return m_fSent && m_nAwaited == 0; }
+  bool Done() const { return m_fSent && m_nAwaited == 0 && !m_fFailed; }
   // The failure when the time is up, with its text recorded.
   int32_t TimedOut() const;
 
@@ -44,10 +45,12 @@ private:
   int32_t Failure(int32_t ACode, const std::string& AWhy) const;
   void AddSettings(TVdlBytes& VSend);
   int32_t Check(const TVdlComAnswer& AAnswer);
+  int32_t Judge(const std::vector<TVdlComAnswer>& AAnswers, TVdlBytes& VSend);
 
   const std::string m_sShown;
   std::vector<TLineRequest> m_aRequests;
   TVdlTelnet& m_oTelnet;
   bool m_fSent = false;
   int m_nAwaited = 0;
+  bool m_fFailed = false;
 };
