@@ -67,6 +67,20 @@ class TLanguageTest : public QObject {
 
   QString ReadCaption() { return f->Find<QPushButton>("btnRead")->text(); }
   QAction* LangItem(const std::string& AText) { return f->MenuItem("miLanguage", AText); }
+  // Every caption, list item and action text of the main window.
+  QStringList WindowTexts() {
+    QStringList texts;
+    for (const QWidget* w : f->Win().findChildren<QWidget*>()) {
+      if (const auto* box = qobject_cast<const QComboBox*>(w))
+        for (int i = 0; i < box->count(); ++i) texts << w->objectName() + "=" + box->itemText(i);
+      else if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+        texts << w->objectName() + "=" + button->text();
+      else if (const auto* label = qobject_cast<const QLabel*>(w); label && w->objectName() != "labStatus")
+        texts << w->objectName() + "=" + label->text();
+    }
+    for (const QAction* a : f->Win().findChildren<QAction*>()) texts << a->objectName() + "=" + a->text();
+    return texts;
+  }
 
 private slots:
   void init() {
@@ -235,6 +249,26 @@ private slots:
     }
     QVERIFY(f->Status() != before);
     QCOMPARE(f->Status(), LoadResString(rsNoReaderFound));
+  }
+
+  // A switch back gives every text its own again, also those that the other
+  // language's file translates and this one's leaves out (the English file
+  // names only the first work mode).
+  void switchBackLeavesNoTextOfTheOther() {
+    setenv("LC_ALL", "C", 1);
+    CopyShipped("English");
+    CopyShipped("Russian");
+    g_oAppConfig->SetLanguage(LangFile("English"));
+    f->NewWindow();
+    // The menu's items are named as it opens.
+    f->OpenMenu("miLanguage");
+    const QStringList english = WindowTexts();
+    LangItem("Русский")->trigger();
+    QVERIFY(WindowTexts() != english);
+    f->OpenMenu("miLanguage");
+    LangItem("English")->trigger();
+    f->OpenMenu("miLanguage");
+    QCOMPARE(WindowTexts(), english);
   }
 
   // Texts that change while the window works (the reader's state, the

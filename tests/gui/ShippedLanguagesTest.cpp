@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "DlgAbout.h"
 #include "DlgHelp.h"
@@ -130,6 +131,20 @@ private slots:
     QCOMPARE(keys.findChild<TMyGrid*>("StringGrid1")->Cells(1, 0), std::string("Ключ A"));
     QCOMPARE(LoadResString(rsNoPortOpened), std::string("Не удалось открыть ни одного последовательного порта."));
     QCOMPARE(LoadResString(rsUnknownStatus), std::string("Считыватель вернул неизвестный код состояния."));
+  }
+
+  // A language changes only the texts its file names, so that a switch from
+  // one shipped language to another leaves none of the first only when both
+  // name the same ones.
+  void shippedFilesNameTheSameTexts() {
+    auto keys = [](const std::string& AName) {
+      std::set<std::string> set;
+      for (const auto& entry : FormsEntries(Shipped(AName))) set.insert(entry.first);
+      return set;
+    };
+    const std::set<std::string> english = keys("English"), russian = keys("Russian");
+    for (const std::string& key : russian) QVERIFY2(english.count(key), ("English lacks " + key).c_str());
+    for (const std::string& key : english) QVERIFY2(russian.count(key), ("Russian lacks " + key).c_str());
   }
 
   void englishRestoresEveryCaption() {
