@@ -21,6 +21,7 @@
 #include <QWindow>
 
 #include "DlgAbout.h"
+#include "DlgHelp.h"
 #include "DlgProgress.h"
 #include "MainLogic.h"
 #include "osAtomicFile.h"
