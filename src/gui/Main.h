@@ -12,9 +12,11 @@
 // the window and ends the program without entering the event loop.
 //
 // Everything here runs on the GUI thread. Reader exchanges block it for their
-// own timeouts (at most about 4.5 s). Main.cpp holds the window's creation,
-// editor and menus; MainReader.cpp its reader work (ports, search, reader
-// operations).
+// own timeouts (at most about 4.5 s). The window's parts are one file each:
+// Main.cpp its creation and shutdown, MainEditor.cpp the editor,
+// MainDocCommands.cpp the document commands, MainPortList.cpp the ports with
+// the search and plug and find, MainReader.cpp the reader operations,
+// MainOptions.cpp the options, language, update check and help.
 //
 // Device changes mark the port list stale. When they have settled
 // (tmrDevSettle), a device that came starts the search by itself while the
@@ -166,6 +168,8 @@ private:
                         std::function<void()> AClick);
 
   // editor
+  // The control of a UID option: its check box, or the spin box beside its label.
+  static QWidget* UidControl(const QWidget* AForm, const TUidOption& AOption);
   void InitRdModelList();
   void DocChange();
   void UpdateCtrls();
