@@ -248,22 +248,11 @@ void TfmMain::WMAppStart() {
 
 void TfmMain::WMCopyData(uintptr_t ADwData, uint32_t ACbData, const void* ABlock) {
   PELLOX_ASSERT(ABlock != nullptr);
-  std::string path;
-  if (ADwData == COPYDATA_OPEN_DOC && ACbData >= COPYDATA_PATH_UNITS * sizeof(char16_t)) {
-    const auto* units = static_cast<const char16_t*>(ABlock);
-    qsizetype len = 0;
-    while (len < qsizetype(COPYDATA_PATH_UNITS) && units[len] != 0) ++len;
-    path = QString::fromUtf16(units, len).toStdString();
-  } else if (ADwData == COPYDATA_OPEN_DOC_BYTES) {
-    path.assign(static_cast<const char*>(ABlock), ACbData);
-    // No file name holds a zero: such a request names no file.
-    if (path.find('\0') != std::string::npos) return;
-  } else {
-    return;
-  }
+  const std::optional<std::string> path = DecodeHandOver(ADwData, {static_cast<const char*>(ABlock), ACbData});
+  if (!path) return;
   ShowAppForm();
-  if (path.empty()) return;
-  m_sCopyDoc = path;
+  if (path->empty()) return;
+  m_sCopyDoc = *path;
   if (m_fCopyDocPosted) return;
   m_fCopyDocPosted = true;
   QMetaObject::invokeMethod(this, &TfmMain::OpenCopyDoc, Qt::QueuedConnection);

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "LanyxK1.h"
+#include "MainHandOver.h"
 #include "MainPorts.h"
 #include "uAppConst.h"
 #include "uErrors.h"
@@ -59,14 +60,6 @@ struct TOutFormat;
 struct TReaderInfo;
 struct TUidOption;
 
-// The request of a second copy (WMCopyData): come to the front, and open the
-// document whose path the block holds.
-inline constexpr uintptr_t COPYDATA_OPEN_DOC = 1;
-inline constexpr size_t COPYDATA_PATH_UNITS = 261;  // UTF-16 units of the block
-// The same for a path that is no UTF-8 (a Linux file name may be any bytes):
-// the block holds the path's bytes as they are, without a terminating zero.
-inline constexpr uintptr_t COPYDATA_OPEN_DOC_BYTES = 0x101;
-
 namespace Ui {
 class TfmMain;
 }
@@ -85,14 +78,12 @@ public:
   // True when the port library did not start; the error box was shown.
   bool InitFailed() const { return m_fInitFailed; }
 
-  // A request of a second copy: dwData COPYDATA_OPEN_DOC and cbData of at
-  // least the block, COPYDATA_PATH_UNITS UTF-16 units holding a
-  // zero-terminated document path (empty: only come to the front), or
-  // COPYDATA_OPEN_DOC_BYTES with the path's cbData bytes. Other requests are
-  // ignored; a null block is a programming error. It returns at once, so
-  // that the second copy is answered: the document opens from the event
-  // loop, where its boxes may wait for the user, once no dialog or box of
-  // this copy is open (IsBusy), the latest of several.
+  // A request of a second copy (DecodeHandOver): come to the front and open
+  // the document it names, if any. Other requests are ignored; a null block
+  // is a programming error. It returns at once, so that the second copy is
+  // answered: the document opens from the event loop, where its boxes may
+  // wait for the user, once no dialog or box of this copy is open (IsBusy),
+  // the latest of several.
   void WMCopyData(uintptr_t ADwData, uint32_t ACbData, const void* ABlock);
   // Restores a minimized window, shows it and brings it to the front.
   void ShowAppForm();
