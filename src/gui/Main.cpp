@@ -38,9 +38,6 @@ namespace {
 
 constexpr uint32_t WM_APP_START = OS_WM_USER;
 constexpr uint32_t WM_DEV_NOTIFY = OS_WM_USER + 1;
-// A new adapter shows up as several changes (the node, then its permissions);
-// a hub of them as a burst. This much quiet ends the burst.
-constexpr int DEV_SETTLE_MS = 500;
 // How often a handed-over document looks whether the dialogs in its way are answered.
 constexpr int COPY_DOC_WAIT_MS = 100;
 

@@ -37,6 +37,7 @@
 
 #include "LanyxK1.h"
 #include "MainHandOver.h"
+#include "MainPlugFind.h"
 #include "MainPorts.h"
 #include "uAppConst.h"
 #include "uErrors.h"
@@ -256,8 +257,8 @@ private:
   bool m_fInitPortMenu = false;
   // Quiet time after the last device change of a burst, before the window acts on it.
   QTimer* m_pDevSettle = nullptr;
-  bool m_fPlugSearch = false;  // a device came during the burst
-  uintptr_t m_hReceiver = 0;   // stands for the window handle of the port library
+  TPlugFind m_oPlugFind;      // the bursts of device changes
+  uintptr_t m_hReceiver = 0;  // stands for the window handle of the port library
   TRdModel m_nCtrlRdModel = rd_Undef;
   int m_nCtrlUpdate = 0;
   bool m_fInitFailed = false;

@@ -33,24 +33,19 @@ void TfmMain::WMDevNotify() {
   const TDeviceWatch::TChanges changes = m_pDevWatch->Take();
   if (!changes.m_fChanged) return;
   m_fInitPortMenu = false;
-  if (changes.m_fCame) m_fPlugSearch = true;
+  m_oPlugFind.Changed(changes.m_fCame);
   CheckReaderDevice(changes.m_fWent);
   m_pDevSettle->start();
 }
 
-// The devices have settled: plug and find. While the document's port is
-// automatic and no reader is connected, a device that came during the burst
-// starts the search, once; a fixed port or none is never searched by itself.
+// The devices have settled: plug and find (TPlugFind).
 void TfmMain::tmrDevSettleTimer() {
   // The line of a pulled adapter may fail only after its node went.
   CheckReaderDevice(false);
-  if (!m_fPlugSearch) return;
-  if (IsBusy()) {
-    m_pDevSettle->start();
-    return;
-  }
-  m_fPlugSearch = false;
-  if (!m_pCurrDoc->Opened() || m_pCurrDoc->Port() != DOC_PORT_AUTO || m_oSession.IsOpen()) return;
+  const TSettleStep step =
+      m_oPlugFind.Settled({IsBusy(), m_pCurrDoc->Opened(), m_pCurrDoc->Port(), m_oSession.IsOpen()});
+  if (step == ss_Wait) m_pDevSettle->start();
+  if (step != ss_Search) return;
   Guarded([&] {
     UpdatePorts();
     SearchAll(false);
@@ -58,24 +53,23 @@ void TfmMain::tmrDevSettleTimer() {
   UpdateTitle();
 }
 
-// When the connection's own device goes, the window says so at once instead
-// of leaving it to the next command to fail. A port that the list showed is
-// gone when a removal takes it off the list; any port, when its line failed.
+// When the connection's own device goes (ConnectionDeviceGone), the window
+// says so at once instead of leaving it to the next command to fail.
 void TfmMain::CheckReaderDevice(bool ARemoval) {
   if (!m_oSession.IsOpen()) return;
   const std::string port = m_oSession.Port();
-  bool gone = m_oSession.LineFailed();
-  if (!gone && ARemoval && FindPortIndex(m_aPortDescs, port) >= 0) {
+  const auto listedAgain = [&]() -> std::optional<bool> {
     try {
       UpdatePorts();
-      gone = FindPortIndex(m_aPortDescs, port) < 0;
+      return FindPortIndex(m_aPortDescs, port) >= 0;
     } catch (const Exception&) {
-      // No list now: the line decides, at the latest when the devices have settled.
+      return std::nullopt;  // no list now: the line decides, at the latest when the devices have settled
     }
-  }
-  if (!gone) return;
+  };
+  if (!ConnectionDeviceGone(m_oSession.LineFailed(), ARemoval, FindPortIndex(m_aPortDescs, port) >= 0, listedAgain))
+    return;
   m_oSession.Close();
-  if (m_pCurrDoc->Port() == DOC_PORT_AUTO) m_oSession.SetPort(std::string());
+  m_oSession.SetPort(PortAfterDeviceGone(m_pCurrDoc->Port(), port));
   SetStatus([port] { return FormatStr(LoadResString(rsReaderPortGone), port); });
   UpdateTitle();
 }
