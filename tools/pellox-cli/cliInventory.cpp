@@ -1,7 +1,7 @@
 #include "cliInventory.h"
 
 #include "cliBatch.h"
-#include "cliOutput.h"
+#include "cliFormat.h"
 #include "uUtils.h"
 
 TCliReport CmdInventory(TCliContext& C, const std::vector<std::string>& APorts) {

@@ -1,36 +1,17 @@
 #include "cliOutput.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "LanyxK1.h"
 #include "MainLogic.h"
 #include "cliApply.h"
+#include "cliFormat.h"
 #include "cliInventory.h"
 #include "cliLanguage.h"
 #include "uAppDoc.h"
 #include "uUtils.h"
 
 namespace {
-
-std::string Labelled(const std::string& ALabel, const std::string& AValue) {
-  return AValue.empty() ? ALabel + "\n" : ALabel + " " + AValue + "\n";
-}
-
-std::string Check(bool AOn, const std::string& ACaption) {
-  return std::string(AOn ? "[x] " : "[ ] ") + ACaption + "\n";
-}
-
-// The columns a text takes on a terminal: one per character (UTF-8 code point).
-size_t Columns(const std::string& AText) {
-  return static_cast<size_t>(
-      std::count_if(AText.begin(), AText.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-std::string PadRight(const std::string& AText, size_t AWidth) {
-  const size_t columns = Columns(AText);
-  return columns >= AWidth ? AText + " " : AText + std::string(AWidth - columns, ' ');
-}
 
 // The caption of a control of the main window.
 std::string Caption(const std::string& AComponent, const std::string& ADefault) {
@@ -90,35 +71,15 @@ std::string DocumentText(const TCliReport& R) {
 
 }  // namespace
 
-std::string Hex2(uint32_t AValue) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "0x%02X", AValue & 0xFFu);
-  return buf;
-}
-
-nlohmann::json FormatFieldsJson(const TOutFormat& F) {
-  return {{"mode", F.m_nMode}, {"noParity", F.m_fNoParity}, {"uid1k", F.m_nUid1K}, {"uidul", F.m_nUidUL}};
-}
-
-nlohmann::json UsbJson(const TPortDesc& P) {
-  char vendor[8], product[8];
-  std::snprintf(vendor, sizeof vendor, "%04x", P.m_nVendor);
-  std::snprintf(product, sizeof product, "%04x", P.m_nProduct);
-  return {{"vendorId", vendor},      {"productId", product},  {"manufacturer", P.m_sManufacturer},
-          {"product", P.m_sProduct}, {"serial", P.m_sSerial}, {"device", P.m_sDevice},
-          {"byId", P.m_sById}};
-}
-
 namespace {
 
 // A port's line: the port, and for a USB adapter its ids, product, serial
-// and stable name after tabs. The product and serial strings are the
-// device's own: escaped, so that they can neither command the terminal nor
-// break the line into other fields; never cut, so that a script sees all.
+// and stable name after tabs; the product and serial strings are the
+// device's own.
 std::string PortLine(const TPortDesc& P) {
   if (!P.m_fUsb) return P.m_sPort + "\n";
-  return P.m_sPort + "\t" + UsbIdText(P.m_nVendor, P.m_nProduct) + "\t" + OutsideText(P.m_sProduct, std::string::npos) +
-         "\t" + OutsideText(P.m_sSerial, std::string::npos) + "\t" + P.m_sById + "\n";
+  return P.m_sPort + "\t" + UsbIdText(P.m_nVendor, P.m_nProduct) + "\t" + LineText(P.m_sProduct) + "\t" +
+         LineText(P.m_sSerial) + "\t" + P.m_sById + "\n";
 }
 
 }  // namespace

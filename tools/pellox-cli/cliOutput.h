@@ -12,10 +12,3 @@
 
 std::string FormatText(const TCliReport& AReport);
 nlohmann::json FormatJson(const TCliReport& AReport);
-// "0x0A"
-std::string Hex2(uint32_t AValue);
-// {"mode", "noParity", "uid1k", "uidul"}
-nlohmann::json FormatFieldsJson(const TOutFormat& AFormat);
-// A USB adapter: {"vendorId", "productId", "manufacturer", "product",
-// "serial", "device", "byId"}, as four hex digits and texts.
-nlohmann::json UsbJson(const TPortDesc& APort);

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cliFormat.h"
 #include "uAppConst.h"
 #include "uErrors.h"
 #include "uUtils.h"
@@ -28,9 +29,7 @@ int CliCheckUpdate(const TUpdateSettings& ASettings, bool AJson, std::ostream& A
     }
     AOut << j.dump() << '\n';
   } else if (found) {
-    // Escaped, never cut: a terminal must not take the server's bytes for its own
-    // commands or for a line of this program, and a script gets the whole link.
-    AOut << VersionText(info.m_nVersion) << ' ' << OutsideText(info.m_sFileUrl, std::string::npos) << '\n';
+    AOut << VersionText(info.m_nVersion) << ' ' << LineText(info.m_sFileUrl) << '\n';
   } else {
     AOut << LoadResString(rsNoUpdates) << '\n';
   }

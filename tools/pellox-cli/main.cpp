@@ -10,6 +10,7 @@
 #include "cliApply.h"
 #include "cliArgs.h"
 #include "cliCommands.h"
+#include "cliFormat.h"
 #include "cliInventory.h"
 #include "cliLanguage.h"
 #include "cliOutput.h"
@@ -64,12 +65,6 @@ void EndOnSignals() {
     ReleaseAllPorts();
     std::_Exit(OsSignalExitCode(nSignal));
   }).detach();
-}
-
-// Text that is not UTF-8 (a path from the command line) is written with
-// replacement characters rather than stopping the writer.
-std::string JsonText(const nlohmann::json& AJson) {
-  return AJson.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void PrintError(bool AJson, const std::string& AMessage) {
