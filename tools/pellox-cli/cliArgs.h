@@ -5,12 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "uErrors.h"
-
-// A command line that does not fit the usage; exit status 2.
-class ECliUsage : public Exception {
-  using Exception::Exception;
-};
+#include "cliReport.h"
 
 struct TCliArgs {
   std::string m_sCommand;

@@ -6,7 +6,8 @@
 
 #include "MainLogic.h"
 #include "MainPorts.h"
-#include "cliArgs.h"
+#include "cliFacts.h"
+#include "cliFormat.h"
 #include "uAppConfig.h"
 #include "uAppDoc.h"
 #include "uAppUtils.h"
@@ -24,14 +25,14 @@ void Status(TCliContext& C, const std::string& AText) {
 }
 
 // "Reader found %s v%s"; the report takes model and version.
-void AnnounceReader(TCliContext& C, const TReaderInfo& AReader, TCliReport& VReport) {
+void AnnounceReader(TCliContext& C, const TReaderInfo& AReader, TReaderFacts& VReport) {
   VReport.m_nModel = AReader.m_nModel;
   VReport.m_sVersion = VersionText(AReader.m_nVersion);
   Status(C, FoundReaderText(AReader));
 }
 
 // The version query of the window's port choice; its failure is not reported.
-std::optional<TReaderInfo> QueryVersion(TCliContext& C, TCliReport& VReport) {
+std::optional<TReaderInfo> QueryVersion(TCliContext& C, TReaderFacts& VReport) {
   const std::optional<TReaderInfo> reader = C.m_oSession.QueryVersion();
   if (reader) AnnounceReader(C, *reader, VReport);
   return reader;
@@ -52,7 +53,7 @@ TFoundReader SearchAll(TCliContext& C) {
 
 // Opens the reader connection on the named port, or with "auto" on the port
 // where the search found a reader; AAnnounce shows the found reader then.
-std::string OpenPort(TCliContext& C, const std::string& APort, bool AAnnounce, TCliReport& VReport) {
+std::string OpenPort(TCliContext& C, const std::string& APort, bool AAnnounce, TReaderFacts& VReport) {
   std::string port = APort;
   if (APort == CLI_PORT_AUTO) {
     const TFoundReader f = SearchAll(C);
@@ -66,22 +67,41 @@ std::string OpenPort(TCliContext& C, const std::string& APort, bool AAnnounce, T
 }
 
 // The configuration write of "Write" and "Reset", and what it sent.
-void SendFormat(TCliContext& C, const TOutFormat& AFormat, bool AChangeFormat, TCliReport& VReport) {
+void SendFormat(TCliContext& C, const TOutFormat& AFormat, bool AChangeFormat, TReaderFacts& VReport) {
   C.m_oSession.WriteConfig(AFormat, C.m_fVerify);
   Status(C, LoadResString(rsConfigWritten));
   VReport.m_oFormat = AFormat;
   VReport.m_fChangeFormat = AChangeFormat;
 }
 
+// "PORT\tMODEL\tVERSION"
+std::string ReaderLine(const TReaderFacts& R) {
+  return R.m_sPort.value_or("") + "\t" + RdModelNames[R.m_nModel.value_or(rd_Undef)] + "\t" +
+         R.m_sVersion.value_or("") + "\n";
+}
+
+// "STATE\tTEXT"
+std::string ReaderStateLine(const TReaderFacts& R) {
+  return std::to_string(R.m_nState.value_or(-1)) + "\t" + RdStateText(R.m_nState.value_or(-1)) + "\n";
+}
+
 TCliReport WriteCodeKey(TCliContext& C, const std::string& APort, const TMifKey& AKey, int ABlock) {
-  TCliReport r;
+  TReaderFacts r;
   OpenPort(C, APort, true, r);
   r.m_nState = C.m_oSession.ApplyCodeKey(AKey, ABlock, C.m_fVerify);
   r.m_aKey = AKey;
   r.m_nBlock = ABlock;
-  r.m_nView = cv_State;
   Status(C, LoadResString(rsKeyWritten));
-  return r;
+  return FactsReport(r, ReaderStateLine(r));
+}
+
+// A port's line: the port, and for a USB adapter its ids, product, serial
+// and stable name after tabs; the product and serial strings are the
+// device's own.
+std::string PortLine(const TPortDesc& P) {
+  if (!P.m_fUsb) return P.m_sPort + "\n";
+  return P.m_sPort + "\t" + UsbIdText(P.m_nVendor, P.m_nProduct) + "\t" + LineText(P.m_sProduct) + "\t" +
+         LineText(P.m_sSerial) + "\t" + P.m_sById + "\n";
 }
 
 }  // namespace
@@ -118,30 +138,35 @@ const TRdMfKeys& KeyTableToWrite(const TAppDoc& ADoc, const std::string& AFile, 
 }
 
 TCliReport CmdPorts(TCliContext&) {
+  const std::vector<std::string> ports = KnownPorts();
   TCliReport r;
-  r.m_nView = cv_Ports;
-  r.m_aPorts = KnownPorts();
-  r.m_aPortDescs = DescribePorts(*r.m_aPorts);
+  r.m_oJson["ports"] = ports;
+  nlohmann::json devices = nlohmann::json::array();
+  for (const TPortDesc& p : DescribePorts(ports)) {
+    r.m_sText += PortLine(p);
+    nlohmann::json d{{"port", p.m_sPort}};
+    if (p.m_fUsb) d["usb"] = UsbJson(p);
+    devices.push_back(d);
+  }
+  r.m_oJson["devices"] = devices;
   return r;
 }
 
 TCliReport CmdFind(TCliContext& C) {
-  TCliReport r;
+  TReaderFacts r;
   const TFoundReader f = SearchAll(C);
   r.m_sPort = f.m_sPort;
   AnnounceReader(C, f.m_oReader, r);
-  r.m_nView = cv_Reader;
-  return r;
+  return FactsReport(r, ReaderLine(r));
 }
 
 TCliReport CmdProbe(TCliContext& C, const std::string& APort) {
   if (APort == CLI_PORT_AUTO) return CmdFind(C);
-  TCliReport r;
+  TReaderFacts r;
   const TReaderInfo reader = C.m_oSession.Probe(APort);
   r.m_sPort = APort;
   AnnounceReader(C, reader, r);
-  r.m_nView = cv_Reader;
-  return r;
+  return FactsReport(r, ReaderLine(r));
 }
 
 TCliReport CmdRead(TCliContext& C, const std::string& APort, const std::string& AOutFile) {
@@ -150,7 +175,7 @@ TCliReport CmdRead(TCliContext& C, const std::string& APort, const std::string& 
   const std::string outFile = AOutFile.empty() ? AOutFile : WithDefaultExt(AOutFile, DOC_FILE_EXT);
   if (!outFile.empty() && TMemXml(outFile).Damaged())
     throw EFileError(FormatStr(LoadResString(rsCliDocDamaged), outFile));
-  TCliReport found;
+  TReaderFacts found;
   const std::string port = OpenPort(C, APort, false, found);
   // A new document of the window: Lanyx-K1 unless the reader tells its model.
   const std::optional<TReaderInfo> reader = QueryVersion(C, found);
@@ -165,38 +190,37 @@ TCliReport CmdRead(TCliContext& C, const std::string& APort, const std::string& 
   if (!outFile.empty()) doc.SaveAs(outFile, dk_Keep);
   Status(C, LoadResString(rsConfigRead));
 
-  TCliReport r;
+  TReaderFacts r;
   ReportDocument(doc, dr_Reader, r);
   r.m_sPort = port;
   r.m_sVersion = found.m_sVersion;
-  return r;
+  return FactsReport(r, DocumentText(r));
 }
 
 TCliReport CmdWrite(TCliContext& C, const std::string& APort, const std::string& AFile) {
   TAppDoc doc;
   OpenDocument(doc, AFile, true);
-  TCliReport r;
+  TReaderFacts r;
   OpenPort(C, APort, false, r);
   if (const std::optional<TReaderInfo> reader = QueryVersion(C, r))
     SetOldVersion(doc, reader->m_nModel, reader->m_fOldFirmware);
   SendFormat(C, WriteFormat(doc), doc.ChangeFormat(), r);
-  return r;
+  return FactsReport(r);
 }
 
 TCliReport CmdReset(TCliContext& C, const std::string& APort) {
-  TCliReport r;
+  TReaderFacts r;
   OpenPort(C, APort, true, r);
   SendFormat(C, TOutFormat{}, false, r);
-  return r;
+  return FactsReport(r);
 }
 
 TCliReport CmdState(TCliContext& C, const std::string& APort) {
-  TCliReport r;
+  TReaderFacts r;
   OpenPort(C, APort, false, r);
   QueryVersion(C, r);
   r.m_nState = C.m_oSession.ReadConfig().m_nState;
-  r.m_nView = cv_State;
-  return r;
+  return FactsReport(r, ReaderStateLine(r));
 }
 
 TCliReport CmdSetKey(TCliContext& C, const std::string& APort, const std::string& AKey, const std::string& ABlock) {
@@ -215,13 +239,13 @@ TCliReport CmdWriteKeys(TCliContext& C, const std::string& APort, const std::str
   TAppDoc doc;
   OpenDocument(doc, AFile, true);
   const TRdMfKeys& keys = KeyTableToWrite(doc, AFile, ATransportKeys);
-  TCliReport r;
+  TReaderFacts r;
   OpenPort(C, APort, true, r);
   C.m_oSession.WriteKeyTable(keys);
   Status(C, LoadResString(rsSuccessfully));
   r.m_aKeys = keys;
   r.m_fWritten = true;
-  return r;
+  return FactsReport(r);
 }
 
 TCliReport CmdShow(const std::string& AFile) {
@@ -229,7 +253,7 @@ TCliReport CmdShow(const std::string& AFile) {
   OpenDocument(doc, AFile, false);
   // The window takes such a file for a new document; a script asks whether it is one.
   if (!doc.FileHeldDoc()) throw EFileError(FormatStr(LoadResString(rsCliNotADocument), AFile));
-  TCliReport r;
+  TReaderFacts r;
   ReportDocument(doc, dr_File, r);
-  return r;
+  return FactsReport(r, DocumentText(r));
 }

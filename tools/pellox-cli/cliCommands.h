@@ -1,8 +1,8 @@
 #pragma once
 // The commands of pellox-cli, one function each. They talk to the reader
 // through the context's reader session and to the documents through TAppDoc,
-// apply the window's rules and return what they found; printing is left to
-// the caller.
+// apply the window's rules and return the report of what they found: the
+// text and the JSON object; printing is left to the caller.
 // Reader and port failures raise Exception (exit status 1), file failures
 // EFileError and bad values ECliUsage (2), a search without a reader ENoReader (3).
 // Reader commands need a started TPortLibrary (uPortLibrary.h).
@@ -12,13 +12,9 @@
 #include <vector>
 
 #include "cliReport.h"
-#include "uErrors.h"
 #include "uReaderSession.h"
 
-// No reader answered a search of all ports.
-class ENoReader : public Exception {
-  using Exception::Exception;
-};
+class TAppDoc;
 
 // The port argument that searches all ports first.
 inline constexpr const char* CLI_PORT_AUTO = "auto";

@@ -1,37 +1,21 @@
 #include "cliUpdate.h"
 
-#include <ostream>
-
-#include <nlohmann/json.hpp>
-
 #include "cliFormat.h"
 #include "uAppConst.h"
-#include "uErrors.h"
 #include "uUtils.h"
 
-int CliCheckUpdate(const TUpdateSettings& ASettings, bool AJson, std::ostream& AOut, std::ostream& AErr) {
+TCliReport CmdCheckUpdate(const TUpdateSettings& ASettings) {
   TAppUpdateInfo info;
-  bool found = false;
-  try {
-    found = ModuleCheckUpdate(info, ASettings);
-  } catch (const Exception& e) {
-    AErr << e.what() << '\n';
-    if (AJson) AOut << nlohmann::json{{"error", e.what()}}.dump() << '\n';
-    return 1;
-  }
-  if (AJson) {
-    nlohmann::json j{{"update", found}};
-    if (found) {
-      j["version"] = VersionText(info.m_nVersion);
-      j["downloadLink"] = info.m_sFileUrl;
-    } else {
-      j["message"] = LoadResString(rsNoUpdates);
-    }
-    AOut << j.dump() << '\n';
-  } else if (found) {
-    AOut << VersionText(info.m_nVersion) << ' ' << LineText(info.m_sFileUrl) << '\n';
+  TCliReport r;
+  const bool found = ModuleCheckUpdate(info, ASettings);
+  r.m_oJson["update"] = found;
+  if (found) {
+    r.m_sText = VersionText(info.m_nVersion) + ' ' + LineText(info.m_sFileUrl) + '\n';
+    r.m_oJson["version"] = VersionText(info.m_nVersion);
+    r.m_oJson["downloadLink"] = info.m_sFileUrl;
   } else {
-    AOut << LoadResString(rsNoUpdates) << '\n';
+    r.m_sText = LoadResString(rsNoUpdates) + '\n';
+    r.m_oJson["message"] = LoadResString(rsNoUpdates);
   }
-  return 0;
+  return r;
 }

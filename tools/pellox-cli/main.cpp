@@ -10,7 +10,6 @@
 #include "cliApply.h"
 #include "cliArgs.h"
 #include "cliCommands.h"
-#include "cliFormat.h"
 #include "cliInventory.h"
 #include "cliLanguage.h"
 #include "cliOutput.h"
@@ -23,11 +22,10 @@
 
 namespace {
 
-enum TCliExit : int { ce_Done = 0, ce_ReaderError = 1, ce_UsageError = 2, ce_NoReader = 3 };
-
 TCliReport RunCommand(const TCliArgs& A) {
   const std::string& cmd = A.m_sCommand;
   const auto& a = A.m_aArgs;
+  if (cmd == "check-update") return CmdCheckUpdate(BuildUpdateSettings({".", PELLOX_UPDATE_MODULE_DIR}));
   if (cmd == "show") return CmdShow(a[0]);
   TPortLibrary library(A.m_sLog);
   // Which ports may well hold a reader: a refused one that may not counts as
@@ -65,11 +63,6 @@ void EndOnSignals() {
     ReleaseAllPorts();
     std::_Exit(OsSignalExitCode(nSignal));
   }).detach();
-}
-
-void PrintError(bool AJson, const std::string& AMessage) {
-  std::cerr << AMessage << '\n';
-  if (AJson) std::cout << JsonText(nlohmann::json{{"error", AMessage}}) << '\n';
 }
 
 // The window's interface language, unless --lang names another.
@@ -117,33 +110,8 @@ int main(int AArgc, char** AArgv) {
   EndOnSignals();
   // apply and inventory open every port at once, each with descriptors of its own.
   OsRaiseOpenFileLimit();
-  try {
+  return RunReported(args.m_fJson, std::cout, std::cerr, [&] {
     const std::unique_ptr<TCliLanguage> language = LoadLanguage(args.m_sLang);
-    if (args.m_sCommand == "check-update")
-      return CliCheckUpdate(BuildUpdateSettings({".", PELLOX_UPDATE_MODULE_DIR}), args.m_fJson, std::cout, std::cerr);
-    const TCliReport report = RunCommand(args);
-    if (args.m_fJson)
-      std::cout << JsonText(FormatJson(report)) << '\n';
-    else
-      std::cout << FormatText(report);
-    std::cout.flush();
-    if (!std::cout) return ce_UsageError;
-    return report.m_nOutcome == co_NoReader ? ce_NoReader : report.m_nOutcome == co_Failed ? ce_ReaderError : ce_Done;
-  } catch (const ECliUsage& e) {
-    PrintError(args.m_fJson, e.what());
-    return ce_UsageError;
-  } catch (const EFileError& e) {
-    PrintError(args.m_fJson, e.what());
-    return ce_UsageError;
-  } catch (const ENoReader& e) {
-    PrintError(args.m_fJson, e.what());
-    return ce_NoReader;
-  } catch (const Exception& e) {
-    PrintError(args.m_fJson, e.what());
-    return ce_ReaderError;
-  } catch (const std::exception& e) {
-    // Not the program's own (no memory, a broken assertion): still a message, never an abort.
-    PrintError(args.m_fJson, ExceptionText(e));
-    return ce_UsageError;
-  }
+    return RunCommand(args);
+  });
 }
