@@ -9,8 +9,8 @@
 
 #include "UpdateFixture.h"
 #include "cliArgs.h"
+#include "cliCheckUpdate.h"
 #include "cliOutput.h"
-#include "cliUpdate.h"
 
 namespace {
 

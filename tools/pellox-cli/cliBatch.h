@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cliCommands.h"
+#include "cliContext.h"
 #include "uAppConst.h"
 
 // What apply did on one port.

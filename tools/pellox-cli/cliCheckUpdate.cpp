@@ -1,4 +1,4 @@
-#include "cliUpdate.h"
+#include "cliCheckUpdate.h"
 
 #include "cliFormat.h"
 #include "uAppConst.h"
