@@ -19,3 +19,5 @@ TCliReport CmdCheckUpdate(const TUpdateSettings& ASettings) {
   }
   return r;
 }
+
+TCliReport CmdCheckUpdate() { return CmdCheckUpdate(BuildUpdateSettings({".", PELLOX_UPDATE_MODULE_DIR})); }

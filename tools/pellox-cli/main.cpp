@@ -4,26 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "MainLogic.h"
-#include "cliApply.h"
 #include "cliArgs.h"
-#include "cliCheckUpdate.h"
-#include "cliFind.h"
-#include "cliInventory.h"
+#include "cliContext.h"
 #include "cliLanguage.h"
 #include "cliOutput.h"
-#include "cliPorts.h"
-#include "cliProbe.h"
-#include "cliRead.h"
-#include "cliReset.h"
-#include "cliResetKey.h"
-#include "cliSetKey.h"
-#include "cliShow.h"
-#include "cliState.h"
-#include "cliWrite.h"
-#include "cliWriteKeys.h"
 #include "osEndSignals.h"
 #include "osLimits.h"
 #include "osLocale.h"
@@ -33,34 +21,22 @@
 namespace {
 
 TCliReport RunCommand(const TCliArgs& A) {
-  const std::string& cmd = A.m_sCommand;
-  const auto& a = A.m_aArgs;
-  if (cmd == "check-update") return CmdCheckUpdate(BuildUpdateSettings({".", PELLOX_UPDATE_MODULE_DIR}));
-  if (cmd == "show") return CmdShow(a[0]);
-  TPortLibrary library(A.m_sLog);
-  // Which ports may well hold a reader: a refused one that may not counts as
-  // one without a reader in apply and inventory, as in the window's search.
-  RegisterReaderAdapters();
+  std::optional<TPortLibrary> library;
+  if (A.m_pCommand->m_fPorts) {
+    library.emplace(A.m_sLog);
+    // Which ports may well hold a reader: a refused one that may not counts as
+    // one without a reader in apply and inventory, as in the window's search.
+    RegisterReaderAdapters();
+  }
   TCliContext C;
   C.m_oSession.SetTwoStopBits(A.m_fTwoStopBits);
   C.m_fVerify = A.m_fVerify;
   C.m_oStatus = [](const std::string& AText) { std::cerr << AText << std::endl; };
   // Standard output holds only the JSON object when there is one.
   C.m_oProgress = [&A](const std::string& AText) { (A.m_fJson ? std::cerr : std::cout) << AText << std::endl; };
-  if (!library.LogError().empty()) std::cerr << FormatStr(LoadResString(rsCliLogWarning), library.LogError()) << '\n';
-  if (cmd == "ports") return CmdPorts(C);
-  if (cmd == "find") return CmdFind(C);
-  if (cmd == "probe") return CmdProbe(C, a[0]);
-  if (cmd == "read") return CmdRead(C, a[0], A.m_sOutput);
-  if (cmd == "write") return CmdWrite(C, a[0], a[1]);
-  if (cmd == "reset") return CmdReset(C, a[0]);
-  if (cmd == "state") return CmdState(C, a[0]);
-  if (cmd == "set-key") return CmdSetKey(C, a[0], a[1], a[2]);
-  if (cmd == "reset-key") return CmdResetKey(C, a[0]);
-  if (cmd == "write-keys") return CmdWriteKeys(C, a[0], a[1], A.m_fTransportKeys);
-  if (cmd == "apply") return CmdApply(C, a[0], {a.begin() + 1, a.end()}, A.m_fKeys, A.m_fCodeKey, A.m_fTransportKeys);
-  if (cmd == "inventory") return CmdInventory(C, a);
-  throw ECliUsage("unknown command " + cmd);
+  if (library && !library->LogError().empty())
+    std::cerr << FormatStr(LoadResString(rsCliLogWarning), library->LogError()) << '\n';
+  return A.m_pCommand->m_pRun(C, A);
 }
 
 // A signal from outside ends the command at once: the ports are closed (and
