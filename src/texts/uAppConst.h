@@ -11,14 +11,9 @@
 #include <variant>
 #include <vector>
 
-#include "PelloxRelease.h"
-
 enum TRdModel : int { rd_Undef = 0, rd_LanyxK1 = 1, rd_Parvel2K = 2, rd_Parvel3K = 3 };
 
 extern const std::array<const char*, 4> RdModelNames;  // indexed by TRdModel
-
-// The release date of this version: day, month, year (the build's, from NEWS).
-constexpr std::array<uint16_t, 3> APP_RELEASE_DATE = {PELLOX_RELEASE_DAY, PELLOX_RELEASE_MONTH, PELLOX_RELEASE_YEAR};
 
 using TMifKey = std::array<uint8_t, 6>;                    // byte 0 first
 using TRdMfKeys = std::array<std::array<TMifKey, 16>, 2>;  // row 0 key A, row 1 key B
