@@ -12,6 +12,8 @@
 #include "BenchSupport.h"
 #include "MainLogic.h"
 #include "cliApply.h"
+#include "cliWrite.h"
+#include "cliWriteKeys.h"
 #include "uAppDoc.h"
 #include "uPortLibrary.h"
 

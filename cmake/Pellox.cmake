@@ -37,13 +37,14 @@ endforeach()
 set(PELLOX_VERSION_NOTE_SRC "${CMAKE_BINARY_DIR}/generated/version_note.c")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/version_note.c.in" "${PELLOX_VERSION_NOTE_SRC}" @ONLY)
 add_library(pellox_version_note OBJECT "${PELLOX_VERSION_NOTE_SRC}")
-# The release date as the program's constant (uAppConst.h includes it).
+# The release date as the program's constant, in a folder that only the
+# About box's target sees (PELLOX_RELEASE_INCLUDE_DIR).
 string(REGEX MATCH "^([0-9]+)-0?([0-9]+)-0?([0-9]+)$" date "${PELLOX_RELEASE_DATE}")
 set(PELLOX_RELEASE_YEAR ${CMAKE_MATCH_1})
 set(PELLOX_RELEASE_MONTH ${CMAKE_MATCH_2})
 set(PELLOX_RELEASE_DAY ${CMAKE_MATCH_3})
-configure_file("${CMAKE_CURRENT_LIST_DIR}/PelloxRelease.h.in" "${CMAKE_BINARY_DIR}/generated/PelloxRelease.h" @ONLY)
-include_directories("${CMAKE_BINARY_DIR}/generated")
+set(PELLOX_RELEASE_INCLUDE_DIR "${CMAKE_BINARY_DIR}/generated/release")
+configure_file("${CMAKE_CURRENT_LIST_DIR}/PelloxRelease.h.in" "${PELLOX_RELEASE_INCLUDE_DIR}/PelloxRelease.h" @ONLY)
 
 function(pellox_executable name)
   add_executable(${name} ${ARGN})

@@ -8,7 +8,7 @@
 #include <deque>
 #include <optional>
 
-#include "uAppConst.h"
+#include "qtTexts.h"
 
 namespace {
 

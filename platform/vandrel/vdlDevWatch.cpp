@@ -5,6 +5,7 @@
 #include "vdlErrors.h"
 #include "vdlLog.h"
 #include "vdlNetPort.h"
+#include "vdlText.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -170,8 +169,6 @@ std::string VdlErrorText(int32_t ACode) {
   auto it = aTexts.find(ACode);
   return it != aTexts.end() ? it->second : GeneralText(ACode);
 }
-
-std::string VdlSysText(int AErrno) { return std::strerror(AErrno); }
 
 int32_t VdlOpenFailure(const std::string& APath, int AErrno) {
   std::string sText = "Cannot open " + APath + ": " + VdlSysText(AErrno) + ".";

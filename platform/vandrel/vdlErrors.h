@@ -17,7 +17,6 @@ int32_t VdlFail(int32_t ACode, const std::string& AText);
 int32_t VdlFailAgain(int32_t ACode, const std::string& AText);
 // This thread's last text of ACode, else its general text; empty for unknown codes.
 std::string VdlErrorText(int32_t ACode);
-std::string VdlSysText(int AErrno);
 
 // The open of a port failed with errno AErrno: the code, with its text recorded.
 int32_t VdlOpenFailure(const std::string& APath, int AErrno);

@@ -1,6 +1,5 @@
 #include "vdlLog.h"
 
-#include "vdlErrors.h"
 #include "vdlText.h"
 
 #include <fcntl.h>

@@ -2,7 +2,7 @@
 
 #include "Vandrel.h"
 #include "vdlErrors.h"
-#include "vdlPort.h"
+#include "vdlLineSettings.h"
 
 using namespace vdltn;
 

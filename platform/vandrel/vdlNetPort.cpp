@@ -2,9 +2,11 @@
 
 #include "Vandrel.h"
 #include "vdlErrors.h"
+#include "vdlFdIo.h"
+#include "vdlLineSettings.h"
 #include "vdlLog.h"
 #include "vdlNegotiation.h"
-#include "vdlPort.h"
+#include "vdlText.h"
 
 #include <netdb.h>
 #include <netinet/in.h>

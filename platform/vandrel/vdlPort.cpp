@@ -4,6 +4,7 @@
 #include "osEvents.h"
 #include "vdlDevWatch.h"
 #include "vdlErrors.h"
+#include "vdlFdIo.h"
 #include "vdlLog.h"
 #include "vdlNetPort.h"
 #include "vdlText.h"
@@ -23,7 +24,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <system_error>
 
 namespace {
@@ -115,42 +115,6 @@ std::string ServerWords(const std::string& AText) {
 }
 
 }  // namespace
-
-uint64_t VdlNowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
-
-int VdlWaitFd(int AFd, short AEvents, uint64_t ADeadline) {
-  for (;;) {
-    const uint64_t nNow = VdlNowMs();
-    if (nNow >= ADeadline) return 0;
-    pollfd oFd{AFd, AEvents, 0};
-    const int n = ::poll(&oFd, 1, static_cast<int>(ADeadline - nNow));
-    if (n < 0 && errno == EINTR) continue;
-    return n;
-  }
-}
-
-int VdlWriteAll(int AFd, bool ASocket, const uint8_t* AData, size_t ACount, uint64_t ADeadline) {
-  size_t nDone = 0;
-  while (nDone < ACount) {
-    // MSG_NOSIGNAL: a peer that went away is a failed write, not SIGPIPE.
-    const ssize_t n = ASocket ? ::send(AFd, AData + nDone, ACount - nDone, MSG_NOSIGNAL)
-                              : ::write(AFd, AData + nDone, ACount - nDone);
-    if (n > 0) {
-      nDone += static_cast<size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return errno;
-    const int nWait = VdlWaitFd(AFd, POLLOUT, ADeadline);
-    if (nWait == 0) return ETIMEDOUT;
-    if (nWait < 0) return errno;
-  }
-  return 0;
-}
 
 int32_t TVdlPort::Open(const std::string& APath, const TVdlLineSettings& ASettings, std::shared_ptr<TVdlPort>& VPort) {
   speed_t nSpeed = B0;

@@ -5,6 +5,7 @@
 
 #include "osFd.h"
 #include "vdlHandles.h"
+#include "vdlLineSettings.h"
 #include "vdlTelnet.h"
 
 #include <cstdint>
@@ -13,19 +14,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-
-struct TVdlLineSettings {
-  uint32_t m_nBaudRate = 9600;
-  bool m_fTwoStopBits = false;
-};
-
-// Monotonic milliseconds.
-uint64_t VdlNowMs();
-// Waits for AEvents on AFd until ADeadline: 1 ready, 0 timed out, -1 failed (errno).
-int VdlWaitFd(int AFd, short AEvents, uint64_t ADeadline);
-// Writes ACount bytes to the non-blocking AFd (a socket when ASocket) by
-// ADeadline: 0, else an errno value, ETIMEDOUT when the peer takes nothing.
-int VdlWriteAll(int AFd, bool ASocket, const uint8_t* AData, size_t ACount, uint64_t ADeadline);
 
 class TVdlPort : public TVdlObject {
 public:

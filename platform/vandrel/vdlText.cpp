@@ -1,6 +1,7 @@
 #include "vdlText.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "osCodePage.h"
 
@@ -35,3 +36,5 @@ std::string VdlHexCode(int32_t ACode) {
   std::snprintf(aBuf, sizeof aBuf, "0x%08X", static_cast<uint32_t>(ACode));
   return aBuf;
 }
+
+std::string VdlSysText(int AErrno) { return std::strerror(AErrno); }

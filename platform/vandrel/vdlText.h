@@ -1,6 +1,7 @@
 #pragma once
 // Text helpers of the port library: UTF-16 names of the interface records,
-// hex dumps and code numbers for the log and the error texts.
+// hex dumps, code numbers and the system's messages for the log and the
+// error texts.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,3 +16,5 @@ bool VdlUtf8ToUtf16(const std::string& AText, char16_t* VField, size_t ACapacity
 std::string VdlHexBytes(const uint8_t* AData, size_t ACount);
 // "0x80040203".
 std::string VdlHexCode(int32_t ACode);
+// The system's message for an errno value.
+std::string VdlSysText(int AErrno);

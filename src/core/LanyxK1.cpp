@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr uint8_t FRAME_START = 0x02;
-constexpr int FRAME_OVERHEAD = 6;
-constexpr int MAX_PAYLOAD = 255 - FRAME_OVERHEAD;
 constexpr uint32_t BAUD_RATE = 9600;
 constexpr uint8_t STOP_BITS_TWO = 2;
 
@@ -169,75 +166,6 @@ constexpr TResultRow g_aResultTexts[] = {
 };
 
 }  // namespace
-
-// ---- Frames
-
-TBytes BuildFrame(uint8_t ACmd, uint8_t ASeq, const TBytes& AData) {
-  PELLOX_ASSERT(AData.size() <= MAX_PAYLOAD);
-  const size_t len = AData.size() + FRAME_OVERHEAD;
-  TBytes frame(len);
-  frame[0] = FRAME_START;
-  frame[1] = ASeq;
-  frame[2] = static_cast<uint8_t>(len);
-  frame[3] = ACmd;
-  std::copy(AData.begin(), AData.end(), frame.begin() + 4);
-  uint16_t sum = 0;
-  for (size_t i = 0; i < len - 2; ++i) sum = static_cast<uint16_t>(sum + frame[i]);
-  frame[len - 2] = static_cast<uint8_t>(sum);
-  frame[len - 1] = static_cast<uint8_t>(sum >> 8);
-  return frame;
-}
-
-void ParseFrame(const uint8_t* ABuf, int ACount, TBytes& VPayload, uint8_t& VSeq, uint8_t& VCmd) {
-  VPayload.clear();
-  if (!ABuf || ACount < FRAME_OVERHEAD || ABuf[0] != FRAME_START) return;
-  VSeq = ABuf[1];
-  VCmd = ABuf[3];
-  const int len = ABuf[2];
-  // A length below the frame's overhead or beyond the bytes at hand holds no payload.
-  if (len < FRAME_OVERHEAD || len > ACount) return;
-  uint16_t sum = 0;
-  for (int i = 0; i < len - 2; ++i) sum = static_cast<uint16_t>(sum + ABuf[i]);
-  if (sum != (ABuf[len - 2] | ABuf[len - 1] << 8)) return;
-  VPayload.assign(ABuf + 4, ABuf + len - 2);
-}
-
-void TAnswerAssembler::DropFront(int ACount) {
-  std::memmove(m_aBuf, m_aBuf + ACount, static_cast<size_t>(m_nCount - ACount));
-  m_nCount -= ACount;
-}
-
-bool TAnswerAssembler::Commit(int AAdded, TBytes& VPayload) {
-  PELLOX_ASSERT(AAdded >= 0 && AAdded <= FreeCount());
-  m_nCount += AAdded;
-  while (m_nCount > 0) {
-    if (m_aBuf[0] != FRAME_START) {
-      const uint8_t* start = std::find(m_aBuf, m_aBuf + m_nCount, FRAME_START);
-      if (start == m_aBuf + m_nCount) {
-        m_nCount = 0;
-        return false;
-      }
-      DropFront(static_cast<int>(start - m_aBuf));
-    }
-    if (m_nCount >= FRAME_OVERHEAD && m_aBuf[2] <= m_nCount) {
-      ParseFrame(m_aBuf, m_nCount, VPayload, m_nSeq, m_nCmd);
-      // A length byte below the overhead counts as a whole frame of its own.
-      DropFront(std::max<int>(m_aBuf[2], FRAME_OVERHEAD));
-      return true;
-    }
-    if (m_nCount < BUF_SIZE) return false;
-    // Full without a frame: the start byte was false; resume at the next one.
-    // The bytes from there on may already hold the whole answer, so they are
-    // judged again before waiting for more.
-    const uint8_t* next = std::find(m_aBuf + 1, m_aBuf + m_nCount, FRAME_START);
-    if (next == m_aBuf + m_nCount) {
-      m_nCount = 0;
-      return false;
-    }
-    DropFront(static_cast<int>(next - m_aBuf));
-  }
-  return false;
-}
 
 // ---- The reader connection
 

@@ -27,9 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "LanyxK1Frame.h"
 #include "uAppConst.h"
-
-using TBytes = std::vector<uint8_t>;
 
 constexpr int32_t RD_NO_ANSWER = -100;
 constexpr int32_t RD_BAD_ANSWER = -101;
@@ -38,11 +37,6 @@ constexpr int32_t RD_NO_PORT_OPENED = -1;
 constexpr int32_t RD_STATUS_BASE = -150;
 constexpr uint8_t RD_STATUS_OK = 0x55;
 constexpr uint8_t RD_PROBE_DATA = 0x00;
-
-// Frames
-TBytes BuildFrame(uint8_t ACmd, uint8_t ASeq, const TBytes& AData);
-// VPayload empty when the bytes hold no valid frame.
-void ParseFrame(const uint8_t* ABuf, int ACount, TBytes& VPayload, uint8_t& VSeq, uint8_t& VCmd);
 
 // The output configuration of a reader, as the configuration read gives it
 // and the configuration write takes it.

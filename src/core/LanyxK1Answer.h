@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "LanyxK1.h"
+#include "LanyxK1Frame.h"
 
 class TAnswerAssembler {
 public:

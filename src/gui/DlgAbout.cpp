@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QShowEvent>
 
+#include "PelloxRelease.h"
 #include "uAppConst.h"
 #include "uAppUtilsGui.h"
 #include "uFormAccess.h"

@@ -150,6 +150,7 @@ void TfmMain::FormCreate() {
 
   Guard([&] { UpdatePorts(); });
   SetStatus(std::string());
+  for (QLabel* label : {ui->labRdState, ui->labStatus}) KeepLineHeight(label);
   LayOutAgain(this);
   // The room on the screen the window opens on; the frame follows once the
   // window manager has put one around the shown window (FitFrame).

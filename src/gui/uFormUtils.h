@@ -4,6 +4,7 @@
 // switch, and texts for widgets.
 
 #include <QApplication>
+#include <QLabel>
 #include <QLayout>
 #include <QString>
 #include <QWidget>
@@ -71,6 +72,17 @@ inline void LayOutAgain(QWidget* AForm) {
       layout->activate();
     }
   }
+}
+
+// A label that wraps its text takes, while empty, the height of one line, as
+// with a text of one line; with some fonts an empty label is a pixel lower, and
+// the window would grow as the first text comes.
+inline void KeepLineHeight(QLabel* ALabel) {
+  const QString text = ALabel->text();
+  ALabel->setText(QStringLiteral("X"));
+  const int height = ALabel->heightForWidth(QWIDGETSIZE_MAX);
+  ALabel->setText(text);
+  ALabel->setMinimumHeight(height);
 }
 
 inline QString Q(const std::string& AText) { return QString::fromStdString(AText); }

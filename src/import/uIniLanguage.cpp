@@ -10,8 +10,8 @@
 
 #include "osAtomicFile.h"
 #include "osCodePage.h"
-#include "uAppConst.h"
 #include "uErrors.h"
+#include "uResStrings.h"
 #include "uUtils.h"
 
 std::unique_ptr<TIniLanguage> g_oLanguage;

@@ -2,7 +2,7 @@
 // The interface-language engine: translates the registered forms from a
 // language file (an INI text, ".lng") and, while a file is loaded, serves the
 // translations of the numbered built-in texts through the text provider of
-// uAppConst. Used from the GUI thread only.
+// uResStrings. Used from the GUI thread only.
 
 #include <cstdint>
 #include <memory>

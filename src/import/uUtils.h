@@ -1,6 +1,7 @@
 #pragma once
 // Small stateless routines: packed versions, formatted reading, tokens, masks,
-// URLs, shell open and paths. Paths use "/" as the folder separator.
+// shell open and paths (URLs are split by uUtilsUrl). Paths use "/" as the
+// folder separator.
 
 #include <cstdint>
 #include <initializer_list>
@@ -38,11 +39,6 @@ std::string LowerAscii(std::string_view AText);
 // there, the cut marked with "...".
 inline constexpr size_t OUTSIDE_TEXT_CHARS = 200;
 std::string OutsideText(std::string_view AText, size_t AMaxChars = OUTSIDE_TEXT_CHARS);
-
-// Any output may be null. Raises EOSError when the URL does not parse.
-// Built in pellox_url, the one target that links libcurl.
-void CrackUrl(const std::string& AUrl, std::string* VScheme, std::string* VHost, std::string* VUser,
-              std::string* VPassword, std::string* VPath, std::string* VExtraInfo, uint16_t* VPort);
 
 // Opens a program, a file or a link; never through a shell. An executable file
 // is started with AParams split at blanks into its arguments; anything else is

@@ -1,12 +1,10 @@
-// URL splitting, on curl's URL API: apart from uUtils.cpp, so that only
-// what splits URLs links libcurl (target pellox_url).
+#include "uUtilsUrl.h"
 
 #include <curl/curl.h>
 
 #include <cstdlib>
 
 #include "uErrors.h"
-#include "uUtils.h"
 
 namespace {
 

@@ -1,14 +1,10 @@
 #include "uAppConst.h"
 
-#include <cstdio>
-#include <cstring>
-#include <vector>
-
 const std::array<const char*, 4> RdModelNames = {"", "Lanyx-K1", "Parvel 2K", "Parvel 3K"};
 
 namespace {
 
-const std::array<TResStringEntry, 122> g_aTable = {{
+constexpr TResStringEntry g_aTable[] = {
     {rsProductName, 1, "Quorvane"},
     {rsSaveChanges, 2, "Save changes?"},
     {rsAuto, 3, "Auto"},
@@ -52,16 +48,6 @@ const std::array<TResStringEntry, 122> g_aTable = {{
     {rsNoUpdates, 42, "No updates."},
     {rsUpdateAvailable, 43, "An update is available for %s. Install?"},
     {rsReaderFound, 45, "Reader found %s v%s"},
-    {rsMsgError, 52, "Error"},
-    {rsMsgInformation, 53, "Information"},
-    {rsMsgConfirm, 54, "Confirm"},
-    {rsMsgYes, 55, "&Yes"},
-    {rsMsgNo, 56, "&No"},
-    {rsMsgOK, 57, "OK"},
-    {rsMsgCancel, 58, "Cancel"},
-    {rsMsgHelp, 59, "&Help"},
-    {rsMaskInvalid, 60, "Invalid input value"},
-    {rsMaskInvalidEscape, 61, "Invalid input value.  Use escape key to abandon changes"},
     {rsUpdateNoAddress, 62, "This build has no address for the update check."},
     {rsUpdateNotHttps, 63, "Only https addresses are used for updates: %s"},
     {rsDownloadFailed, 64, "Download of %s failed: %s"},
@@ -147,91 +133,8 @@ const std::array<TResStringEntry, 122> g_aTable = {{
      "%s: the document's code key is the transport key FF.FF.FF.FF.FF.FF, which would switch the readers to reading "
      "the key sectors with it (a document saved by read holds no code key). To write it all the same, add %s."},
     {rsSearching, 200, "Searching for a reader..."},
-}};
-
-TResStringProvider& Provider() {
-  static TResStringProvider s_oProvider;
-  return s_oProvider;
-}
-
-const TResStringEntry* FindEntry(int AId) {
-  for (const auto& e : g_aTable)
-    if (e.m_nId == AId) return &e;
-  return nullptr;
-}
+};
 
 }  // namespace
 
-const std::array<TResStringEntry, 122>& ResStringTable() { return g_aTable; }
-
-int ResStringNumber(int AId) {
-  const TResStringEntry* e = FindEntry(AId);
-  return e ? e->m_nNumber : 0;
-}
-
-std::string BuiltinResString(int AId) {
-  const TResStringEntry* e = FindEntry(AId);
-  return e ? e->m_sText : std::string();
-}
-
-std::string LoadResString(int AId) {
-  int n = ResStringNumber(AId);
-  std::string s;
-  if (n > 0 && Provider() && Provider()(n, s)) return s;
-  return BuiltinResString(AId);
-}
-
-void SetResStringProvider(TResStringProvider AProvider) { Provider() = std::move(AProvider); }
-
-std::string FormatStrV(const std::string& AFormat, const std::vector<TFmtArg>& AArgs) {
-  std::string out;
-  size_t next = 0;
-  for (size_t i = 0; i < AFormat.size(); ++i) {
-    char c = AFormat[i];
-    if (c != '%') {
-      out += c;
-      continue;
-    }
-    size_t j = i + 1;
-    if (j < AFormat.size() && AFormat[j] == '%') {
-      out += '%';
-      i = j;
-      continue;
-    }
-    while (j < AFormat.size() && std::strchr("-+ #0123456789.", AFormat[j])) ++j;
-    if (j >= AFormat.size()) {
-      out.append(AFormat, i, std::string::npos);
-      break;
-    }
-    char conv = AFormat[j];
-    std::string directive = AFormat.substr(i, j - i);
-    const TFmtArg* arg = next < AArgs.size() ? &AArgs[next] : nullptr;
-    if (std::strchr("dsuxX", conv) == nullptr) {
-      out.append(AFormat, i, j - i + 1);  // not ours: kept as written
-      i = j;
-      continue;
-    }
-    ++next;
-    char buf[512];
-    if (conv == 's') {
-      if (arg && std::holds_alternative<std::string>(*arg)) {
-        const std::string& v = std::get<std::string>(*arg);
-        if (directive == "%")
-          out += v;
-        else if (std::snprintf(buf, sizeof buf, (directive + "s").c_str(), v.c_str()) >= 0)
-          out += buf;
-      }
-    } else if (arg && std::holds_alternative<long long>(*arg)) {
-      long long v = std::get<long long>(*arg);
-      std::string f = directive + "ll" + conv;
-      if (conv == 'd')
-        std::snprintf(buf, sizeof buf, f.c_str(), v);
-      else
-        std::snprintf(buf, sizeof buf, f.c_str(),
-                      static_cast<unsigned long long>(v) & (conv == 'u' ? ~0ull : 0xFFFFFFFFull));
-      out += buf;
-    }
-    i = j;
-  }
-  return out;
-}
+std::span<const TResStringEntry> AppResStrings() { return g_aTable; }

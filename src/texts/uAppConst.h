@@ -1,24 +1,16 @@
 #pragma once
-// Model names, the shared value types and every built-in text of the program.
-// All built-in texts pass through LoadResString, so that a loaded language file
-// (through the provider it installs) can replace the numbered ones.
+// Model names, the shared value types and the program's built-in texts: their
+// ids and their table in the lookup of uResStrings, which this header brings.
 
 #include <array>
 #include <cstdint>
-#include <functional>
-#include <string>
-#include <type_traits>
-#include <variant>
-#include <vector>
+#include <span>
 
-#include "PelloxRelease.h"
+#include "uResStrings.h"
 
 enum TRdModel : int { rd_Undef = 0, rd_LanyxK1 = 1, rd_Parvel2K = 2, rd_Parvel3K = 3 };
 
 extern const std::array<const char*, 4> RdModelNames;  // indexed by TRdModel
-
-// The release date of this version: day, month, year (the build's, from NEWS).
-constexpr std::array<uint16_t, 3> APP_RELEASE_DATE = {PELLOX_RELEASE_DAY, PELLOX_RELEASE_MONTH, PELLOX_RELEASE_YEAR};
 
 using TMifKey = std::array<uint8_t, 6>;                    // byte 0 first
 using TRdMfKeys = std::array<std::array<TMifKey, 16>, 2>;  // row 0 key A, row 1 key B
@@ -150,57 +142,10 @@ enum TResId : int {
   rsTransportCodeKey = 65265,
   // the window
   rsSearching = 65300,
-  // the platform's dialogs and controls
-  rsMsgError = 65500,
-  rsMsgInformation = 65501,
-  rsMsgConfirm = 65502,
-  rsMsgYes = 65503,
-  rsMsgNo = 65504,
-  rsMsgOK = 65505,
-  rsMsgCancel = 65506,
-  rsMsgHelp = 65507,
-  rsMaskInvalid = 65508,
-  rsMaskInvalidEscape = 65509,
 };
 
-struct TResStringEntry {
-  int m_nId;
-  int m_nNumber;  // text number of the language files
-  const char* m_sText;
-};
-
-// Every numbered built-in text, in increasing number.
-const std::array<TResStringEntry, 122>& ResStringTable();
-
-// The text number of a resource id, 0 when the text has none.
-int ResStringNumber(int AId);
-// The built-in (English) text of a resource id, empty for an unknown id.
-std::string BuiltinResString(int AId);
-// The one lookup through which every built-in text passes.
-std::string LoadResString(int AId);
-
-// A provider gets the text number and gives true with the replacement text.
-using TResStringProvider = std::function<bool(int ANumber, std::string& VText)>;
-// Installs the provider of a loaded language; an empty one restores the built-in texts.
-void SetResStringProvider(TResStringProvider AProvider);
-
-// Formatting of a format text that may come from a language file: %d, %u,
-// %x, %X and %s (with flags, width and precision) take the arguments in order;
-// a conversion whose argument is missing or of the other kind gives nothing,
-// so a bad translation can never read past the arguments.
-using TFmtArg = std::variant<long long, std::string>;
-template <typename T>
-TFmtArg ToFmtArg(const T& A) {
-  if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)
-    return static_cast<long long>(A);
-  else
-    return std::string(A);
-}
-std::string FormatStrV(const std::string& AFormat, const std::vector<TFmtArg>& AArgs);
-
-template <typename... Args>
-std::string FormatStr(const std::string& AFormat, const Args&... AArgs) {
-  std::vector<TFmtArg> v;
-  (v.push_back(ToFmtArg(AArgs)), ...);
-  return FormatStrV(AFormat, v);
-}
+// The program's texts; the platform's dialogs keep theirs (52 to 61, ids from
+// 65500) in a table of their own.
+std::span<const TResStringEntry> AppResStrings();
+// Registered before any static of a unit that includes this header is made.
+inline const bool g_fAppResStringsRegistered = RegisterResStrings(AppResStrings());

@@ -12,6 +12,7 @@
 #include "uAppUpdater.h"
 #include "uErrors.h"
 #include "uUtils.h"
+#include "uUtilsUrl.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
 // The command line of pellox-cli: options anywhere, arguments counted per command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "cliArgs.h"
 
 namespace {
@@ -39,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
         TArgsCase{{}, false, "", {}}, TArgsCase{{"frobnicate"}, false, "", {}}, TArgsCase{{"probe"}, false, "", {}},
         TArgsCase{{"write", "p"}, false, "", {}}, TArgsCase{{"show", "a.rcf", "b.rcf"}, false, "", {}},
         TArgsCase{{"write", "p", "a.rcf", "-o", "b.rcf"}, false, "", {}}, TArgsCase{{"ports", "--log"}, false, "", {}},
-        TArgsCase{{"ports", "--colour"}, false, "", {}}));
+        TArgsCase{{"ports", "--colour"}, false, "", {}}, TArgsCase{{"inventory"}, true, "inventory", {}},
+        TArgsCase{{"inventory", "p1", "p2", "p3"}, true, "inventory", {"p1", "p2", "p3"}},
+        TArgsCase{{"read", "p", "q"}, false, "", {}}, TArgsCase{{"ports", "p"}, false, "", {}},
+        TArgsCase{{"set-key", "p", "A1B2C3D4E5F6", "3", "4"}, false, "", {}}));
 
 TEST(CliArgs, OptionsAndTheirValues) {
   const TCliArgs a = ParseCliArgs(
@@ -94,6 +100,44 @@ TEST(CliArgs, HelpFitsEightyColumnsAndLinesUp) {
     EXPECT_NE(l[column], ' ') << l;
   }
   EXPECT_GE(rows, 24u);  // every command and option
+}
+
+// The usage and the parser come from one table: the line of every command
+// in the usage, with its placeholders for arguments, parses as that command;
+// one argument fewer does not, nor one more unless "..." repeats the last.
+TEST(CliArgs, EveryCommandOfTheUsageParsesWithItsArguments) {
+  const std::string help = CliUsage();
+  const size_t start = help.find("Commands:\n") + 10;
+  std::istringstream in(help.substr(start, help.find("\n\n", start) - start));
+  size_t commands = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("  ", 0) != 0 || line[2] == ' ') continue;  // a description's further line
+    std::istringstream words(line.substr(2, line.find("  ", 2) - 2));
+    std::vector<std::string> argv;
+    bool repeats = false;
+    int depth = 0;
+    for (std::string w; words >> w;) {
+      repeats = repeats || w.find("...") != std::string::npos;
+      if (depth == 0 && w[0] != '[') argv.push_back(w);
+      depth += static_cast<int>(std::count(w.begin(), w.end(), '[') - std::count(w.begin(), w.end(), ']'));
+    }
+    ++commands;
+    const TCliArgs a = ParseCliArgs(argv);
+    ASSERT_NE(a.m_pCommand, nullptr) << line;
+    EXPECT_EQ(a.m_pCommand->m_sName, argv[0]) << line;
+    EXPECT_EQ(a.m_aArgs, std::vector<std::string>(argv.begin() + 1, argv.end())) << line;
+    std::vector<std::string> more = argv;
+    more.push_back("x");
+    if (repeats) {
+      EXPECT_EQ(ParseCliArgs(more).m_aArgs.size(), argv.size()) << line;
+    } else {
+      EXPECT_THROW(ParseCliArgs(more), ECliUsage) << line;
+    }
+    if (argv.size() > 1) {
+      EXPECT_THROW(ParseCliArgs({argv.begin(), argv.end() - 1}), ECliUsage) << line;
+    }
+  }
+  EXPECT_GE(commands, 14u);
 }
 
 TEST(CliArgs, HelpAndVersionNeedNoCommand) {

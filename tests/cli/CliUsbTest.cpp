@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "ChildRun.h"
 #include "CliFixture.h"
 #include "CliRun.h"
@@ -174,8 +176,12 @@ TEST_P(CliRefusedPortTest, CountsAsWithoutAReaderOnlyWhenFound) {
   for (const std::string& w : c.m_aArgs)
     args.push_back(w == "{doc}" ? doc : w == "{refused}" ? refusedPort : w == "{0}" ? Port(0) : w);
   args.push_back("--json");
+  // A build tree below root's home (mode 0700) is out of nobody's reach.
+  const std::string exe = m_oTmp.File("pellox-cli");
+  std::filesystem::copy_file(PELLOX_CLI_PATH, exe);
+  ASSERT_EQ(chmod(exe.c_str(), 0755), 0);
   const std::string report = RunAsNobody([&] {
-    const TCliRun r = RunCli(args);
+    const TCliRun r = RunCli(args, exe);
     return std::to_string(r.m_nExit) + "\n" + r.m_sOut;
   });
   const size_t lf = report.find('\n');

@@ -18,7 +18,7 @@
 
 #include "GuiFixture.h"
 #include "qtDialogs.h"
-#include "uAppConst.h"
+#include "qtTexts.h"
 
 namespace {
 

@@ -197,14 +197,14 @@ TEST_F(LangTest, NilAndEmptyValues) {
 }
 
 TEST_F(LangTest, SwitchingToNoLanguageKeepsFormTextsAndRestoresMessages) {
-  LoadText("[Forms]\nTfmMain-Caption=Кворвейн\n[Strings]\nStr11=Выберите порт.\nStr55=&Да\n");
+  LoadText("[Forms]\nTfmMain-Caption=Кворвейн\n[Strings]\nStr11=Выберите порт.\nStr38=Ключ A\n");
   EXPECT_EQ(LoadResString(rsSelectPort), "Выберите порт.");
-  EXPECT_EQ(LoadResString(rsMsgYes), "&Да");
+  EXPECT_EQ(LoadResString(rsKeyA), "Ключ A");
   m_oLang.SetLoaded(false);
   EXPECT_FALSE(m_oLang.Loaded());
   EXPECT_EQ(m_pForm->GetStrProp("Caption"), "Кворвейн");
   EXPECT_EQ(LoadResString(rsSelectPort), "Select port.");
-  EXPECT_EQ(LoadResString(rsMsgYes), "&Yes");
+  EXPECT_EQ(LoadResString(rsKeyA), "Key A");
 }
 
 TEST_F(LangTest, PropertyPaths) {
@@ -424,21 +424,17 @@ TEST_F(LangTest, TemplateWithoutLanguage) {
   m_oLang.SaveAs(Path("t.lng"));
   auto ini = TLangIniFile::FromFile(Path("t.lng"));
   auto strings = ini->ReadSectionValues("Strings");
-  ASSERT_EQ(strings.size(), ResStringTable().size());
-  std::vector<std::string> names;
+  // Every registered text, in increasing number (here the program's own: the
+  // platform's join them where its dialogs are linked).
+  std::vector<std::string> names, expected;
   for (const auto& l : strings) names.push_back(l.m_sName);
-  for (int n = 1, i = 0; n <= 61; ++n) {
-    bool free = n == 10 || n == 44 || (n >= 46 && n <= 51);
-    if (free) {
-      EXPECT_EQ(std::count(names.begin(), names.end(), "Str" + std::to_string(n)), 0) << n;
-      continue;
-    }
-    ASSERT_LT(i, static_cast<int>(names.size()));
-    EXPECT_EQ(names[i++], "Str" + std::to_string(n));
-  }
+  for (const TResStringEntry& e : ResStringTable()) expected.push_back("Str" + std::to_string(e.m_nNumber));
+  EXPECT_EQ(names, expected);
+  for (int free : {10, 44, 46, 47, 48, 49, 50, 51})
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Str" + std::to_string(free)), 0) << free;
+  EXPECT_EQ(ini->ReadString("Strings", "Str1", ""), "Quorvane");
   EXPECT_EQ(ini->ReadString("Strings", "Str2", ""), "Save changes?");
   EXPECT_EQ(ini->ReadString("Strings", "Str25", ""), "Unable to load \"FTD2XX.DLL\".");
-  EXPECT_EQ(ini->ReadString("Strings", "Str61", ""), "Invalid input value.  Use escape key to abandon changes");
 
   // Form captions and the captions, hints and texts of components; nothing else.
   std::vector<std::string> keys;

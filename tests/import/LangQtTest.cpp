@@ -191,6 +191,9 @@ TEST_F(QtLangTest, TemplateOfARealForm) {
     EXPECT_EQ(ini->ReadString("Forms", e.m_sKey, "(none)"), e.m_sValue ? e.m_sValue : "(none)") << e.m_sKey;
   for (const auto& l : ini->ReadSectionValues("Forms")) EXPECT_FALSE(Has(l.m_sName, "qt_")) << l.m_sName;
   EXPECT_EQ(ini->ReadSectionValues("Strings").size(), ResStringTable().size());
+  // The platform's texts, from its own table, beside the program's.
+  EXPECT_EQ(ini->ReadString("Strings", "Str55", ""), "&Yes");
+  EXPECT_EQ(ini->ReadString("Strings", "Str61", ""), "Invalid input value.  Use escape key to abandon changes");
   // Pages in page order, and the same template every time.
   std::vector<std::string> keys;
   for (const auto& l : ini->ReadSectionValues("Forms")) keys.push_back(l.m_sName);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "uErrors.h"
-#include "uUtils.h"
+#include "uUtilsUrl.h"
 
 namespace {
 

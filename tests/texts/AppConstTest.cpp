@@ -1,8 +1,12 @@
-// The built-in texts: the one lookup, the provider of a loaded language, and
-// formatting of format texts that may come from a language file.
+// The built-in texts: the tables of the layers in one registry, the one
+// lookup, the provider of a loaded language, and formatting of format texts
+// that may come from a language file. With the window's build the platform's
+// table is linked in as well (QtTextsTest.cpp), so that the rules below hold
+// across both tables.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "uAppConst.h"
@@ -13,9 +17,14 @@ struct TProviderGuard {
   ~TProviderGuard() { SetResStringProvider(nullptr); }
 };
 
+// Asked for while the statics are made, before main.
+const std::string g_sProductAtStart = LoadResString(rsProductName);
+
 }  // namespace
 
-TEST(ResStrings, NumbersAreUniqueAndLeaveTheFreeOnesFree) {
+TEST(ResStrings, TextsAreThereForStaticInitialisers) { EXPECT_EQ(g_sProductAtStart, "Quorvane"); }
+
+TEST(ResStrings, IdsAndNumbersAreUniqueAcrossTablesAndLeaveTheFreeOnesFree) {
   std::set<int> numbers, ids;
   for (const TResStringEntry& e : ResStringTable()) {
     EXPECT_TRUE(numbers.insert(e.m_nNumber).second) << e.m_nNumber;
@@ -29,7 +38,13 @@ TEST(ResStrings, NumbersAreUniqueAndLeaveTheFreeOnesFree) {
     EXPECT_TRUE(e.m_nNumber <= 189 || (e.m_nNumber >= 200 && e.m_nNumber <= 209)) << e.m_nNumber;
   }
   for (int free : {10, 44, 46, 47, 48, 49, 50, 51, 82, 83}) EXPECT_EQ(numbers.count(free), 0u) << free;
-  EXPECT_EQ(numbers.size(), 122u);
+}
+
+TEST(ResStrings, TableIsInIncreasingNumberWhateverTheOrderOfRegistration) {
+  const std::vector<TResStringEntry>& table = ResStringTable();
+  EXPECT_TRUE(std::is_sorted(table.begin(), table.end(), [](const TResStringEntry& A, const TResStringEntry& B) {
+    return A.m_nNumber < B.m_nNumber;
+  }));
 }
 
 TEST(ResStrings, ProviderWinsWhileInstalledAndOnlyForNumberedTexts) {

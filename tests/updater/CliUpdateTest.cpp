@@ -9,7 +9,8 @@
 
 #include "UpdateFixture.h"
 #include "cliArgs.h"
-#include "cliUpdate.h"
+#include "cliCheckUpdate.h"
+#include "cliOutput.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ protected:
   TRun Run(const std::string& AManifest, bool AJson) {
     m_oServer.Put("cli-manifest.json", AManifest);
     std::ostringstream out, err;
-    const int code = CliCheckUpdate(m_oSettings, AJson, out, err);
+    const int code = RunReported(AJson, out, err, [&] { return CmdCheckUpdate(m_oSettings); });
     return {code, out.str(), err.str()};
   }
 

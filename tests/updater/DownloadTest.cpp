@@ -8,7 +8,7 @@
 
 #include "UpdateFixture.h"
 #include "uErrors.h"
-#include "uUtils.h"
+#include "uUtilsUrl.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // The answers are checked as they come, so none is lost behind notices.
 
 #include "Vandrel.h"
+#include "vdlLineSettings.h"
 #include "vdlNegotiation.h"
-#include "vdlPort.h"
 
 #include <algorithm>
 

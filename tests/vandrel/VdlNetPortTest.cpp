@@ -395,7 +395,13 @@ TEST(NetPort, ATelnetCommandFloodIsNotTakenWithoutEnd) {
   const size_t stalled = server.Sent();
   const TVdlBytes frame = B({0x02, 0x01, 0x06, 0x28, 0x31, 0x00});
   ASSERT_EQ(VDL_Port_Write(port, frame.data(), static_cast<uint32_t>(frame.size())), 0);
-  EXPECT_TRUE(WaitUntil([&] { return server.Sent() > stalled; })) << "taken again after the write";
+  // Each turn of the caller lets the port take a buffer's worth again; the
+  // server sees room only once the kernel reopens its window, which on
+  // loopback (a segment of 64 KiB) may take more than one such turn.
+  uint8_t buf[64];
+  uint32_t got = 0;
+  EXPECT_TRUE(WaitUntil([&] { return VDL_Port_Read(port, buf, sizeof buf, &got) == 0 && server.Sent() > stalled; }))
+      << "taken again after the caller's turns";
   EXPECT_EQ(VDL_CloseHandle(port), 0);
 }
 

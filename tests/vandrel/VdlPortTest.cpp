@@ -5,6 +5,7 @@
 #include "VdlTestPty.h"
 #include "osEvents.h"
 #include "vdlErrors.h"
+#include "vdlText.h"
 
 #include <grp.h>
 #include <sys/ioctl.h>

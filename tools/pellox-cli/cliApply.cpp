@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "MainLogic.h"
-#include "cliArgs.h"
 #include "cliBatch.h"
 #include "uAppDoc.h"
 #include "uUtils.h"
@@ -65,13 +64,15 @@ TCliReport CmdApply(TCliContext& C, const std::string& AFile, const std::vector<
   OpenDocument(doc, AFile, true);
   const TApplyPlan plan = MakePlan(doc, AFile, AKeys, ACodeKey, ATransportKeys, C.m_fVerify);
   TCliReport r;
-  r.m_nView = cv_Apply;
-  r.m_aApplied = RunBatch<TApplyResult>(
+  const std::vector<TApplyResult> results = RunBatch<TApplyResult>(
       C, APorts,
       [&](TReaderSession& S, const std::optional<TReaderInfo>& AReader, TApplyResult&) {
         ApplyToReader(plan, S, AReader);
       },
       ApplyLine, r.m_nOutcome);
+  // The lines came as each port finished.
+  r.m_sText = ApplySummary(results) + "\n";
+  r.m_oJson = ApplyJson(results);
   return r;
 }
 

@@ -22,7 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cliCommands.h"
+#include "cliBatch.h"
 
 // APorts empty or only "auto": every port of the list. Raises EFileError for
 // the document and ECliUsage when "auto" stands beside other ports.

@@ -1,43 +1,93 @@
 #include "cliArgs.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
+#include <limits>
+#include <string_view>
 
+#include "cliApply.h"
+#include "cliCheckUpdate.h"
+#include "cliContext.h"
+#include "cliFind.h"
+#include "cliInventory.h"
+#include "cliPorts.h"
+#include "cliProbe.h"
+#include "cliRead.h"
+#include "cliReset.h"
+#include "cliResetKey.h"
+#include "cliSetKey.h"
+#include "cliShow.h"
+#include "cliState.h"
+#include "cliWrite.h"
+#include "cliWriteKeys.h"
 #include "uAppConst.h"
 
 namespace {
 
-struct TCommandSyntax {
-  const char* m_sName;
-  const char* m_sArgs;
-  size_t m_nArgs;
-  const char* m_sHelp;
-  bool m_fMore = false;  // more arguments may follow the m_nArgs
+using TArgs = const TCliArgs&;
+
+// In the order of the usage.
+const TCliCommand kCommands[] = {
+    {"ports", "", "the present ports, one per line, in the Port menu's order; USB adapters described",
+     [](TCliContext& C, TArgs) { return CmdPorts(C); }},
+    {"find", "", "search all ports at once; prints port, model, firmware version",
+     [](TCliContext& C, TArgs) { return CmdFind(C); }},
+    {"probe", "PORT", "probe one port", [](TCliContext& C, TArgs A) { return CmdProbe(C, A.m_aArgs[0]); }},
+    {"read", "PORT [-o FILE.rcf]", "read the configuration, optionally saving it as a document",
+     [](TCliContext& C, TArgs A) { return CmdRead(C, A.m_aArgs[0], A.m_sOutput); }},
+    {"write", "PORT FILE.rcf", "write the document's configuration as \"Write\" does",
+     [](TCliContext& C, TArgs A) { return CmdWrite(C, A.m_aArgs[0], A.m_aArgs[1]); }},
+    {"reset", "PORT", "factory settings", [](TCliContext& C, TArgs A) { return CmdReset(C, A.m_aArgs[0]); }},
+    {"state", "PORT", "the reader's state with its text",
+     [](TCliContext& C, TArgs A) { return CmdState(C, A.m_aArgs[0]); }},
+    {"set-key", "PORT KEY BLOCK", "the code key (12 hex digits) and block, then the state",
+     [](TCliContext& C, TArgs A) { return CmdSetKey(C, A.m_aArgs[0], A.m_aArgs[1], A.m_aArgs[2]); }},
+    {"reset-key", "PORT", "back to UID reading", [](TCliContext& C, TArgs A) { return CmdResetKey(C, A.m_aArgs[0]); }},
+    {"write-keys", "PORT FILE.rcf", "the document's 2 x 16 key table, A1..A16 then B1..B16",
+     [](TCliContext& C, TArgs A) { return CmdWriteKeys(C, A.m_aArgs[0], A.m_aArgs[1], A.m_fTransportKeys); }},
+    {"show", "FILE.rcf", "the document as the window shows it",
+     [](TCliContext&, TArgs A) { return CmdShow(A.m_aArgs[0]); }, false},
+    {"apply", "FILE.rcf [PORT...|auto]", "the configuration to every reader given or found, all at once",
+     [](TCliContext& C, TArgs A) {
+       return CmdApply(C, A.m_aArgs[0], {A.m_aArgs.begin() + 1, A.m_aArgs.end()}, A.m_fKeys, A.m_fCodeKey,
+                       A.m_fTransportKeys);
+     }},
+    {"inventory", "[PORT...|auto]", "adapter, model, firmware, state and configuration of every reader, at once",
+     [](TCliContext& C, TArgs A) { return CmdInventory(C, A.m_aArgs); }},
+    {"check-update", "", "the newest published version and its package address, or \"No updates.\"",
+     [](TCliContext&, TArgs) { return CmdCheckUpdate(); }, false},
 };
 
-const std::array<TCommandSyntax, 14> kCommands = {{
-    {"ports", "", 0, "the present ports, one per line, in the Port menu's order; USB adapters described"},
-    {"find", "", 0, "search all ports at once; prints port, model, firmware version"},
-    {"probe", "PORT", 1, "probe one port"},
-    {"read", "PORT [-o FILE.rcf]", 1, "read the configuration, optionally saving it as a document"},
-    {"write", "PORT FILE.rcf", 2, "write the document's configuration as \"Write\" does"},
-    {"reset", "PORT", 1, "factory settings"},
-    {"state", "PORT", 1, "the reader's state with its text"},
-    {"set-key", "PORT KEY BLOCK", 3, "the code key (12 hex digits) and block, then the state"},
-    {"reset-key", "PORT", 1, "back to UID reading"},
-    {"write-keys", "PORT FILE.rcf", 2, "the document's 2 x 16 key table, A1..A16 then B1..B16"},
-    {"show", "FILE.rcf", 1, "the document as the window shows it"},
-    {"apply", "FILE.rcf [PORT...|auto]", 1, "the configuration to every reader given or found, all at once", true},
-    {"inventory", "[PORT...|auto]", 0, "adapter, model, firmware, state and configuration of every reader, at once",
-     true},
-    {"check-update", "", 0, "the newest published version and its package address, or \"No updates.\""},
-}};
-
-const TCommandSyntax* FindCommand(const std::string& AName) {
-  for (const TCommandSyntax& c : kCommands)
+const TCliCommand* FindCommand(const std::string& AName) {
+  for (const TCliCommand& c : kCommands)
     if (AName == c.m_sName) return &c;
   return nullptr;
+}
+
+// How many arguments a command's syntax (TCliCommand::m_sArgs) takes, at
+// least and at most.
+struct TArgCount {
+  size_t m_nMin = 0;
+  size_t m_nMax = 0;
+};
+
+TArgCount CountArgs(std::string_view ASyntax) {
+  constexpr size_t ANY = std::numeric_limits<size_t>::max();
+  TArgCount n;
+  for (size_t pos = ASyntax.find_first_not_of(' '); pos != std::string_view::npos;
+       pos = ASyntax.find_first_not_of(' ', pos)) {
+    if (ASyntax[pos] != '[') {
+      ++n.m_nMin;
+      if (n.m_nMax != ANY) ++n.m_nMax;
+      pos = ASyntax.find(' ', pos);
+      continue;
+    }
+    const size_t end = ASyntax.find(']', pos);
+    const std::string_view group = ASyntax.substr(pos + 1, end - pos - 1);
+    if (!group.starts_with('-') && n.m_nMax != ANY) n.m_nMax = group.find("...") != group.npos ? ANY : n.m_nMax + 1;
+    pos = end == std::string_view::npos ? end : end + 1;
+  }
+  return n;
 }
 
 // "--log FILE" or "--log=FILE"; true when AArg is the option AName.
@@ -92,9 +142,11 @@ TCliArgs ParseCliArgs(const std::vector<std::string>& AArgs) {
   if (words.empty()) throw ECliUsage(LoadResString(rsCliNoCommand));
   r.m_sCommand = words.front();
   r.m_aArgs.assign(words.begin() + 1, words.end());
-  const TCommandSyntax* c = FindCommand(r.m_sCommand);
+  const TCliCommand* c = FindCommand(r.m_sCommand);
   if (c == nullptr) throw ECliUsage(FormatStr(LoadResString(rsCliUnknownCommand), r.m_sCommand));
-  if (r.m_aArgs.size() < c->m_nArgs || (!c->m_fMore && r.m_aArgs.size() > c->m_nArgs))
+  r.m_pCommand = c;
+  const TArgCount count = CountArgs(c->m_sArgs);
+  if (r.m_aArgs.size() < count.m_nMin || r.m_aArgs.size() > count.m_nMax)
     throw ECliUsage(FormatStr(LoadResString(rsCliUsageLine),
                               std::string("pellox-cli ") + c->m_sName + (*c->m_sArgs ? " " : "") + c->m_sArgs));
   auto belongs = [](const char* AOption, const char* ACommands) {
@@ -184,7 +236,7 @@ std::string CliUsage(const std::vector<std::string>& AShippedLanguages) {
   std::string s =
       "Usage: pellox-cli [options] COMMAND [ARGUMENTS]\n"
       "Configures card readers from the command line.\n\nCommands:\n";
-  for (const TCommandSyntax& c : kCommands)
+  for (const TCliCommand& c : kCommands)
     s += HelpRow(std::string(c.m_sName) + (*c.m_sArgs ? " " : "") + c.m_sArgs, c.m_sHelp);
   s += "\n" +
        WrapText(

@@ -1,18 +1,32 @@
 #pragma once
 // The command line of pellox-cli: options may stand anywhere; the first
-// other word is the command, the rest are its arguments.
+// other word is the command, the rest are its arguments. The commands are
+// one table, from which the parsing, the usage and the dispatch are made.
 
 #include <string>
 #include <vector>
 
-#include "uErrors.h"
+#include "cliReport.h"
 
-// A command line that does not fit the usage; exit status 2.
-class ECliUsage : public Exception {
-  using Exception::Exception;
+struct TCliArgs;
+struct TCliContext;
+
+// A command: its name; its arguments as the usage shows them, which also
+// give their number (a word is one argument, a group in brackets may be left
+// out and "..." in it repeats, an option in brackets is none: "PORT [-o
+// FILE.rcf]", "FILE.rcf [PORT...|auto]"); its line of the usage; and what
+// runs it on the parsed line. m_fPorts: it works on ports, so that the port
+// library starts before it.
+struct TCliCommand {
+  const char* m_sName;
+  const char* m_sArgs;
+  const char* m_sHelp;
+  TCliReport (*m_pRun)(TCliContext& AContext, const TCliArgs& AArgs);
+  bool m_fPorts = true;
 };
 
 struct TCliArgs {
+  const TCliCommand* m_pCommand = nullptr;  // none with --help or --version
   std::string m_sCommand;
   std::vector<std::string> m_aArgs;
   std::string m_sOutput;  // read -o FILE

@@ -7,7 +7,6 @@
 
 #include "LanyxK1.h"
 #include "MainLogic.h"
-#include "cliArgs.h"
 #include "osLimits.h"
 #include "uPortFailure.h"
 #include "uPortLibrary.h"

@@ -14,7 +14,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cliCommands.h"
+#include "cliContext.h"
+#include "uAppConst.h"
+
+// What apply did on one port.
+enum TApplyOutcome : int { ao_Configured, ao_Failed, ao_NoReader };
+struct TApplyResult {
+  std::string m_sPort;
+  TApplyOutcome m_nOutcome = ao_Failed;
+  std::string m_sMessage;  // the failure's text
+  std::optional<TRdModel> m_nModel;
+  std::optional<std::string> m_sVersion;
+};
 
 // APorts, or every present port when it is empty or "auto" alone; each port
 // once (a port named twice would only find itself busy). VNamed: ports were

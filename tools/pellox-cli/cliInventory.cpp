@@ -1,20 +1,21 @@
 #include "cliInventory.h"
 
-#include "cliBatch.h"
-#include "cliOutput.h"
+#include "cliFormat.h"
 #include "uUtils.h"
 
 TCliReport CmdInventory(TCliContext& C, const std::vector<std::string>& APorts) {
   TCliReport r;
-  r.m_nView = cv_Inventory;
-  r.m_aInventory = RunBatch<TInventoryResult>(
+  std::vector<TInventoryResult> results = RunBatch<TInventoryResult>(
       C, APorts,
       [](TReaderSession& S, const std::optional<TReaderInfo>& AReader, TInventoryResult& VResult) {
         VResult.m_fOldFirmware = AReader && AReader->m_fOldFirmware;
         VResult.m_oConfig = S.ReadConfig();
       },
       InventoryLine, r.m_nOutcome);
-  for (TInventoryResult& i : *r.m_aInventory) i.m_oDesc = DescribePort(i.m_sPort);
+  for (TInventoryResult& i : results) i.m_oDesc = DescribePort(i.m_sPort);
+  // The lines came as each port finished.
+  r.m_sText = InventorySummary(results) + "\n";
+  r.m_oJson = InventoryJson(results);
   return r;
 }
 

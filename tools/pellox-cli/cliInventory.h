@@ -12,7 +12,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cliCommands.h"
+#include "LanyxK1.h"
+#include "cliBatch.h"
+#include "uPortUsb.h"
+
+// What inventory found on one port; ao_Configured: a reader was read.
+struct TInventoryResult : TApplyResult {
+  TPortDesc m_oDesc;
+  bool m_fOldFirmware = false;
+  std::optional<TReaderConfig> m_oConfig;
+};
 
 // APorts empty or only "auto": every port of the list. Raises ECliUsage when
 // "auto" stands beside other ports.

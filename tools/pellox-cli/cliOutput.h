@@ -1,21 +1,20 @@
 #pragma once
-// Printing a report: plain text for people and shell loops, or one JSON
-// object with the keys port, model, version, state, mode, noParity, uid1k,
-// uidul, changeFormat, key, block, keysA, keysB, written (and ports; and
-// apply's results), as far as the report has them.
+// Printing what a command hands back, or its failure, and the exit status of
+// the run. The report's text goes to standard output as it is, or its JSON
+// object on one line; a failure's message goes to standard error, and with
+// --json also as {"error": MESSAGE} to standard output.
 
-#include <string>
-
-#include <nlohmann/json.hpp>
+#include <functional>
+#include <iosfwd>
 
 #include "cliReport.h"
 
-std::string FormatText(const TCliReport& AReport);
-nlohmann::json FormatJson(const TCliReport& AReport);
-// "0x0A"
-std::string Hex2(uint32_t AValue);
-// {"mode", "noParity", "uid1k", "uidul"}
-nlohmann::json FormatFieldsJson(const TOutFormat& AFormat);
-// A USB adapter: {"vendorId", "productId", "manufacturer", "product",
-// "serial", "device", "byId"}, as four hex digits and texts.
-nlohmann::json UsbJson(const TPortDesc& APort);
+enum TCliExit : int { ce_Done = 0, ce_ReaderError = 1, ce_UsageError = 2, ce_NoReader = 3 };
+
+// Runs ACommand and prints what it hands back on AOut (with AJson as JSON).
+// The exit status: by the report's outcome (ce_UsageError when AOut cannot
+// take it); for a failure ce_UsageError for ECliUsage and EFileError,
+// ce_NoReader for ENoReader, ce_ReaderError for another Exception, and
+// ce_UsageError for anything else (no memory, a broken assertion), which is
+// never an abort.
+int RunReported(bool AJson, std::ostream& AOut, std::ostream& AErr, const std::function<TCliReport()>& ACommand);

@@ -4,16 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "MainLogic.h"
-#include "cliApply.h"
 #include "cliArgs.h"
-#include "cliCommands.h"
-#include "cliInventory.h"
+#include "cliContext.h"
 #include "cliLanguage.h"
 #include "cliOutput.h"
-#include "cliUpdate.h"
 #include "osEndSignals.h"
 #include "osLimits.h"
 #include "osLocale.h"
@@ -22,36 +20,23 @@
 
 namespace {
 
-enum TCliExit : int { ce_Done = 0, ce_ReaderError = 1, ce_UsageError = 2, ce_NoReader = 3 };
-
 TCliReport RunCommand(const TCliArgs& A) {
-  const std::string& cmd = A.m_sCommand;
-  const auto& a = A.m_aArgs;
-  if (cmd == "show") return CmdShow(a[0]);
-  TPortLibrary library(A.m_sLog);
-  // Which ports may well hold a reader: a refused one that may not counts as
-  // one without a reader in apply and inventory, as in the window's search.
-  RegisterReaderAdapters();
+  std::optional<TPortLibrary> library;
+  if (A.m_pCommand->m_fPorts) {
+    library.emplace(A.m_sLog);
+    // Which ports may well hold a reader: a refused one that may not counts as
+    // one without a reader in apply and inventory, as in the window's search.
+    RegisterReaderAdapters();
+  }
   TCliContext C;
   C.m_oSession.SetTwoStopBits(A.m_fTwoStopBits);
   C.m_fVerify = A.m_fVerify;
   C.m_oStatus = [](const std::string& AText) { std::cerr << AText << std::endl; };
   // Standard output holds only the JSON object when there is one.
   C.m_oProgress = [&A](const std::string& AText) { (A.m_fJson ? std::cerr : std::cout) << AText << std::endl; };
-  if (!library.LogError().empty()) std::cerr << FormatStr(LoadResString(rsCliLogWarning), library.LogError()) << '\n';
-  if (cmd == "ports") return CmdPorts(C);
-  if (cmd == "find") return CmdFind(C);
-  if (cmd == "probe") return CmdProbe(C, a[0]);
-  if (cmd == "read") return CmdRead(C, a[0], A.m_sOutput);
-  if (cmd == "write") return CmdWrite(C, a[0], a[1]);
-  if (cmd == "reset") return CmdReset(C, a[0]);
-  if (cmd == "state") return CmdState(C, a[0]);
-  if (cmd == "set-key") return CmdSetKey(C, a[0], a[1], a[2]);
-  if (cmd == "reset-key") return CmdResetKey(C, a[0]);
-  if (cmd == "write-keys") return CmdWriteKeys(C, a[0], a[1], A.m_fTransportKeys);
-  if (cmd == "apply") return CmdApply(C, a[0], {a.begin() + 1, a.end()}, A.m_fKeys, A.m_fCodeKey, A.m_fTransportKeys);
-  if (cmd == "inventory") return CmdInventory(C, a);
-  throw ECliUsage("unknown command " + cmd);
+  if (library && !library->LogError().empty())
+    std::cerr << FormatStr(LoadResString(rsCliLogWarning), library->LogError()) << '\n';
+  return A.m_pCommand->m_pRun(C, A);
 }
 
 // A signal from outside ends the command at once: the ports are closed (and
@@ -64,17 +49,6 @@ void EndOnSignals() {
     ReleaseAllPorts();
     std::_Exit(OsSignalExitCode(nSignal));
   }).detach();
-}
-
-// Text that is not UTF-8 (a path from the command line) is written with
-// replacement characters rather than stopping the writer.
-std::string JsonText(const nlohmann::json& AJson) {
-  return AJson.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-void PrintError(bool AJson, const std::string& AMessage) {
-  std::cerr << AMessage << '\n';
-  if (AJson) std::cout << JsonText(nlohmann::json{{"error", AMessage}}) << '\n';
 }
 
 // The window's interface language, unless --lang names another.
@@ -122,33 +96,8 @@ int main(int AArgc, char** AArgv) {
   EndOnSignals();
   // apply and inventory open every port at once, each with descriptors of its own.
   OsRaiseOpenFileLimit();
-  try {
+  return RunReported(args.m_fJson, std::cout, std::cerr, [&] {
     const std::unique_ptr<TCliLanguage> language = LoadLanguage(args.m_sLang);
-    if (args.m_sCommand == "check-update")
-      return CliCheckUpdate(BuildUpdateSettings({".", PELLOX_UPDATE_MODULE_DIR}), args.m_fJson, std::cout, std::cerr);
-    const TCliReport report = RunCommand(args);
-    if (args.m_fJson)
-      std::cout << JsonText(FormatJson(report)) << '\n';
-    else
-      std::cout << FormatText(report);
-    std::cout.flush();
-    if (!std::cout) return ce_UsageError;
-    return report.m_nOutcome == co_NoReader ? ce_NoReader : report.m_nOutcome == co_Failed ? ce_ReaderError : ce_Done;
-  } catch (const ECliUsage& e) {
-    PrintError(args.m_fJson, e.what());
-    return ce_UsageError;
-  } catch (const EFileError& e) {
-    PrintError(args.m_fJson, e.what());
-    return ce_UsageError;
-  } catch (const ENoReader& e) {
-    PrintError(args.m_fJson, e.what());
-    return ce_NoReader;
-  } catch (const Exception& e) {
-    PrintError(args.m_fJson, e.what());
-    return ce_ReaderError;
-  } catch (const std::exception& e) {
-    // Not the program's own (no memory, a broken assertion): still a message, never an abort.
-    PrintError(args.m_fJson, ExceptionText(e));
-    return ce_UsageError;
-  }
+    return RunCommand(args);
+  });
 }

@@ -1,24 +1,26 @@
 #pragma once
-// The commands of pellox-cli, one function each. They talk to the reader
-// through the context's reader session and to the documents through TAppDoc,
-// apply the window's rules and return what they found; printing is left to
-// the caller.
+// What the commands of pellox-cli share: their context (the reader session,
+// the status line, the progress of a batch) and the steps that many of them
+// take: a port opened, named or found by a search, with the reader it holds;
+
+// the configuration sent; a document read; the key table to write; the Port
+// menu's list. The commands talk to the reader through the context's reader
+// session and to the documents through TAppDoc, apply the window's rules and
+// hand their report back; printing is left to the caller.
 // Reader and port failures raise Exception (exit status 1), file failures
 // EFileError and bad values ECliUsage (2), a search without a reader ENoReader (3).
 // Reader commands need a started TPortLibrary (uPortLibrary.h).
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cliFacts.h"
 #include "cliReport.h"
-#include "uErrors.h"
 #include "uReaderSession.h"
 
-// No reader answered a search of all ports.
-class ENoReader : public Exception {
-  using Exception::Exception;
-};
+class TAppDoc;
 
 // The port argument that searches all ports first.
 inline constexpr const char* CLI_PORT_AUTO = "auto";
@@ -49,15 +51,21 @@ const TRdMfKeys& KeyTableToWrite(const TAppDoc& ADoc, const std::string& AFile, 
 // window's settings keep.
 std::vector<std::string> KnownPorts();
 
-TCliReport CmdPorts(TCliContext& AContext);
-TCliReport CmdFind(TCliContext& AContext);
-TCliReport CmdProbe(TCliContext& AContext, const std::string& APort);
-TCliReport CmdRead(TCliContext& AContext, const std::string& APort, const std::string& AOutFile);
-TCliReport CmdWrite(TCliContext& AContext, const std::string& APort, const std::string& AFile);
-TCliReport CmdReset(TCliContext& AContext, const std::string& APort);
-TCliReport CmdState(TCliContext& AContext, const std::string& APort);
-TCliReport CmdSetKey(TCliContext& AContext, const std::string& APort, const std::string& AKey,
-                     const std::string& ABlock);
-TCliReport CmdResetKey(TCliContext& AContext, const std::string& APort);
-TCliReport CmdWriteKeys(TCliContext& AContext, const std::string& APort, const std::string& AFile, bool ATransportKeys);
-TCliReport CmdShow(const std::string& AFile);
+// What the window shows in its status line: to the context's status.
+void Status(TCliContext& AContext, const std::string& AText);
+
+// "Reader found %s v%s"; the facts take the model and version.
+void AnnounceReader(TCliContext& AContext, const TReaderInfo& AReader, TReaderFacts& VFacts);
+
+// The version query of the window's port choice; its failure is not reported.
+std::optional<TReaderInfo> QueryVersion(TCliContext& AContext, TReaderFacts& VFacts);
+
+// Search all: the first port of the Port menu's list where a reader answers.
+TFoundReader SearchAll(TCliContext& AContext);
+
+// Opens the reader connection on the named port, or with "auto" on the port
+// where the search found a reader; AAnnounce shows the found reader then.
+std::string OpenPort(TCliContext& AContext, const std::string& APort, bool AAnnounce, TReaderFacts& VFacts);
+
+// The configuration write of "Write" and "Reset", and what it sent.
+void SendFormat(TCliContext& AContext, const TOutFormat& AFormat, bool AChangeFormat, TReaderFacts& VFacts);
