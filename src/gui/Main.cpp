@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QSpinBox>
