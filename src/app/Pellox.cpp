@@ -5,8 +5,6 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,8 +17,8 @@
 #include "DlgAbout.h"
 #include "HtmlHelp.h"
 #include "Main.h"
+#include "MainHandOver.h"
 #include "MainLogic.h"
-#include "osCodePage.h"
 #include "osEndSignals.h"
 #include "osSingleCopy.h"
 #include "qtDialogs.h"
@@ -74,23 +72,11 @@ bool CheckPrevInstance(const std::string& ADocPath, bool& VSilentCopy) {
     throw EOSError(std::string("Cannot take the start-up lock: ") + std::strerror(errno));
   uintptr_t hCopy = OsFindCopy(APP_CLASS_NAME);
   if (hCopy == 0) return true;
-  std::array<char16_t, COPYDATA_PATH_UNITS> aPath{};  // empty: only come to the front
-  const std::u16string sPath = OsUtf8ToUtf16(ADocPath);
+  const THandOver oRequest = EncodeHandOver(ADocPath, OS_COPYDATA_MAX);
   TOsCopyData oData;
-  bool fFits = true;
-  if (OsUtf16ToUtf8(sPath) == ADocPath && sPath.size() < aPath.size()) {
-    std::copy(sPath.begin(), sPath.end(), aPath.begin());
-    oData.dwData = COPYDATA_OPEN_DOC;
-    oData.cbData = sizeof aPath;
-    oData.lpData = aPath.data();
-  } else {
-    // Bytes that are no UTF-8 would come out as other characters, and a path
-    // cut to the block would open another file: these go as they are.
-    fFits = ADocPath.size() <= OS_COPYDATA_MAX;
-    oData.dwData = COPYDATA_OPEN_DOC_BYTES;
-    oData.cbData = fFits ? static_cast<uint32_t>(ADocPath.size()) : 0;
-    oData.lpData = ADocPath.data();
-  }
+  oData.dwData = oRequest.m_nKind;
+  oData.cbData = static_cast<uint32_t>(oRequest.m_sBlock.size());
+  oData.lpData = oRequest.m_sBlock.data();
   bool fHandled = OsSendCopyData(hCopy, oData, COPYDATA_ANSWER_MS);
   VSilentCopy = !fHandled && errno == ETIMEDOUT;
   OsCloseCopy(hCopy);
@@ -98,7 +84,7 @@ bool CheckPrevInstance(const std::string& ADocPath, bool& VSilentCopy) {
   // cannot come forward: this one starts instead, still holding the lock.
   if (!fHandled) return true;
   CloseStartMutex();
-  if (!fFits)
+  if (!oRequest.m_fWhole)
     throw Exception(ADocPath + ": the running copy takes paths of up to " + std::to_string(OS_COPYDATA_MAX) + " bytes");
   return false;
 }

@@ -1,5 +1,6 @@
 #include "DlgHelp.h"
 
+#include <QApplication>
 #include <QKeySequence>
 #include <QScrollBar>
 #include <QShortcut>
@@ -7,8 +8,10 @@
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
+#include "HtmlHelp.h"
 #include "uAppConst.h"
 #include "uAppUtilsGui.h"
 #include "uFormAccess.h"
@@ -49,6 +52,13 @@ std::string DefaultTopic(const THelpSystem& ASystem, const std::vector<THelpTopi
   for (const THelpTopic& t : AContents)
     if (!t.m_sLocal.empty()) return t.m_sLocal;
   return {};
+}
+
+// The help window of AParent, if it has one already.
+TfmHelp* FindHelpForm(QWidget* AParent) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* form = qobject_cast<TfmHelp*>(w); form && form->parentWidget() == AParent) return form;
+  return nullptr;
 }
 
 }  // namespace
@@ -236,3 +246,23 @@ void TfmHelp::lbSearchClick(QListWidgetItem* AItem) {
 }
 
 void TfmHelp::btnHomeClick() { OpenTopic(m_sDefaultTopic); }
+
+bool ShowHelpFile(QWidget* AParent, const std::string& ATopic) {
+  if (!HtmlHelpAvailable()) return false;
+  auto file = std::make_shared<THelpObjects>();
+  if (!ReadHelpFile(HelpFileName(), *file)) return false;
+  TfmHelp* form = FindHelpForm(AParent);
+  std::unique_ptr<TfmHelp> created;
+  if (!form) {
+    created = std::make_unique<TfmHelp>(AParent);
+    form = created.get();
+  }
+  if (!form->Open(std::move(file), ATopic)) return false;
+  if (created) {
+    // A window without parent would outlive the program's windows otherwise.
+    if (!AParent) form->setAttribute(Qt::WA_DeleteOnClose);
+    created.release();
+  }
+  form->ShowHelpForm();
+  return form->isVisible();
+}

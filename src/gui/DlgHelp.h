@@ -2,7 +2,7 @@
 // The help window: the contents tree of the help file, a search over the
 // words of its pages (by the file's full-text index; over the page titles
 // alone when the file has none that can be read), the page itself with back
-// and forward, and a button for the start page. Opened by ShowHelpFile (uAppUtils), which reads the
+// and forward, and a button for the start page. Opened by ShowHelpFile (below), which reads the
 // file first; the window never reads files itself. It stays until its parent
 // goes and is shown again, with its history, by the next ShowHelpFile.
 // Registered with the language engine while it exists; its caption is the
@@ -63,3 +63,10 @@ private:
   THelpIndex m_oIndex;
   bool m_fPlaced = false;  // shown once, placed over its owner
 };
+
+// Opens the help file in the program's help window, at its default topic or,
+// when ATopic is given, at that page ("page.html" or "page.html#part"), and
+// brings the window to the front. True when the window is shown; false, with
+// nothing shown or changed, when the library is missing or the file is
+// missing, damaged, or does not hold the page.
+bool ShowHelpFile(QWidget* AParent, const std::string& ATopic = std::string());

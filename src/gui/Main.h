@@ -12,9 +12,11 @@
 // the window and ends the program without entering the event loop.
 //
 // Everything here runs on the GUI thread. Reader exchanges block it for their
-// own timeouts (at most about 4.5 s). Main.cpp holds the window's creation,
-// editor and menus; MainReader.cpp its reader work (ports, search, reader
-// operations).
+// own timeouts (at most about 4.5 s). The window's parts are one file each:
+// Main.cpp its creation and shutdown, MainEditor.cpp the editor,
+// MainDocCommands.cpp the document commands, MainPortList.cpp the ports with
+// the search and plug and find, MainReader.cpp the reader operations,
+// MainOptions.cpp the options, language, update check and help.
 //
 // Device changes mark the port list stale. When they have settled
 // (tmrDevSettle), a device that came starts the search by itself while the
@@ -34,6 +36,8 @@
 #include <vector>
 
 #include "LanyxK1.h"
+#include "MainHandOver.h"
+#include "MainPlugFind.h"
 #include "MainPorts.h"
 #include "uAppConst.h"
 #include "uErrors.h"
@@ -57,14 +61,6 @@ struct TOutFormat;
 struct TReaderInfo;
 struct TUidOption;
 
-// The request of a second copy (WMCopyData): come to the front, and open the
-// document whose path the block holds.
-inline constexpr uintptr_t COPYDATA_OPEN_DOC = 1;
-inline constexpr size_t COPYDATA_PATH_UNITS = 261;  // UTF-16 units of the block
-// The same for a path that is no UTF-8 (a Linux file name may be any bytes):
-// the block holds the path's bytes as they are, without a terminating zero.
-inline constexpr uintptr_t COPYDATA_OPEN_DOC_BYTES = 0x101;
-
 namespace Ui {
 class TfmMain;
 }
@@ -83,14 +79,12 @@ public:
   // True when the port library did not start; the error box was shown.
   bool InitFailed() const { return m_fInitFailed; }
 
-  // A request of a second copy: dwData COPYDATA_OPEN_DOC and cbData of at
-  // least the block, COPYDATA_PATH_UNITS UTF-16 units holding a
-  // zero-terminated document path (empty: only come to the front), or
-  // COPYDATA_OPEN_DOC_BYTES with the path's cbData bytes. Other requests are
-  // ignored; a null block is a programming error. It returns at once, so
-  // that the second copy is answered: the document opens from the event
-  // loop, where its boxes may wait for the user, once no dialog or box of
-  // this copy is open (IsBusy), the latest of several.
+  // A request of a second copy (DecodeHandOver): come to the front and open
+  // the document it names, if any. Other requests are ignored; a null block
+  // is a programming error. It returns at once, so that the second copy is
+  // answered: the document opens from the event loop, where its boxes may
+  // wait for the user, once no dialog or box of this copy is open (IsBusy),
+  // the latest of several.
   void WMCopyData(uintptr_t ADwData, uint32_t ACbData, const void* ABlock);
   // Restores a minimized window, shows it and brings it to the front.
   void ShowAppForm();
@@ -166,6 +160,8 @@ private:
                         std::function<void()> AClick);
 
   // editor
+  // The control of a UID option: its check box, or the spin box beside its label.
+  static QWidget* UidControl(const QWidget* AForm, const TUidOption& AOption);
   void InitRdModelList();
   void DocChange();
   void UpdateCtrls();
@@ -261,8 +257,8 @@ private:
   bool m_fInitPortMenu = false;
   // Quiet time after the last device change of a burst, before the window acts on it.
   QTimer* m_pDevSettle = nullptr;
-  bool m_fPlugSearch = false;  // a device came during the burst
-  uintptr_t m_hReceiver = 0;   // stands for the window handle of the port library
+  TPlugFind m_oPlugFind;      // the bursts of device changes
+  uintptr_t m_hReceiver = 0;  // stands for the window handle of the port library
   TRdModel m_nCtrlRdModel = rd_Undef;
   int m_nCtrlUpdate = 0;
   bool m_fInitFailed = false;

@@ -6,14 +6,12 @@
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 #include <QWindow>
 
 #include <filesystem>
-#include <memory>
 #include <vector>
 
-#include "DlgHelp.h"
-#include "HtmlHelp.h"
 #include "MainPlacement.h"
 #include "qtDialogs.h"
 #include "uAppUtilsGui.h"
@@ -26,13 +24,6 @@ namespace {
 bool IsWebLink(const std::string& AUrl) {
   const QString scheme = QUrl(QString::fromStdString(AUrl)).scheme().toLower();
   return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
-}
-
-// The help window of AParent, if it has one already.
-TfmHelp* FindHelpForm(QWidget* AParent) {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* form = qobject_cast<TfmHelp*>(w); form && form->parentWidget() == AParent) return form;
-  return nullptr;
 }
 
 }  // namespace
@@ -54,26 +45,6 @@ std::string HelpFileName() {
     if (std::filesystem::exists(path, ec)) return path;
   }
   return ProgramDataPath(names.back());
-}
-
-bool ShowHelpFile(QWidget* AParent, const std::string& ATopic) {
-  if (!HtmlHelpAvailable()) return false;
-  auto file = std::make_shared<THelpObjects>();
-  if (!ReadHelpFile(HelpFileName(), *file)) return false;
-  TfmHelp* form = FindHelpForm(AParent);
-  std::unique_ptr<TfmHelp> created;
-  if (!form) {
-    created = std::make_unique<TfmHelp>(AParent);
-    form = created.get();
-  }
-  if (!form->Open(std::move(file), ATopic)) return false;
-  if (created) {
-    // A window without parent would outlive the program's windows otherwise.
-    if (!AParent) form->setAttribute(Qt::WA_DeleteOnClose);
-    created.release();
-  }
-  form->ShowHelpForm();
-  return form->isVisible();
 }
 
 void OpenWebLink(QWidget* AParent, const std::string& AUrl) {

@@ -20,13 +20,6 @@ std::string ProgramDataPath(const std::string& AName);
 // The help file of the interface language (HelpFileNames), the first of
 // them that ProgramDataPath finds; the program's own when there is none.
 std::string HelpFileName();
-// Opens the help file in the program's help window, at its default topic or,
-// when ATopic is given, at that page ("page.html" or "page.html#part"), and
-// brings the window to the front. True when the window is shown; false, with
-// nothing shown or changed, when the library is missing or the file is
-// missing, damaged, or does not hold the page.
-bool ShowHelpFile(QWidget* AParent, const std::string& ATopic = std::string());
-
 // Opens a web or e-mail link (http, https, mailto) with the user's browser or
 // mail program through ShellOpen; a link of any other kind is ignored, so
 // that no text from a file can start a program. A failed start is shown in

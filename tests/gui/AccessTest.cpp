@@ -27,6 +27,7 @@
 #include "DlgRdKeys.h"
 #include "GuiFixture.h"
 #include "qtDialogs.h"
+#include "uMyGrid.h"
 #include "uUtils.h"
 
 namespace {

@@ -19,6 +19,7 @@
 #include "GuiFixture.h"
 #include "qtDialogs.h"
 #include "uAppConfig.h"
+#include "uMyGrid.h"
 
 class TDocCommandsTest : public QObject {
   Q_OBJECT

@@ -15,6 +15,7 @@
 
 #include "DlgRdKeys.h"
 #include "uIniLanguage.h"
+#include "uMyGrid.h"
 
 namespace {
 

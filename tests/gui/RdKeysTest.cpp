@@ -19,6 +19,7 @@
 #include "rttiComponent.h"
 #include "uErrors.h"
 #include "uIniLanguage.h"
+#include "uMyGrid.h"
 #include "uReaderSession.h"
 
 namespace {

@@ -22,6 +22,7 @@
 #include "uAppConfig.h"
 #include "uAppConst.h"
 #include "uIniLanguage.h"
+#include "uMyGrid.h"
 
 namespace {
 
