@@ -9,6 +9,7 @@
 #include <string>
 
 #include "uAppConst.h"
+#include "uMifKeys.h"
 
 // The port choice of a document that searches all ports for a reader.
 inline constexpr const char* DOC_PORT_AUTO = "<auto>";

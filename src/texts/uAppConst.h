@@ -12,10 +12,6 @@ enum TRdModel : int { rd_Undef = 0, rd_LanyxK1 = 1, rd_Parvel2K = 2, rd_Parvel3K
 
 extern const std::array<const char*, 4> RdModelNames;  // indexed by TRdModel
 
-using TMifKey = std::array<uint8_t, 6>;                    // byte 0 first
-using TRdMfKeys = std::array<std::array<TMifKey, 16>, 2>;  // row 0 key A, row 1 key B
-static_assert(sizeof(TRdMfKeys) == 192);
-
 // Resource ids of the built-in texts.
 enum TResId : int {
   rsKeyA = 65088,
