@@ -201,9 +201,8 @@ void SetRdKey(TAppDoc& ADoc, const TMifKey& AKey, int ABlock) {
 }
 
 bool IsOldVersion(const TAppDoc& ADoc) {
-  if (ADoc.RdModel() != rd_LanyxK1) return false;
-  const auto* r = dynamic_cast<const TLanyxK1Intf*>(ADoc.RdIntf());
-  return r != nullptr && r->m_fOldVersion;
+  const TADBaseIntf* r = ADoc.RdIntf();
+  return r != nullptr && r->OldVersion();
 }
 
 int GetRdState(const TAppDoc& ADoc) {
@@ -219,11 +218,9 @@ void SetRdState(TAppDoc& ADoc, int AState) {
 }
 
 bool SetOldVersion(TAppDoc& ADoc, TRdModel AReaderModel, bool AOldFirmware) {
-  if (AReaderModel != rd_LanyxK1) return false;
-  auto* r = dynamic_cast<TLanyxK1Intf*>(ADoc.RdIntf());
-  if (r == nullptr || r->m_fOldVersion == AOldFirmware) return false;
-  r->m_fOldVersion = AOldFirmware;
-  return true;
+  // Another model's firmware says nothing about the document's layout.
+  TADBaseIntf* r = ADoc.RdIntf();
+  return r != nullptr && AReaderModel == ADoc.RdModel() && r->SetOldVersion(AOldFirmware);
 }
 
 void ApplyReadConfig(TAppDoc& ADoc, const TReaderConfig& ARead) {

@@ -1,4 +1,5 @@
-// The configuration record of each model: defaults, Clear, model keys.
+// The configuration record of each model: defaults, Clear, carry-over, the
+// old layout, model keys.
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,16 @@ TEST_P(RdIntfByModel, ClearGivesDefaultsAndKeepsWrittenFlag) {
   EXPECT_TRUE(intf->m_fRdKeyWritten);
 }
 
+// The old layout is the detected reader's: never copied, and new records start without it.
+TEST_P(RdIntfByModel, CarryOverLeavesTheOldLayoutBehind) {
+  TLanyxK1Intf old;
+  old.m_fOldVersion = true;
+  std::unique_ptr<TADBaseIntf> next = CreateRdIntf(GetParam());
+  EXPECT_FALSE(next->OldVersion());
+  next->AssignSettings(old);
+  EXPECT_FALSE(next->OldVersion());
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, RdIntfByModel, testing::Values(rd_LanyxK1, rd_Parvel2K, rd_Parvel3K));
 
 TEST(RdIntf, ClassesByModel) {
@@ -59,6 +70,21 @@ TEST(RdIntf, LanyxClearResetsOldVersion) {
   intf.m_fOldVersion = true;
   intf.Clear();
   EXPECT_FALSE(intf.m_fOldVersion);
+}
+
+// Only a Lanyx-K1 has the older layout of the UID-4 options.
+TEST(RdIntf, OldLayoutIsALanyxK1s) {
+  TLanyxK1Intf lanyx;
+  EXPECT_TRUE(lanyx.SetOldVersion(true));
+  EXPECT_TRUE(lanyx.OldVersion());
+  EXPECT_FALSE(lanyx.SetOldVersion(true));
+  EXPECT_TRUE(lanyx.SetOldVersion(false));
+  EXPECT_FALSE(lanyx.OldVersion());
+  for (TRdModel model : {rd_Parvel2K, rd_Parvel3K}) {
+    std::unique_ptr<TADBaseIntf> parvel = CreateRdIntf(model);
+    EXPECT_FALSE(parvel->SetOldVersion(true));
+    EXPECT_FALSE(parvel->OldVersion());
+  }
 }
 
 TEST(RdIntf, CarryOverCopiesAllButState) {
