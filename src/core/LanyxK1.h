@@ -30,6 +30,7 @@
 #include "LanyxK1Frame.h"
 #include "uAppConst.h"
 #include "uMifKeys.h"
+#include "uRdModels.h"
 
 constexpr int32_t RD_NO_ANSWER = -100;
 constexpr int32_t RD_BAD_ANSWER = -101;

@@ -5,28 +5,12 @@
 #include "uMemXml.h"
 #include "uUtils.h"
 
-const std::array<const char*, 4> RdModelKeys = {"", "lanyxk1", "pv2k", "pv3k"};
-
-TRdModel RdModelFromKey(const std::string& AKey) {
-  for (TRdModel model : {rd_LanyxK1, rd_Parvel2K, rd_Parvel3K})
-    if (SameXmlName(AKey, RdModelKeys[model])) return model;
-  return rd_Undef;
-}
-
 namespace {
 
-bool IsModel(TRdModel AModel) { return AModel >= rd_Undef && AModel <= rd_Parvel3K; }
+// A model of the table, or none.
+bool IsModel(TRdModel AModel) { return AModel == rd_Undef || IsRdModel(AModel); }
 
 }  // namespace
-
-std::unique_ptr<TADBaseIntf> CreateRdIntf(TRdModel AModel) {
-  switch (AModel) {
-    case rd_LanyxK1: return std::make_unique<TLanyxK1Intf>();
-    case rd_Parvel2K: return std::make_unique<TParvel2KIntf>();
-    case rd_Parvel3K: return std::make_unique<TParvel3KIntf>();
-    default: return nullptr;
-  }
-}
 
 // ---- the file format ----
 
@@ -110,7 +94,7 @@ void TAppDoc::ReadFile() {
   m_oIntf = CreateRdIntf(model);
   m_oIntf->Clear();
   FRdModel = model;
-  if (const TMXNode* node = doc->ChildNodes().GetNodeByName(RdModelKeys[model])) m_oIntf->ReadNode(*node);
+  if (const TMXNode* node = doc->ChildNodes().GetNodeByName(RdModelKey(model))) m_oIntf->ReadNode(*node);
 }
 
 void TAppDoc::WriteFile(const std::string& AFileName, TDocKeys AKeys) const {
@@ -127,11 +111,11 @@ void TAppDoc::WriteFile(const std::string& AFileName, TDocKeys AKeys) const {
   }
   doc->SetNodeAttr("port", FPort);
   doc->SetNodeAttr("outFormat", XmlBoolToStr(FChangeFormat));
-  doc->SetNodeAttr("model", RdModelKeys[FRdModel]);
+  doc->SetNodeAttr("model", RdModelKey(FRdModel));
   if (FRdModel != rd_Undef) {
     PELLOX_ASSERT(m_oIntf != nullptr);
     // Other models' elements stay as they are in the file.
-    m_oIntf->WriteNode(*doc->ChildNodes().FindNode(RdModelKeys[FRdModel], true), AKeys);
+    m_oIntf->WriteNode(*doc->ChildNodes().FindNode(RdModelKey(FRdModel), true), AKeys);
   }
   xml.UpdateFile();
 }

@@ -2,27 +2,18 @@
 // The one document, which holds the configuration record of its reader
 // model, with its ".rcf" file format.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "uAppConst.h"
 #include "uRdIntf.h"
+#include "uRdModels.h"
 
 // The port choice of a document that searches all ports for a reader.
 inline constexpr const char* DOC_PORT_AUTO = "<auto>";
 // The extension of document files, which a name without one is given.
 inline constexpr const char* DOC_FILE_EXT = ".rcf";
-
-// Document keys of the models, indexed by TRdModel.
-extern const std::array<const char*, 4> RdModelKeys;
-// Compared without letter case; no match gives rd_Undef.
-TRdModel RdModelFromKey(const std::string& AKey);
-
-// The record class of a model (with the defaults of a new record); null for rd_Undef.
-std::unique_ptr<TADBaseIntf> CreateRdIntf(TRdModel AModel);
 
 // The one document: the model, its record, the port choice, the "Change
 // format" flag and the file. Changes are batched in BeginUpdate/EndUpdate;

@@ -1,7 +1,8 @@
 #pragma once
 // The configuration record of each reader model: its fields, its defaults,
 // its element of a document file and the carry-over to another model's
-// record. The document owns one and makes it with CreateRdIntf (uAppDoc.h).
+// record. The document owns one; which class belongs to which model is the
+// model table's (uRdModels.h).
 
 #include <cstdint>
 

@@ -24,7 +24,7 @@ void TfmMain::InitRdModelList() {
   {
     TCounterRaise raise(m_nCtrlUpdate);
     ui->cbRdModel->clear();
-    for (TRdModel model : {rd_LanyxK1, rd_Parvel2K, rd_Parvel3K}) ui->cbRdModel->addItem(Q(RdModelNames[model]));
+    for (const TRdModelRow& model : RdModelTable()) ui->cbRdModel->addItem(Q(model.m_sName));
     ui->cbRdModel->setCurrentIndex(RdModelToIndex(m_pCurrDoc->RdModel()));
   }
 }

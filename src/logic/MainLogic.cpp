@@ -21,21 +21,15 @@ int IndexToWorkMode(int AIndex) {
 }
 
 int RdModelToIndex(TRdModel AModel) {
-  switch (AModel) {
-    case rd_LanyxK1: return 0;
-    case rd_Parvel2K: return 1;
-    case rd_Parvel3K: return 2;
-    default: return -1;
-  }
+  const std::span<const TRdModelRow> models = RdModelTable();
+  for (size_t i = 0; i < models.size(); ++i)
+    if (models[i].m_nModel == AModel) return static_cast<int>(i);
+  return -1;
 }
 
 TRdModel IndexToRdModel(int AIndex) {
-  switch (AIndex) {
-    case 0: return rd_LanyxK1;
-    case 1: return rd_Parvel2K;
-    case 2: return rd_Parvel3K;
-    default: return rd_Undef;
-  }
+  const std::span<const TRdModelRow> models = RdModelTable();
+  return AIndex >= 0 && AIndex < static_cast<int>(models.size()) ? models[AIndex].m_nModel : rd_Undef;
 }
 
 uint32_t WithUidFlag(uint32_t AField, uint32_t AMask, bool AOn) { return AOn ? (AField | AMask) : (AField & ~AMask); }

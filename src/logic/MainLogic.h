@@ -32,7 +32,8 @@ inline constexpr TWorkMode WorkModes[] = {
 // code keeps its value, which selects nothing either).
 int WorkModeToIndex(int ACode);
 int IndexToWorkMode(int AIndex);
-// Model list position <-> model; -1 means no selection.
+// Model list position <-> model, in the order of the model table; -1 means
+// no selection.
 int RdModelToIndex(TRdModel AModel);
 TRdModel IndexToRdModel(int AIndex);
 

@@ -33,10 +33,10 @@ void Scribble(TADBaseIntf& A) {
   A.m_fRdKeyWritten = true;
 }
 
-class RdIntfByModel : public testing::TestWithParam<TRdModel> {};
+class RdIntfByModel : public testing::TestWithParam<TRdModelRow> {};
 
 TEST_P(RdIntfByModel, ClearGivesDefaultsAndKeepsWrittenFlag) {
-  std::unique_ptr<TADBaseIntf> intf = CreateRdIntf(GetParam());
+  std::unique_ptr<TADBaseIntf> intf = CreateRdIntf(GetParam().m_nModel);
   ASSERT_NE(intf, nullptr);
   ExpectCleared(*intf);
   EXPECT_FALSE(intf->m_fRdKeyWritten);
@@ -50,13 +50,14 @@ TEST_P(RdIntfByModel, ClearGivesDefaultsAndKeepsWrittenFlag) {
 TEST_P(RdIntfByModel, CarryOverLeavesTheOldLayoutBehind) {
   TLanyxK1Intf old;
   old.m_fOldVersion = true;
-  std::unique_ptr<TADBaseIntf> next = CreateRdIntf(GetParam());
+  std::unique_ptr<TADBaseIntf> next = CreateRdIntf(GetParam().m_nModel);
   EXPECT_FALSE(next->OldVersion());
   next->AssignSettings(old);
   EXPECT_FALSE(next->OldVersion());
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, RdIntfByModel, testing::Values(rd_LanyxK1, rd_Parvel2K, rd_Parvel3K));
+INSTANTIATE_TEST_SUITE_P(Models, RdIntfByModel, testing::ValuesIn(RdModelTable()),
+                         [](const testing::TestParamInfo<TRdModelRow>& AInfo) { return AInfo.param.m_sKey; });
 
 TEST(RdIntf, ClassesByModel) {
   EXPECT_EQ(CreateRdIntf(rd_Undef), nullptr);
@@ -120,11 +121,12 @@ INSTANTIATE_TEST_SUITE_P(Keys, ModelKeys,
                                          TKeyCase{"", rd_Undef}, TKeyCase{"pv4k", rd_Undef},
                                          TKeyCase{"pv2k ", rd_Undef}));
 
-TEST(ModelKeys, Table) {
-  EXPECT_STREQ(RdModelKeys[rd_Undef], "");
-  EXPECT_STREQ(RdModelKeys[rd_LanyxK1], "lanyxk1");
-  EXPECT_STREQ(RdModelKeys[rd_Parvel2K], "pv2k");
-  EXPECT_STREQ(RdModelKeys[rd_Parvel3K], "pv3k");
+// The keys that documents already hold.
+TEST(ModelKeys, OfTheFiles) {
+  EXPECT_STREQ(RdModelKey(rd_Undef), "");
+  EXPECT_STREQ(RdModelKey(rd_LanyxK1), "lanyxk1");
+  EXPECT_STREQ(RdModelKey(rd_Parvel2K), "pv2k");
+  EXPECT_STREQ(RdModelKey(rd_Parvel3K), "pv3k");
 }
 
 }  // namespace
