@@ -13,9 +13,9 @@ std::unique_ptr<TADBaseIntf> NewRdIntf() {
 // The information codes are the readers'; a key, once used in documents,
 // stays. The first Lanyx-K1 firmware answers with a word of 0.
 constexpr TRdModelRow kModels[] = {
-    {rd_LanyxK1, "lanyxk1", "Lanyx-K1", 0, NewRdIntf<TLanyxK1Intf>},
-    {rd_Parvel2K, "pv2k", "Parvel 2K", 1, NewRdIntf<TParvel2KIntf>},
-    {rd_Parvel3K, "pv3k", "Parvel 3K", 2, NewRdIntf<TParvel3KIntf>},
+    {rd_LanyxK1, "lanyxk1", "Lanyx-K1", 0, WM_ALL, NewRdIntf<TLanyxK1Intf>},
+    {rd_Parvel2K, "pv2k", "Parvel 2K", 1, WM_ALL, NewRdIntf<TParvel2KIntf>},
+    {rd_Parvel3K, "pv3k", "Parvel 3K", 2, WM_ALL, NewRdIntf<TParvel3KIntf>},
 };
 
 // What a reader whose code names no model is taken for.
@@ -53,6 +53,11 @@ TRdModel RdModelFromInfoCode(uint8_t ACode) {
   for (const TRdModelRow& row : kModels)
     if (row.m_nInfoCode == ACode) return row.m_nModel;
   return kUnknownInfoModel;
+}
+
+bool RdModelOffersWorkMode(TRdModel AModel, int ACode) {
+  const TRdModelRow* row = FindRow(AModel);
+  return row && ACode >= 0 && ACode < 64 && (row->m_nWorkModes >> ACode & 1) != 0;
 }
 
 std::unique_ptr<TADBaseIntf> CreateRdIntf(TRdModel AModel) {

@@ -51,6 +51,7 @@ TEST(RdModels, UndefIsNoModel) {
   EXPECT_STREQ(RdModelName(rd_Undef), "");
   EXPECT_EQ(RdModelFromKey(""), rd_Undef);
   EXPECT_EQ(CreateRdIntf(rd_Undef), nullptr);
+  for (int code = 0; code < 64; ++code) EXPECT_FALSE(RdModelOffersWorkMode(rd_Undef, code)) << code;
   const TRdModel beyond = static_cast<TRdModel>(RdModelTable().size() + 1);
   EXPECT_FALSE(IsRdModel(beyond));
   EXPECT_EQ(CreateRdIntf(beyond), nullptr);
@@ -87,6 +88,12 @@ TEST(RdModels, EveryModelHasARecordClassOfItsOwn) {
     ASSERT_NE(intf, nullptr) << row.m_sKey;
     EXPECT_TRUE(classes.insert(typeid(*intf)).second) << row.m_sKey;
   }
+}
+
+// Codes outside FMode's six bits are offered by no model.
+TEST(RdModels, WorkModesBeyondTheFieldAreNotOffered) {
+  for (const TRdModelRow& row : RdModelTable())
+    for (int code : {-1, 64, 65}) EXPECT_FALSE(RdModelOffersWorkMode(row.m_nModel, code)) << row.m_sKey << " " << code;
 }
 
 }  // namespace

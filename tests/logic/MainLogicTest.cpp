@@ -37,6 +37,15 @@ TEST(MainLogic, ModelIndexMapsBothWays) {
   for (const TRdModelRow& row : RdModelTable()) EXPECT_EQ(IndexToRdModel(RdModelToIndex(row.m_nModel)), row.m_nModel);
 }
 
+// A model always has a mode of the work-mode list to choose.
+TEST(MainLogic, EveryModelOffersAModeOfTheList) {
+  for (const TRdModelRow& row : RdModelTable()) {
+    bool any = false;
+    for (const TWorkMode& mode : WorkModes) any = any || RdModelOffersWorkMode(row.m_nModel, mode.m_nCode);
+    EXPECT_TRUE(any) << row.m_sKey;
+  }
+}
+
 TEST(MainLogic, UidBitsChangeOnlyWhatIsTouched) {
   EXPECT_EQ(WithUidFlag(0x35, 0x08, true), 0x3Du);
   EXPECT_EQ(WithUidFlag(0x3D, 0x08, false), 0x35u);
