@@ -118,7 +118,7 @@ TEST_P(ModelKeys, FromKey) { EXPECT_EQ(RdModelFromKey(GetParam().m_sKey), GetPar
 INSTANTIATE_TEST_SUITE_P(Keys, ModelKeys,
                          testing::Values(TKeyCase{"lanyxk1", rd_LanyxK1}, TKeyCase{"LanyxK1", rd_LanyxK1},
                                          TKeyCase{"pv2k", rd_Parvel2K}, TKeyCase{"PV3K", rd_Parvel3K},
-                                         TKeyCase{"", rd_Undef}, TKeyCase{"pv4k", rd_Undef},
+                                         TKeyCase{"", rd_Undef}, TKeyCase{"pv", rd_Undef},
                                          TKeyCase{"pv2k ", rd_Undef}));
 
 // The keys that documents already hold.
