@@ -480,11 +480,7 @@ int32_t TReaderConnection::RdWriteKey(int AEntry, bool AKeyB, const TMifKey& AKe
 
 void DecodeRdInfo(uint32_t AInfo, TRdModel& VModel, bool& VOldFirmware, uint32_t& VVersion) {
   VOldFirmware = AInfo == 0;
-  switch (AInfo >> 24) {
-    case 1: VModel = rd_Parvel2K; break;
-    case 2: VModel = rd_Parvel3K; break;
-    default: VModel = rd_LanyxK1;
-  }
+  VModel = RdModelFromInfoCode(static_cast<uint8_t>(AInfo >> 24));
   VVersion = (AInfo >> 24) | (AInfo >> 8 & 0xFF00) | (AInfo << 8 & 0xFF0000) | AInfo << 24;
 }
 

@@ -29,6 +29,8 @@
 
 #include "LanyxK1Frame.h"
 #include "uAppConst.h"
+#include "uMifKeys.h"
+#include "uRdModels.h"
 
 constexpr int32_t RD_NO_ANSWER = -100;
 constexpr int32_t RD_BAD_ANSWER = -101;
@@ -148,16 +150,3 @@ void CheckResult(int32_t ACode);  // raises Exception(ResultText) when negative
 bool IsNoAnswer(int32_t ACode);
 // Whether a result says that no reader is there: no answer, or no such port.
 bool IsNoReader(int32_t ACode);
-
-// Keys
-std::string KeyToHex(const TMifKey& AKey);
-// Reads two hexadecimal digits (either case) per byte from the start into
-// VKey, stopping at the first pair that is not two digits or after 6 bytes;
-// the bytes not reached keep their value. True only when all 6 were read.
-bool HexToKey(const std::string& AText, TMifKey& VKey);
-bool SameKey(const TMifKey& A, const TMifKey& B);
-// The key as the window, the keys dialog and pellox-cli show it
-// ("A1.B2.C3.D4.E5.F6"), and back: the dots optional, true with the key only
-// for exactly twelve hexadecimal digits (either case).
-std::string KeyToDottedHex(const TMifKey& AKey);
-bool DottedHexToKey(const std::string& AText, TMifKey& VKey);

@@ -1,71 +1,19 @@
 #pragma once
-// The configuration record of each reader model and the one document that
-// holds it, with its ".rcf" file format.
+// The one document, which holds the configuration record of its reader
+// model, with its ".rcf" file format.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "uAppConst.h"
+#include "uRdIntf.h"
+#include "uRdModels.h"
 
 // The port choice of a document that searches all ports for a reader.
 inline constexpr const char* DOC_PORT_AUTO = "<auto>";
 // The extension of document files, which a name without one is given.
 inline constexpr const char* DOC_FILE_EXT = ".rcf";
-
-// What a save does with the keys: the code key ("key") and the key table
-// ("RdKeys"). A configuration read from a reader holds neither (the readers
-// have no command that reads keys), so it keeps them: a new file gets none,
-// an existing file keeps its own.
-enum TDocKeys : int { dk_Write, dk_Keep };
-
-// Document keys of the models, indexed by TRdModel.
-extern const std::array<const char*, 4> RdModelKeys;
-// Compared without letter case; no match gives rd_Undef.
-TRdModel RdModelFromKey(const std::string& AKey);
-
-// The output configuration of one reader as the program knows it. The main
-// window and the keys dialog write the fields directly, comparing first, and
-// then call the document's SetRdIntfChanged.
-class TADBaseIntf {
-public:
-  TADBaseIntf();  // starts with the defaults of Clear, m_fRdKeyWritten false
-  virtual ~TADBaseIntf() = default;
-  virtual void Clear();  // the defaults; m_fRdKeyWritten stays
-  // Carry-over to another model: everything copied, FState = -1.
-  void AssignSettings(const TADBaseIntf& AOld);
-
-  int32_t FState = -1;
-  int32_t FMode = 0;
-  bool FNoParity = false;
-  TMifKey FMfKey{};
-  int32_t FKeyBlock = 0;
-  uint32_t FUid1K = 0;
-  uint32_t FUidUL = 0;
-  TRdMfKeys m_aRdKeys{};
-  bool m_fRdKeyWritten = false;
-};
-
-class TLanyxK1Intf : public TADBaseIntf {
-public:
-  void Clear() override;
-  bool m_fOldVersion = false;
-};
-
-class TParvel2KIntf : public TADBaseIntf {};
-class TParvel3KIntf : public TADBaseIntf {};
-
-// The transport key FF FF FF FF FF FF: the code key of a new record, and of a
-// document whose code key was never set.
-bool IsTransportKey(const TMifKey& AKey);
-// Every key of the table is the transport key: the table of a new record, and
-// of a document whose table was never edited.
-bool HoldsOnlyTransportKey(const TRdMfKeys& AKeys);
-
-// The record class of a model (with the defaults of a new record); null for rd_Undef.
-std::unique_ptr<TADBaseIntf> CreateRdIntf(TRdModel AModel);
 
 // The one document: the model, its record, the port choice, the "Change
 // format" flag and the file. Changes are batched in BeginUpdate/EndUpdate;

@@ -18,7 +18,7 @@ TReaderInfo DecodeReaderInfo(uint32_t AInfo) {
 }
 
 std::string FoundReaderText(const TReaderInfo& AReader) {
-  return FormatStr(LoadResString(rsReaderFound), RdModelNames[AReader.m_nModel], VersionText(AReader.m_nVersion));
+  return FormatStr(LoadResString(rsReaderFound), RdModelName(AReader.m_nModel), VersionText(AReader.m_nVersion));
 }
 
 void TReaderSession::Open() {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "uAppConst.h"
+#include "uMifKeys.h"
 
 class QPainter;
 class TAppDoc;

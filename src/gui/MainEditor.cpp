@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QSpinBox>
+#include <QStandardItemModel>
 
 #include "Main.h"
 #include "MainLogic.h"
@@ -24,7 +25,7 @@ void TfmMain::InitRdModelList() {
   {
     TCounterRaise raise(m_nCtrlUpdate);
     ui->cbRdModel->clear();
-    for (TRdModel model : {rd_LanyxK1, rd_Parvel2K, rd_Parvel3K}) ui->cbRdModel->addItem(Q(RdModelNames[model]));
+    for (const TRdModelRow& model : RdModelTable()) ui->cbRdModel->addItem(Q(model.m_sName));
     ui->cbRdModel->setCurrentIndex(RdModelToIndex(m_pCurrDoc->RdModel()));
   }
 }
@@ -84,6 +85,11 @@ void TfmMain::SetCtrlRdModel(TRdModel AModel) {
     if (enabled) {
       ui->lbInCards->clear();
       ui->lbInCards->addItems({QStringLiteral("Mifare 1K"), QStringLiteral("Mifare Ultralight")});
+      // A mode keeps its place in the list, which the language files name by
+      // position; one that the model does not offer cannot be chosen.
+      auto* modes = qobject_cast<QStandardItemModel*>(ui->cbWorkMode->model());
+      for (int i = 0; i < modes->rowCount(); ++i)
+        modes->item(i)->setEnabled(RdModelOffersWorkMode(AModel, IndexToWorkMode(i)));
       // The LED and beep settings are not supported by any reader yet.
       QWidget* const ledCtrls[] = {ui->grRdBeep, ui->tracVolume, ui->grRdExtCon, ui->chkRdExtCon, ui->rgExtConOpt};
       for (QWidget* w : ledCtrls) w->setEnabled(false);

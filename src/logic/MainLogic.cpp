@@ -21,21 +21,15 @@ int IndexToWorkMode(int AIndex) {
 }
 
 int RdModelToIndex(TRdModel AModel) {
-  switch (AModel) {
-    case rd_LanyxK1: return 0;
-    case rd_Parvel2K: return 1;
-    case rd_Parvel3K: return 2;
-    default: return -1;
-  }
+  const std::span<const TRdModelRow> models = RdModelTable();
+  for (size_t i = 0; i < models.size(); ++i)
+    if (models[i].m_nModel == AModel) return static_cast<int>(i);
+  return -1;
 }
 
 TRdModel IndexToRdModel(int AIndex) {
-  switch (AIndex) {
-    case 0: return rd_LanyxK1;
-    case 1: return rd_Parvel2K;
-    case 2: return rd_Parvel3K;
-    default: return rd_Undef;
-  }
+  const std::span<const TRdModelRow> models = RdModelTable();
+  return AIndex >= 0 && AIndex < static_cast<int>(models.size()) ? models[AIndex].m_nModel : rd_Undef;
 }
 
 uint32_t WithUidFlag(uint32_t AField, uint32_t AMask, bool AOn) { return AOn ? (AField | AMask) : (AField & ~AMask); }
@@ -201,9 +195,8 @@ void SetRdKey(TAppDoc& ADoc, const TMifKey& AKey, int ABlock) {
 }
 
 bool IsOldVersion(const TAppDoc& ADoc) {
-  if (ADoc.RdModel() != rd_LanyxK1) return false;
-  const auto* r = dynamic_cast<const TLanyxK1Intf*>(ADoc.RdIntf());
-  return r != nullptr && r->m_fOldVersion;
+  const TADBaseIntf* r = ADoc.RdIntf();
+  return r != nullptr && r->OldVersion();
 }
 
 int GetRdState(const TAppDoc& ADoc) {
@@ -219,11 +212,9 @@ void SetRdState(TAppDoc& ADoc, int AState) {
 }
 
 bool SetOldVersion(TAppDoc& ADoc, TRdModel AReaderModel, bool AOldFirmware) {
-  if (AReaderModel != rd_LanyxK1) return false;
-  auto* r = dynamic_cast<TLanyxK1Intf*>(ADoc.RdIntf());
-  if (r == nullptr || r->m_fOldVersion == AOldFirmware) return false;
-  r->m_fOldVersion = AOldFirmware;
-  return true;
+  // Another model's firmware says nothing about the document's layout.
+  TADBaseIntf* r = ADoc.RdIntf();
+  return r != nullptr && AReaderModel == ADoc.RdModel() && r->SetOldVersion(AOldFirmware);
 }
 
 void ApplyReadConfig(TAppDoc& ADoc, const TReaderConfig& ARead) {

@@ -32,7 +32,8 @@ inline constexpr TWorkMode WorkModes[] = {
 // code keeps its value, which selects nothing either).
 int WorkModeToIndex(int ACode);
 int IndexToWorkMode(int AIndex);
-// Model list position <-> model; -1 means no selection.
+// Model list position <-> model, in the order of the model table; -1 means
+// no selection.
 int RdModelToIndex(TRdModel AModel);
 TRdModel IndexToRdModel(int AIndex);
 
@@ -138,13 +139,14 @@ TOutFormat GetOutFormat(const TAppDoc& ADoc);
 void SetOutFormat(TAppDoc& ADoc, const TOutFormat& AFormat);
 void GetRdKey(const TAppDoc& ADoc, TMifKey& VKey, int& VBlock);
 void SetRdKey(TAppDoc& ADoc, const TMifKey& AKey, int ABlock);
-// The document's model is Lanyx-K1 and its record uses the older UID-4 layout.
+// The document's record uses the older UID-4 layout (a Lanyx-K1 of the old firmware).
 bool IsOldVersion(const TAppDoc& ADoc);
 int GetRdState(const TAppDoc& ADoc);  // -1 without a record
 void SetRdState(TAppDoc& ADoc, int AState);
-// The firmware generation of a detected Lanyx-K1 selects the layout of the
-// UID-4 options of a Lanyx-K1 document. It belongs to the reader, not to the
-// document, so it is neither saved nor a change. True when it changed.
+// The firmware generation of a detected reader selects the layout of the
+// UID-4 options of a document of the reader's model (a Lanyx-K1 has two).
+// It belongs to the reader, not to the document, so it is neither saved nor
+// a change. True when it changed.
 bool SetOldVersion(TAppDoc& ADoc, TRdModel AReaderModel, bool AOldFirmware);
 
 // A configuration read from the reader, stored as "Read" stores it: the

@@ -1,7 +1,5 @@
 #include "uAppConst.h"
 
-const std::array<const char*, 4> RdModelNames = {"", "Lanyx-K1", "Parvel 2K", "Parvel 3K"};
-
 namespace {
 
 constexpr TResStringEntry g_aTable[] = {

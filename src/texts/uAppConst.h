@@ -1,20 +1,10 @@
 #pragma once
-// Model names, the shared value types and the program's built-in texts: their
-// ids and their table in the lookup of uResStrings, which this header brings.
+// The program's built-in texts: their ids and their table in the lookup of
+// uResStrings, which this header brings.
 
-#include <array>
-#include <cstdint>
 #include <span>
 
 #include "uResStrings.h"
-
-enum TRdModel : int { rd_Undef = 0, rd_LanyxK1 = 1, rd_Parvel2K = 2, rd_Parvel3K = 3 };
-
-extern const std::array<const char*, 4> RdModelNames;  // indexed by TRdModel
-
-using TMifKey = std::array<uint8_t, 6>;                    // byte 0 first
-using TRdMfKeys = std::array<std::array<TMifKey, 16>, 2>;  // row 0 key A, row 1 key B
-static_assert(sizeof(TRdMfKeys) == 192);
 
 // Resource ids of the built-in texts.
 enum TResId : int {

@@ -61,12 +61,12 @@ TEST_F(AppDocFile, OwnFileReadsBack) {
   EXPECT_FALSE(m_oDoc.RdIntf()->m_fRdKeyWritten);
 }
 
-class AppDocRoundTrip : public testing::TestWithParam<TRdModel> {};
+class AppDocRoundTrip : public testing::TestWithParam<TRdModelRow> {};
 
 TEST_P(AppDocRoundTrip, EveryFieldButStateSurvives) {
   TTempDir dir;
   TAppDoc doc;
-  doc.New(GetParam());
+  doc.New(GetParam().m_nModel);
   doc.SetPort("/dev/ttyUSB0");
   doc.SetChangeFormat(true);
   TADBaseIntf& r = *doc.RdIntf();
@@ -86,7 +86,7 @@ TEST_P(AppDocRoundTrip, EveryFieldButStateSurvives) {
   TAppDoc back;
   back.SetFileName(path);
   back.Open();
-  EXPECT_EQ(back.RdModel(), GetParam());
+  EXPECT_EQ(back.RdModel(), GetParam().m_nModel);
   EXPECT_EQ(back.Port(), "/dev/ttyUSB0");
   EXPECT_TRUE(back.ChangeFormat());
   const TADBaseIntf& b = *back.RdIntf();
@@ -101,7 +101,8 @@ TEST_P(AppDocRoundTrip, EveryFieldButStateSurvives) {
   EXPECT_TRUE(b.m_fRdKeyWritten);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, AppDocRoundTrip, testing::Values(rd_LanyxK1, rd_Parvel2K, rd_Parvel3K));
+INSTANTIATE_TEST_SUITE_P(Models, AppDocRoundTrip, testing::ValuesIn(RdModelTable()),
+                         [](const testing::TestParamInfo<TRdModelRow>& AInfo) { return AInfo.param.m_sKey; });
 
 TEST_F(AppDocFile, UndefModelAndNoPortLeaveAttributesOut) {
   m_oDoc.New(rd_Undef);

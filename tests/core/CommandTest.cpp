@@ -62,7 +62,7 @@ TEST_P(VersionTest, FoundReaderText) {
   DecodeRdInfo(info, model, old, version);
   EXPECT_EQ(model, GetParam().m_eModel);
   EXPECT_EQ(old, GetParam().m_fOldFirmware);
-  EXPECT_EQ(FormatStr(LoadResString(rsReaderFound), RdModelNames[model], VersionText(version)), GetParam().m_sFound);
+  EXPECT_EQ(FormatStr(LoadResString(rsReaderFound), RdModelName(model), VersionText(version)), GetParam().m_sFound);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VersionTest,

@@ -192,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecodeRdInfoTest,
                                            TInfoCase{0x01020304, rd_Parvel2K, false, 0x04030201, "1.2.3.4"},
                                            // answer bytes 55 00 00 05 02
                                            TInfoCase{0x02050000, rd_Parvel3K, false, 0x00000502, "2.5"},
-                                           TInfoCase{0x03000201, rd_LanyxK1, false, 0x01020003, "3.0.2.1"}));
+                                           // a code that names no model
+                                           TInfoCase{0xFE000201, rd_LanyxK1, false, 0x010200FE, "254.0.2.1"}));
 
 struct TTextCase {
   int32_t m_nCode;

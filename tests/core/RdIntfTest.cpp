@@ -1,4 +1,5 @@
-// The configuration record of each model: defaults, Clear, model keys.
+// The configuration record of each model: defaults, Clear, carry-over, the
+// old layout, model keys.
 
 #include <gtest/gtest.h>
 
@@ -32,10 +33,10 @@ void Scribble(TADBaseIntf& A) {
   A.m_fRdKeyWritten = true;
 }
 
-class RdIntfByModel : public testing::TestWithParam<TRdModel> {};
+class RdIntfByModel : public testing::TestWithParam<TRdModelRow> {};
 
 TEST_P(RdIntfByModel, ClearGivesDefaultsAndKeepsWrittenFlag) {
-  std::unique_ptr<TADBaseIntf> intf = CreateRdIntf(GetParam());
+  std::unique_ptr<TADBaseIntf> intf = CreateRdIntf(GetParam().m_nModel);
   ASSERT_NE(intf, nullptr);
   ExpectCleared(*intf);
   EXPECT_FALSE(intf->m_fRdKeyWritten);
@@ -45,7 +46,18 @@ TEST_P(RdIntfByModel, ClearGivesDefaultsAndKeepsWrittenFlag) {
   EXPECT_TRUE(intf->m_fRdKeyWritten);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, RdIntfByModel, testing::Values(rd_LanyxK1, rd_Parvel2K, rd_Parvel3K));
+// The old layout is the detected reader's: never copied, and new records start without it.
+TEST_P(RdIntfByModel, CarryOverLeavesTheOldLayoutBehind) {
+  TLanyxK1Intf old;
+  old.m_fOldVersion = true;
+  std::unique_ptr<TADBaseIntf> next = CreateRdIntf(GetParam().m_nModel);
+  EXPECT_FALSE(next->OldVersion());
+  next->AssignSettings(old);
+  EXPECT_FALSE(next->OldVersion());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, RdIntfByModel, testing::ValuesIn(RdModelTable()),
+                         [](const testing::TestParamInfo<TRdModelRow>& AInfo) { return AInfo.param.m_sKey; });
 
 TEST(RdIntf, ClassesByModel) {
   EXPECT_EQ(CreateRdIntf(rd_Undef), nullptr);
@@ -59,6 +71,21 @@ TEST(RdIntf, LanyxClearResetsOldVersion) {
   intf.m_fOldVersion = true;
   intf.Clear();
   EXPECT_FALSE(intf.m_fOldVersion);
+}
+
+// Only a Lanyx-K1 has the older layout of the UID-4 options.
+TEST(RdIntf, OldLayoutIsALanyxK1s) {
+  TLanyxK1Intf lanyx;
+  EXPECT_TRUE(lanyx.SetOldVersion(true));
+  EXPECT_TRUE(lanyx.OldVersion());
+  EXPECT_FALSE(lanyx.SetOldVersion(true));
+  EXPECT_TRUE(lanyx.SetOldVersion(false));
+  EXPECT_FALSE(lanyx.OldVersion());
+  for (TRdModel model : {rd_Parvel2K, rd_Parvel3K}) {
+    std::unique_ptr<TADBaseIntf> parvel = CreateRdIntf(model);
+    EXPECT_FALSE(parvel->SetOldVersion(true));
+    EXPECT_FALSE(parvel->OldVersion());
+  }
 }
 
 TEST(RdIntf, CarryOverCopiesAllButState) {
@@ -91,14 +118,15 @@ TEST_P(ModelKeys, FromKey) { EXPECT_EQ(RdModelFromKey(GetParam().m_sKey), GetPar
 INSTANTIATE_TEST_SUITE_P(Keys, ModelKeys,
                          testing::Values(TKeyCase{"lanyxk1", rd_LanyxK1}, TKeyCase{"LanyxK1", rd_LanyxK1},
                                          TKeyCase{"pv2k", rd_Parvel2K}, TKeyCase{"PV3K", rd_Parvel3K},
-                                         TKeyCase{"", rd_Undef}, TKeyCase{"pv4k", rd_Undef},
+                                         TKeyCase{"", rd_Undef}, TKeyCase{"pv", rd_Undef},
                                          TKeyCase{"pv2k ", rd_Undef}));
 
-TEST(ModelKeys, Table) {
-  EXPECT_STREQ(RdModelKeys[rd_Undef], "");
-  EXPECT_STREQ(RdModelKeys[rd_LanyxK1], "lanyxk1");
-  EXPECT_STREQ(RdModelKeys[rd_Parvel2K], "pv2k");
-  EXPECT_STREQ(RdModelKeys[rd_Parvel3K], "pv3k");
+// The keys that documents already hold.
+TEST(ModelKeys, OfTheFiles) {
+  EXPECT_STREQ(RdModelKey(rd_Undef), "");
+  EXPECT_STREQ(RdModelKey(rd_LanyxK1), "lanyxk1");
+  EXPECT_STREQ(RdModelKey(rd_Parvel2K), "pv2k");
+  EXPECT_STREQ(RdModelKey(rd_Parvel3K), "pv3k");
 }
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTabWidget>
 
 #include "GuiFixture.h"
 #include "LanyxK1.h"
+#include "MainLogic.h"
 #include "qtDialogs.h"
 
 class TEditorTest : public QObject {
@@ -183,6 +185,28 @@ private slots:
     QCOMPARE(f->Record().FMode, 16);
     QVERIFY(SameKey(f->Record().FMfKey, key));
     QVERIFY(Doc().Modifyed());
+  }
+
+  // The model list is the model table; whatever the model, each work mode
+  // keeps its place (the language files name the items by position) and can
+  // be chosen where the model offers it.
+  void everyModelKeepsTheWorkModesInTheirPlaces() {
+    StartLanyx();
+    auto* models = f->Find<QComboBox>("cbRdModel");
+    auto* modes = f->Find<QComboBox>("cbWorkMode");
+    QCOMPARE(models->count(), static_cast<int>(RdModelTable().size()));
+    for (int i = 0; i < models->count(); ++i) {
+      const TRdModelRow& row = RdModelTable()[i];
+      QCOMPARE(models->itemText(i), QString::fromUtf8(row.m_sName));
+      models->setCurrentIndex(i);
+      QCOMPARE(Doc().RdModel(), row.m_nModel);
+      QCOMPARE(modes->count(), static_cast<int>(std::size(WorkModes)));
+      auto* items = qobject_cast<QStandardItemModel*>(modes->model());
+      for (int j = 0; j < modes->count(); ++j) {
+        QCOMPARE(modes->itemText(j), QString::fromUtf8(WorkModes[j].m_sCaption));
+        QCOMPARE(items->item(j)->isEnabled(), RdModelOffersWorkMode(row.m_nModel, WorkModes[j].m_nCode));
+      }
+    }
   }
 
   void changeFormatShowsAndHidesThePages() {

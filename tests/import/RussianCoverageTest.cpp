@@ -29,9 +29,6 @@ const std::map<std::string, std::string> kExceptions = {
     {"TfmMain-miLangRussian-Caption", "the languages' own titles replace it"},
     {"TfmMain-labRdState-Caption", "the reader's state replaces it"},
     {"TfmMain-edtKey-Text", "a key, a data value"},
-    {"TfmMain-cbRdModel-Items.Strings(0)", "a model name"},
-    {"TfmMain-cbRdModel-Items.Strings(1)", "a model name"},
-    {"TfmMain-cbRdModel-Items.Strings(2)", "a model name"},
     {"TfmMain-lbInCards-Items.Strings(0)", "a card type"},
     {"TfmMain-lbInCards-Items.Strings(1)", "a card type"},
     {"TfmMain-cbWorkMode-Items.Strings(1)", "the name of an output protocol"},
@@ -43,10 +40,21 @@ const std::map<std::string, std::string> kExceptions = {
     {"Str4", "the maker's web address"},
     {"Str5", "the maker's mail address"},
 };
+// Lists whose every item is such a text, however many items they hold.
+const std::map<std::string, std::string> kExceptionLists = {
+    {"TfmMain-cbRdModel-Items.Strings(", "the model names"},
+};
 // Texts that Russian writes as English does.
 const std::set<std::string> kSameInRussian = {"OK"};
 
 using TEntries = std::map<std::string, std::string>;
+
+bool IsException(const std::string& AKey) {
+  if (kExceptions.count(AKey)) return true;
+  for (const auto& [prefix, why] : kExceptionLists)
+    if (AKey.starts_with(prefix)) return true;
+  return false;
+}
 
 TEntries Section(const TLangIniFile& AFile, const std::string& ASection) {
   TEntries entries;
@@ -107,7 +115,7 @@ protected:
 TEST_P(RussianCoverageTest, EveryTextIsTranslated) {
   ASSERT_GT(m_aTemplate.size(), 20u);
   for (const auto& [key, english] : m_aTemplate) {
-    if (kExceptions.count(key)) continue;
+    if (IsException(key)) continue;
     const auto it = m_aRussian.find(key);
     if (it == m_aRussian.end()) {
       ADD_FAILURE() << key << "=" << english << " has no Russian text";
@@ -132,6 +140,10 @@ TEST(RussianCoverageExceptions, NameTextsOfTheTemplate) {
   TEntries all = Section(*Template().m_pFile, "Forms");
   all.merge(Section(*Template().m_pFile, "Strings"));
   for (const auto& [key, why] : kExceptions) EXPECT_TRUE(all.count(key)) << key << " (" << why << ")";
+  for (const auto& [prefix, why] : kExceptionLists) {
+    const auto first = all.lower_bound(prefix);
+    EXPECT_TRUE(first != all.end() && first->first.starts_with(prefix)) << prefix << " (" << why << ")";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sections, RussianCoverageTest, testing::Values("Forms", "Strings"));

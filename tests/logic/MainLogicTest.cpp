@@ -26,12 +26,23 @@ TEST(MainLogic, WorkModesOutsideTheListHaveNoIndex) {
 }
 
 TEST(MainLogic, ModelIndexMapsBothWays) {
+  const int count = static_cast<int>(RdModelTable().size());
   EXPECT_EQ(RdModelToIndex(rd_Undef), -1);
   EXPECT_EQ(IndexToRdModel(-1), rd_Undef);
-  EXPECT_EQ(IndexToRdModel(3), rd_Undef);
-  for (TRdModel m : {rd_LanyxK1, rd_Parvel2K, rd_Parvel3K}) {
-    EXPECT_EQ(RdModelToIndex(m), static_cast<int>(m) - 1);
-    EXPECT_EQ(IndexToRdModel(RdModelToIndex(m)), m);
+  EXPECT_EQ(IndexToRdModel(count), rd_Undef);
+  for (int i = 0; i < count; ++i) {
+    EXPECT_NE(IndexToRdModel(i), rd_Undef) << i;
+    EXPECT_EQ(RdModelToIndex(IndexToRdModel(i)), i);
+  }
+  for (const TRdModelRow& row : RdModelTable()) EXPECT_EQ(IndexToRdModel(RdModelToIndex(row.m_nModel)), row.m_nModel);
+}
+
+// A model always has a mode of the work-mode list to choose.
+TEST(MainLogic, EveryModelOffersAModeOfTheList) {
+  for (const TRdModelRow& row : RdModelTable()) {
+    bool any = false;
+    for (const TWorkMode& mode : WorkModes) any = any || RdModelOffersWorkMode(row.m_nModel, mode.m_nCode);
+    EXPECT_TRUE(any) << row.m_sKey;
   }
 }
 

@@ -12,18 +12,20 @@ namespace {
 // What goes to every reader, made from the document before the threads
 // start, so that they share nothing that changes.
 struct TApplyPlan {
-  // What "Write" sends depends on the firmware of a Lanyx-K1.
+  // What "Write" sends to a reader of the document's model depends on its
+  // firmware (the layout of the UID-4 options of a Lanyx-K1).
   TOutFormat m_oFormat;  // to another reader, or one that did not tell
-  TOutFormat m_oLanyxOld;
-  TOutFormat m_oLanyxNew;
+  TRdModel m_nModel = rd_Undef;
+  TOutFormat m_oOldFirmware;
+  TOutFormat m_oNewFirmware;
   std::optional<TRdMfKeys> m_oKeys;
   std::optional<TMifKey> m_oCodeKey;
   int m_nCodeBlock = 0;
   bool m_fVerify = false;
 
   const TOutFormat& FormatFor(const std::optional<TReaderInfo>& AReader) const {
-    if (!AReader || AReader->m_nModel != rd_LanyxK1) return m_oFormat;
-    return AReader->m_fOldFirmware ? m_oLanyxOld : m_oLanyxNew;
+    if (!AReader || AReader->m_nModel != m_nModel) return m_oFormat;
+    return AReader->m_fOldFirmware ? m_oOldFirmware : m_oNewFirmware;
   }
 };
 
@@ -31,10 +33,11 @@ TApplyPlan MakePlan(TAppDoc& ADoc, const std::string& AFile, bool AKeys, bool AC
                     bool AVerify) {
   TApplyPlan p;
   p.m_oFormat = WriteFormat(ADoc);
-  SetOldVersion(ADoc, rd_LanyxK1, true);
-  p.m_oLanyxOld = WriteFormat(ADoc);
-  SetOldVersion(ADoc, rd_LanyxK1, false);
-  p.m_oLanyxNew = WriteFormat(ADoc);
+  p.m_nModel = ADoc.RdModel();
+  SetOldVersion(ADoc, p.m_nModel, true);
+  p.m_oOldFirmware = WriteFormat(ADoc);
+  SetOldVersion(ADoc, p.m_nModel, false);
+  p.m_oNewFirmware = WriteFormat(ADoc);
   if (AKeys) p.m_oKeys = KeyTableToWrite(ADoc, AFile, ATransportKeys);
   if (ACodeKey) {
     TMifKey key{};

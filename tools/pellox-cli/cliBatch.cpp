@@ -154,7 +154,7 @@ nlohmann::json ResultJson(const TApplyResult& R, const char* ADone) {
   const char* status = R.m_nOutcome == ao_Configured ? ADone : R.m_nOutcome == ao_Failed ? "failed" : "noReader";
   nlohmann::json j{{"port", R.m_sPort}, {"status", status}};
   if (R.m_nOutcome != ao_Configured) j["message"] = R.m_sMessage;
-  if (R.m_nModel) j["model"] = RdModelNames[*R.m_nModel];
+  if (R.m_nModel) j["model"] = RdModelName(*R.m_nModel);
   if (R.m_sVersion) j["version"] = *R.m_sVersion;
   return j;
 }

@@ -40,7 +40,7 @@ std::string StateLine(int AState) {
 
 std::string DocumentText(const TReaderFacts& R) {
   std::string s;
-  if (R.m_nModel) s += Labelled(Caption("labRdModel", "Model name:"), RdModelNames[*R.m_nModel]);
+  if (R.m_nModel) s += Labelled(Caption("labRdModel", "Model name:"), RdModelName(*R.m_nModel));
   if (R.m_sPort) s += Labelled(Caption("miPort", "Port") + ":", *R.m_sPort);
   if (R.m_nState) s += Labelled(Caption("labRdStateCap", "State:"), StateLine(*R.m_nState));
   if (R.m_oFormat) {
@@ -89,7 +89,7 @@ void ReportDocument(const TAppDoc& ADoc, TDocSource ASource, TReaderFacts& VFact
 nlohmann::json FactsJson(const TReaderFacts& R) {
   nlohmann::json j = nlohmann::json::object();
   if (R.m_sPort) j["port"] = *R.m_sPort;
-  if (R.m_nModel) j["model"] = RdModelNames[*R.m_nModel];
+  if (R.m_nModel) j["model"] = RdModelName(*R.m_nModel);
   if (R.m_sVersion) j["version"] = *R.m_sVersion;
   if (R.m_nState) j["state"] = *R.m_nState;
   if (R.m_oFormat) j.update(FormatFieldsJson(*R.m_oFormat));

@@ -1,8 +1,8 @@
 #include "cliFind.h"
 
 std::string ReaderLine(const TReaderFacts& R) {
-  return R.m_sPort.value_or("") + "\t" + RdModelNames[R.m_nModel.value_or(rd_Undef)] + "\t" +
-         R.m_sVersion.value_or("") + "\n";
+  return R.m_sPort.value_or("") + "\t" + RdModelName(R.m_nModel.value_or(rd_Undef)) + "\t" + R.m_sVersion.value_or("") +
+         "\n";
 }
 
 TCliReport CmdFind(TCliContext& C) {

@@ -22,7 +22,7 @@ TCliReport CmdInventory(TCliContext& C, const std::vector<std::string>& APorts) 
 std::string InventoryLine(const TInventoryResult& R) {
   if (R.m_nOutcome != ao_Configured) return R.m_sPort + ": " + R.m_sMessage;
   const std::string reader =
-      R.m_nModel ? RdModelNames[*R.m_nModel] + (" " + R.m_sVersion.value_or("")) : std::string("?");
+      R.m_nModel ? RdModelName(*R.m_nModel) + (" " + R.m_sVersion.value_or("")) : std::string("?");
   const TReaderConfig& c = *R.m_oConfig;
   return FormatStr(LoadResString(rsInventoryLine), R.m_sPort, reader, c.m_nState, c.m_oFormat.m_nMode,
                    c.m_oFormat.m_fNoParity ? LoadResString(rsInventoryNoParity) : std::string(),

@@ -1,6 +1,7 @@
+#include "uMifKeys.h"
+
 #include <cctype>
 
-#include "LanyxK1.h"
 #include "uUtils.h"
 
 std::string KeyToHex(const TMifKey& AKey) {
