@@ -5,7 +5,10 @@
 #include "vdlErrors.h"
 #include "vdlLog.h"
 #include "vdlNetPort.h"
+#include "vdlPortList.h"
 #include "vdlText.h"
+
+#include "osFd.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -14,13 +17,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <map>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
-
-// Enough for the window to see that something changed; beyond it the
-// oldest messages go, since any one of them marks the port list stale.
-constexpr size_t VDL_MAX_QUEUED = 64;
 
 constexpr uint32_t VDL_WATCH_MASK = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB;
 
@@ -30,25 +33,6 @@ uint32_t KindOf(uint32_t AMask) {
   if (AMask & (IN_CREATE | IN_MOVED_TO)) return VDL_DD_ARRIVED;
   if (AMask & (IN_DELETE | IN_MOVED_FROM)) return VDL_DD_REMOVED;
   return VDL_DD_CHANGED;
-}
-
-const char* KindText(uint32_t AKind) {
-  return AKind == VDL_DD_ARRIVED ? "arrived" : AKind == VDL_DD_REMOVED ? "removed" : "changed";
-}
-
-}  // namespace
-
-namespace {
-
-// The live subscriptions, for the removals of network ports.
-struct TVdlWatchRegistry {
-  std::mutex m_oMutex;
-  std::vector<TVdlDevWatch*> m_aWatches;
-};
-
-TVdlWatchRegistry& Registry() {
-  static TVdlWatchRegistry g_oRegistry;
-  return g_oRegistry;
 }
 
 // The code of a watch that could not be made, by the system's reason.
@@ -63,12 +47,40 @@ int32_t WatchFailure(int AErrno) {
 
 }  // namespace
 
-void VdlNotifyPortGone(const std::string& AName) {
-  VdlLog(VDL_LOG_DEVICE, "device removed " + AName);
-  std::lock_guard<std::mutex> oLock(Registry().m_oMutex);
-  for (TVdlDevWatch* pWatch : Registry().m_aWatches) pWatch->Post(VDL_DD_REMOVED);
-}
+constexpr const char* VDL_DEV_DIR = "/dev";
 
+// What one watched folder reports: the names listed, and in the system's
+// device folder also every serial device node.
+struct TVdlWatchFolder {
+  std::vector<std::string> m_aNames;
+  bool m_fSerialNodes = false;
+};
+
+// inotify on /dev and on the folders of the extra ports.
+class TVdlInotifyWatch : public TVdlDevWatch {
+public:
+  static int32_t Start(const std::map<std::string, TVdlWatchFolder>& AFolders, uintptr_t AWnd, uint32_t AMessage,
+                       std::shared_ptr<TVdlDevWatch>& VWatch);
+  ~TVdlInotifyWatch() override;
+
+private:
+  TVdlInotifyWatch(TOsFd AInotify, TOsFd AWake, uintptr_t AWnd, uint32_t AMessage)
+      : TVdlDevWatch(AWnd, AMessage), m_hInotify(std::move(AInotify)), m_hWake(std::move(AWake)) {}
+  void Loop();
+  bool TakeEvents();  // true when a message was queued
+
+  struct TWatch {
+    std::string m_sFolder;
+    TVdlWatchFolder m_oWhat;
+  };
+
+  const TOsFd m_hInotify;
+  const TOsFd m_hWake;
+  std::map<int, TWatch> m_aWatches;  // by watch descriptor; set before the thread starts
+  std::thread m_oThread;
+};
+
+// The folders to watch for the system's device folder ADevDir and the extra ports.
 std::map<std::string, TVdlWatchFolder> VdlWatchFolders(const std::string& ADevDir,
                                                        const std::vector<std::string>& AExtraPorts) {
   std::map<std::string, TVdlWatchFolder> aFolders;
@@ -82,15 +94,15 @@ std::map<std::string, TVdlWatchFolder> VdlWatchFolders(const std::string& ADevDi
   return aFolders;
 }
 
-int32_t TVdlDevWatch::Start(const std::map<std::string, TVdlWatchFolder>& AFolders, uintptr_t AWnd, uint32_t AMessage,
-                            std::shared_ptr<TVdlDevWatch>& VWatch) {
+int32_t TVdlInotifyWatch::Start(const std::map<std::string, TVdlWatchFolder>& AFolders, uintptr_t AWnd,
+                                uint32_t AMessage, std::shared_ptr<TVdlDevWatch>& VWatch) {
   TOsFd hInotify(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (!hInotify) return VdlFail(WatchFailure(errno), "Cannot watch for devices: " + VdlSysText(errno) + ".");
   TOsFd hWake(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
   if (!hWake) return VdlFail(WatchFailure(errno), "Cannot watch for devices: " + VdlSysText(errno) + ".");
-  std::shared_ptr<TVdlDevWatch> pWatch;
+  std::shared_ptr<TVdlInotifyWatch> pWatch;
   try {
-    pWatch.reset(new TVdlDevWatch(std::move(hInotify), std::move(hWake), AWnd, AMessage));
+    pWatch.reset(new TVdlInotifyWatch(std::move(hInotify), std::move(hWake), AWnd, AMessage));
   } catch (const std::bad_alloc&) {
     return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot watch for devices: out of memory.");
   }
@@ -106,56 +118,24 @@ int32_t TVdlDevWatch::Start(const std::map<std::string, TVdlWatchFolder>& AFolde
       pWatch->m_aWatches[wd] = TWatch{sFolder, oWhat};
       VdlLog(VDL_LOG_DEVICE, "watching " + sFolder);
     }
-    pWatch->m_oThread = std::thread(&TVdlDevWatch::Loop, pWatch.get());
+    pWatch->m_oThread = std::thread(&TVdlInotifyWatch::Loop, pWatch.get());
   } catch (const std::bad_alloc&) {
     return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot watch for devices: out of memory.");
   } catch (const std::system_error&) {
     return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot watch for devices: no thread.");
   }
-  try {
-    std::lock_guard<std::mutex> oLock(Registry().m_oMutex);
-    Registry().m_aWatches.push_back(pWatch.get());
-  } catch (const std::bad_alloc&) {
-    return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot watch for devices: out of memory.");
-  }
+  if (!pWatch->Register()) return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot watch for devices: out of memory.");
   VWatch = std::move(pWatch);
   return 0;
 }
 
-TVdlDevWatch::TVdlDevWatch(TOsFd AInotify, TOsFd AWake, uintptr_t AWnd, uint32_t AMessage)
-    : m_hInotify(std::move(AInotify)), m_hWake(std::move(AWake)), m_hWnd(AWnd), m_nMessage(AMessage) {}
-
-TVdlDevWatch::~TVdlDevWatch() {
-  {
-    std::lock_guard<std::mutex> oLock(Registry().m_oMutex);
-    auto& a = Registry().m_aWatches;
-    a.erase(std::remove(a.begin(), a.end(), this), a.end());
-  }
+TVdlInotifyWatch::~TVdlInotifyWatch() {
   uint64_t nOne = 1;
   (void)!::write(m_hWake.Get(), &nOne, sizeof nOne);
   if (m_oThread.joinable()) m_oThread.join();
 }
 
-void TVdlDevWatch::Queue(uint32_t AKind) {
-  std::lock_guard<std::mutex> oLock(m_oMutex);
-  if (m_aQueue.size() >= VDL_MAX_QUEUED) m_aQueue.pop_front();
-  m_aQueue.push_back(AKind);
-}
-
-void TVdlDevWatch::Post(uint32_t AKind) {
-  Queue(AKind);
-  if (m_hWnd) OsPostMessage(m_hWnd, m_nMessage, 0, 0);
-}
-
-bool TVdlDevWatch::Next(uint32_t& VKind) {
-  std::lock_guard<std::mutex> oLock(m_oMutex);
-  if (m_aQueue.empty()) return false;
-  VKind = m_aQueue.front();
-  m_aQueue.pop_front();
-  return true;
-}
-
-void TVdlDevWatch::Loop() {
+void TVdlInotifyWatch::Loop() {
   for (;;) {
     pollfd aFds[2] = {{m_hInotify.Get(), POLLIN, 0}, {m_hWake.Get(), POLLIN, 0}};
     if (::poll(aFds, 2, -1) < 0) {
@@ -164,11 +144,11 @@ void TVdlDevWatch::Loop() {
       return;
     }
     if (aFds[1].revents) return;
-    if ((aFds[0].revents & POLLIN) && TakeEvents() && m_hWnd) OsPostMessage(m_hWnd, m_nMessage, 0, 0);
+    if ((aFds[0].revents & POLLIN) && TakeEvents()) PostMessage();
   }
 }
 
-bool TVdlDevWatch::TakeEvents() {
+bool TVdlInotifyWatch::TakeEvents() {
   alignas(inotify_event) char aBuf[4096];
   bool fQueued = false;
   for (;;) {
@@ -195,9 +175,13 @@ bool TVdlDevWatch::TakeEvents() {
       } else {
         continue;
       }
-      VdlLog(VDL_LOG_DEVICE, std::string("device ") + KindText(nKind) + " " + sWhat);
+      VdlLog(VDL_LOG_DEVICE, std::string("device ") + VdlDeviceChangeText(nKind) + " " + sWhat);
       Queue(nKind);
       fQueued = true;
     }
   }
+}
+
+int32_t VdlStartDevWatch(uintptr_t AWnd, uint32_t AMessage, std::shared_ptr<TVdlDevWatch>& VWatch) {
+  return TVdlInotifyWatch::Start(VdlWatchFolders(VDL_DEV_DIR, VdlExtraPorts()), AWnd, AMessage, VWatch);
 }

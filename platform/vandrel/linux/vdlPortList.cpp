@@ -1,8 +1,7 @@
 #include "vdlPortList.h"
 
-#include "vdlLog.h"
-#include "vdlNetPort.h"
-#include "vdlText.h"
+#include "vdlUsbPorts.h"
+
 #include "vdlUsbPorts.h"
 
 #include <dirent.h>
@@ -10,22 +9,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <mutex>
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
-struct TVdlUsbTable {
-  std::mutex m_oMutex;
-  std::vector<TVdlUsbId> m_aIds;
-};
-
-TVdlUsbTable& UsbTable() {
-  static TVdlUsbTable g_oTable;
-  return g_oTable;
-}
-
-// Names too long for the short field travel as kind 2 in the long one.
-constexpr size_t VDL_NAME_UNITS = sizeof(TVdlPortInfo::m_sFriendly) / sizeof(char16_t);
+constexpr const char* VDL_SYS_TTY = "/sys/class/tty";
+constexpr const char* VDL_DEV_DIR = "/dev";
 
 bool Exists(const std::string& APath) {
   struct stat oStat {};
@@ -39,49 +29,7 @@ bool HasNoUart(const std::string& ATtyDir) {
   return VdlReadAttribute(ATtyDir + "/type", sType) && std::strtol(sType.c_str(), nullptr, 10) == 0;
 }
 
-bool InTable(const TVdlUsbId& AId, const std::vector<TVdlUsbId>& ATable) {
-  return std::any_of(ATable.begin(), ATable.end(), [&](const TVdlUsbId& A) {
-    return A.m_nVendor == AId.m_nVendor && A.m_nProduct == AId.m_nProduct;
-  });
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
-
-void VdlSetUsbIds(std::vector<TVdlUsbId> AIds) {
-  std::lock_guard<std::mutex> oLock(UsbTable().m_oMutex);
-  UsbTable().m_aIds = std::move(AIds);
-}
-
-std::vector<TVdlUsbId> VdlUsbIds() {
-  std::lock_guard<std::mutex> oLock(UsbTable().m_oMutex);
-  return UsbTable().m_aIds;
-}
-
-bool VdlNaturalLess(const std::string& A, const std::string& B) {
-  size_t i = 0, j = 0;
-  while (i < A.size() && j < B.size()) {
-    if (IsDigit(A[i]) && IsDigit(B[j])) {
-      size_t i0 = i, j0 = j;
-      while (i0 < A.size() && A[i0] == '0') ++i0;
-      while (j0 < B.size() && B[j0] == '0') ++j0;
-      size_t i1 = i0, j1 = j0;
-      while (i1 < A.size() && IsDigit(A[i1])) ++i1;
-      while (j1 < B.size() && IsDigit(B[j1])) ++j1;
-      if (i1 - i0 != j1 - j0) return i1 - i0 < j1 - j0;
-      int n = A.compare(i0, i1 - i0, B, j0, j1 - j0);
-      if (n != 0) return n < 0;
-      i = i1;
-      j = j1;
-    } else {
-      if (A[i] != B[j]) return A[i] < B[j];
-      ++i;
-      ++j;
-    }
-  }
-  return A.size() - i < B.size() - j;
-}
 
 std::vector<TVdlSystemPort> VdlScanSystemPorts(const std::string& ASysClassTty, const std::string& ADevDir,
                                                const std::vector<TVdlUsbId>& AUsbIds) {
@@ -98,7 +46,7 @@ std::vector<TVdlSystemPort> VdlScanSystemPorts(const std::string& ASysClassTty, 
     const std::string sNode = ADevDir + "/" + sName;
     if (stat(sNode.c_str(), &oNode) != 0 || !S_ISCHR(oNode.st_mode)) continue;
     const std::optional<TVdlUsbAdapter> oAdapter = VdlReadUsbAdapter(sTtyDir);
-    aPorts.push_back(TVdlSystemPort{sNode, oAdapter && InTable(oAdapter->m_oId, AUsbIds)});
+    aPorts.push_back(TVdlSystemPort{sNode, oAdapter && VdlInUsbTable(oAdapter->m_oId, AUsbIds)});
   }
   closedir(pDir);
   std::sort(aPorts.begin(), aPorts.end(),
@@ -106,39 +54,23 @@ std::vector<TVdlSystemPort> VdlScanSystemPorts(const std::string& ASysClassTty, 
   return aPorts;
 }
 
-std::vector<std::string> VdlSplitExtraPorts(const char* AValue) {
-  std::vector<std::string> aPaths;
-  if (!AValue) return aPaths;
-  std::string sValue = AValue;
-  size_t nStart = 0;
-  while (nStart <= sValue.size()) {
-    // A network port's name holds colons of its own.
-    size_t nEnd = sValue.find(':', VdlNetworkNameEnd(sValue, nStart));
-    if (nEnd == std::string::npos) nEnd = sValue.size();
-    if (nEnd > nStart) aPaths.push_back(sValue.substr(nStart, nEnd - nStart));
-    nStart = nEnd + 1;
-  }
-  return aPaths;
+const char VDL_EXTRA_PORTS_SEPARATOR = ':';
+
+bool VdlPortExists(const std::string& APath) { return Exists(APath); }
+
+std::vector<TVdlSystemPort> VdlListSystemPorts() {
+  const std::string sRoot = VdlPortRoot();
+  return VdlScanSystemPorts(sRoot + VDL_SYS_TTY, sRoot + VDL_DEV_DIR, VdlUsbIds());
 }
 
-std::vector<std::string> VdlJoinPortList(const std::vector<TVdlSystemPort>& ASystem,
-                                         const std::vector<std::string>& AExtras, size_t AMax) {
-  std::vector<std::string> aNames;
-  auto Add = [&](const std::string& APath) {
-    if (aNames.size() >= AMax || std::find(aNames.begin(), aNames.end(), APath) != aNames.end()) return;
-    char16_t aField[VDL_NAME_UNITS];
-    if (!VdlUtf8ToUtf16(APath, aField, VDL_NAME_UNITS)) {
-      VdlLog(VDL_LOG_ERROR, "port list: " + APath + " is left out, its name is longer than " +
-                                std::to_string(VDL_NAME_UNITS - 1) + " characters");
-      return;
-    }
-    aNames.push_back(APath);
-  };
-  for (const TVdlSystemPort& oPort : ASystem)
-    if (oPort.m_fMatched) Add(oPort.m_sPath);
-  for (const std::string& sPath : AExtras)
-    if (VdlIsNetworkName(sPath) || Exists(sPath)) Add(sPath);
-  for (const TVdlSystemPort& oPort : ASystem)
-    if (!oPort.m_fMatched) Add(oPort.m_sPath);
-  return aNames;
+std::string VdlOpenPathOf(const std::string& AName) { return VdlPortOpenPath(VdlPortRoot(), AName); }
+
+bool VdlIsReaderPort(const std::string& APath) {
+  std::error_code oError;
+  auto same = [&](const std::string& AOther) { return std::filesystem::equivalent(APath, AOther, oError); };
+  const std::vector<std::string> aExtras = VdlExtraPorts();
+  if (std::find(aExtras.begin(), aExtras.end(), APath) != aExtras.end()) return true;
+  const std::vector<TVdlSystemPort> aSystem = VdlScanSystemPorts(VDL_SYS_TTY, VDL_DEV_DIR, VdlUsbIds());
+  return std::any_of(aSystem.begin(), aSystem.end(),
+                     [&](const TVdlSystemPort& APort) { return APort.m_fMatched && same(APort.m_sPath); });
 }
