@@ -136,18 +136,20 @@ TEST(MainLogic, ReadUidOptionsDeriveChangeFormat) {
 }
 
 TEST(MainLogic, WriteWithoutChangeFormatSendsOnlyTheWgBit) {
-  uint32_t u4 = 0xF5, u7 = 0x8B;
-  UidForWrite(false, false, u4, u7);
-  EXPECT_EQ(u4, 1u);
-  EXPECT_EQ(u7, 0u);
-  u4 = 0xF5, u7 = 0x8B;
-  UidForWrite(true, false, u4, u7);
-  EXPECT_EQ(u4, 0u);
-  EXPECT_EQ(u7, 0u);
-  u4 = 0xF5, u7 = 0x8B;
-  UidForWrite(false, true, u4, u7);
-  EXPECT_EQ(u4, 0xF5u);
-  EXPECT_EQ(u7, 0x8Bu);
+  struct TCase {
+    bool m_fOld, m_fChangeFormat;
+    uint32_t m_nSent4, m_nSent7;
+  } cases[] = {
+      {false, false, 0x01, 0x00},  // newer firmware: bit 0 alone, the WG limit
+      {true, false, 0x00, 0x00},   // old firmware: nothing
+      {false, true, 0xF5, 0x8B},   // a format change sends the document's options
+  };
+  for (const TCase& c : cases) {
+    uint32_t u4 = 0xF5, u7 = 0x8B;
+    UidForWrite(c.m_fOld, c.m_fChangeFormat, u4, u7);
+    EXPECT_EQ(u4, c.m_nSent4) << c.m_fOld << " " << c.m_fChangeFormat;
+    EXPECT_EQ(u7, c.m_nSent7) << c.m_fOld << " " << c.m_fChangeFormat;
+  }
 }
 
 
