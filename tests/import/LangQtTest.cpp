@@ -257,10 +257,3 @@ TEST(StripMnemonic, Cases) {
   EXPECT_EQ(StripMnemonic("a&&&b"), "a&b");
   EXPECT_EQ(StripMnemonic("end&"), "end");
 }
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

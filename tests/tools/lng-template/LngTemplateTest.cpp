@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
 #include <memory>
 #include <vector>
 
@@ -40,10 +38,3 @@ TEST(LngTemplate, WritesTheTemplateWithTheLanguagesTextsAndItsMasks) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
