@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,6 +171,26 @@ TEST_F(ContractTest, TheListHoldsBothPortsOnce) {
   EXPECT_EQ(VDL_CloseHandle(hList), 0);
   EXPECT_EQ(std::count(aNames.begin(), aNames.end(), m_sA), 1);
   EXPECT_EQ(std::count(aNames.begin(), aNames.end(), m_sB), 1);
+}
+
+TEST_F(ContractTest, TheLogHasOpensBytesAndCloses) {
+  const std::filesystem::path oLog = std::filesystem::temp_directory_path() / "vandrel-contract.log";
+  std::filesystem::remove(oLog);
+  const std::u16string sLog = oLog.u16string();
+  ASSERT_EQ(VDL_SetLog(0, sLog.c_str(), 0xFFFFFFFF), 0) << VDL_GetErrorText(VDL_E_FAIL);
+  ASSERT_EQ(VDL_CloseHandle(m_hA), 0);
+  m_hA = 0;
+  ASSERT_EQ(OpenPort(m_sA, m_hA), 0);
+  ASSERT_EQ(VDL_Port_Write(m_hA, kFrame.data(), 3), 0);
+  ASSERT_TRUE(WaitForInput(m_hB, 3));
+  ASSERT_EQ(VDL_SetLog(0, nullptr, 0), 0);
+  std::ifstream oFile(oLog);
+  const std::string sText((std::istreambuf_iterator<char>(oFile)), std::istreambuf_iterator<char>());
+  oFile.close();
+  std::filesystem::remove(oLog);
+  EXPECT_NE(sText.find("open " + m_sA + " 9600 8N1"), std::string::npos) << sText;
+  EXPECT_NE(sText.find("TX " + m_sA + " 3: 02 00 0D"), std::string::npos) << sText;
+  EXPECT_NE(sText.find("RX " + m_sB + " "), std::string::npos) << sText;
 }
 
 TEST_F(ContractTest, ClosedHandlesFailCleanly) {

@@ -13,6 +13,7 @@
 #include <dbt.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -145,6 +146,53 @@ TEST_F(DeviceWindowTest, OtherDevicesAndEventsAreNotQueued) {
   // A change of the device tree without a record: the list may have changed.
   SendMessageW(m_hWindow, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
   EXPECT_EQ(Next(), VDL_DD_CHANGED);
+}
+
+double ProcessCpuSeconds() {
+  FILETIME oCreated{}, oExited{}, oKernel{}, oUser{};
+  GetProcessTimes(GetCurrentProcess(), &oCreated, &oExited, &oKernel, &oUser);
+  auto seconds = [](const FILETIME& A) {
+    return ((static_cast<uint64_t>(A.dwHighDateTime) << 32) | A.dwLowDateTime) / 1e7;
+  };
+  return seconds(oKernel) + seconds(oUser);
+}
+
+int32_t OpenPort(const char* AVar, uintptr_t& VPort) {
+  const char* s = std::getenv(AVar);
+  const std::u16string sName = s ? std::u16string(s, s + std::strlen(s)) : std::u16string();
+  TVdlPortParams oParams{};
+  oParams.m_pName = sName.c_str();
+  oParams.m_nKind = VDL_PORT_KIND_SERIAL;
+  oParams.m_nBaudRate = 9600;
+  return VDL_Port_Open(&VPort, &oParams);
+}
+
+// Not a speed bound: the CPU time of the whole process (the ports' reader
+// threads included) while input waits unread and the caller sleeps 1 s.
+TEST(ComPort, UnreadInputMakesNothingSpin) {
+  uintptr_t hA = 0, hB = 0;
+  ASSERT_EQ(OpenPort("VDL_TEST_PORT_A", hA), 0) << "run through tests/vandrel/null-modem";
+  ASSERT_EQ(OpenPort("VDL_TEST_PORT_B", hB), 0);
+  const uintptr_t hEvent = OsCreateEvent();
+  ASSERT_EQ(VDL_Port_SetNotification(hB, hEvent, 0, 0, 1), 0);
+  const uint8_t aFrame[] = {0x02, 0x01, 0x07};
+  ASSERT_EQ(VDL_Port_Write(hA, aFrame, sizeof aFrame), 0);
+  ASSERT_EQ(OsWaitForEvent(hEvent, 10000), OS_WAIT_OBJECT_0);
+  uint32_t nCount = 0;
+  for (int i = 0; i < 1000 && nCount < sizeof aFrame; ++i) {
+    ASSERT_EQ(VDL_Port_GetInCount(hB, &nCount), 0);
+    if (nCount < sizeof aFrame) Sleep(5);
+  }
+  ASSERT_EQ(nCount, sizeof aFrame);
+  ASSERT_TRUE(OsResetEvent(hEvent));
+  const double fBefore = ProcessCpuSeconds();
+  EXPECT_EQ(OsWaitForEvent(hEvent, 1000), OS_WAIT_TIMEOUT);
+  const double fCpu = ProcessCpuSeconds() - fBefore;
+  std::printf("CPU time of the process during a 1 s wait with unread input: %.6f s\n", fCpu);
+  EXPECT_LT(fCpu, 0.5);
+  EXPECT_EQ(VDL_CloseHandle(hA), 0);
+  EXPECT_EQ(VDL_CloseHandle(hB), 0);
+  OsCloseEvent(hEvent);
 }
 
 TEST(SetupApi, AMappedPortHasNoUsbAdapter) {
