@@ -201,8 +201,10 @@ void TVdlPort::ReaderLoop() {
   auto takeByteLocked = [&](bool AOk, DWORD ADone) {
     TVdlBytes aReply;  // none: a COM port has no telnet
     if (!AOk) {
+      // A read that a clear cancelled is issued again; any other end of it
+      // (an adapter pulled out aborts its reads too) is the line's failure.
       const DWORD nErr = GetLastError();
-      if (nErr != ERROR_OPERATION_ABORTED) FailLocked(VdlWin32Text(nErr));  // else a clear cancelled it
+      if (nErr != ERROR_OPERATION_ABORTED || L.m_nReadClears == L.m_nClears) FailLocked(VdlWin32Text(nErr));
       return;
     }
     // Without timeouts a read ends empty only when the line is gone (a pty
