@@ -82,19 +82,11 @@ uint32_t OsWaitForEvents(uint32_t ACount, const uintptr_t* AEvents, uint32_t ATi
     return OS_WAIT_FAILED;
   }
   std::vector<TOsEventPtr> aEvents;
+  if (!Events().FindAll(AEvents, ACount, aEvents)) return OS_WAIT_FAILED;
   std::vector<pollfd> aFds;
   try {
-    aEvents.reserve(ACount);
     aFds.reserve(ACount);
-    for (uint32_t i = 0; i < ACount; ++i) {
-      TOsEventPtr pEvent = Events().Find(AEvents[i]);
-      if (!pEvent) {
-        errno = EBADF;
-        return OS_WAIT_FAILED;
-      }
-      aFds.push_back(pollfd{pEvent->Get(), POLLIN, 0});
-      aEvents.push_back(std::move(pEvent));
-    }
+    for (const TOsEventPtr& pEvent : aEvents) aFds.push_back(pollfd{pEvent->Get(), POLLIN, 0});
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
     return OS_WAIT_FAILED;

@@ -114,19 +114,11 @@ uint32_t OsWaitForEvents(uint32_t ACount, const uintptr_t* AEvents, uint32_t ATi
     return OS_WAIT_FAILED;
   }
   std::vector<TOsEventPtr> aEvents;
+  if (!Events().FindAll(AEvents, ACount, aEvents)) return OS_WAIT_FAILED;
   std::vector<HANDLE> aHandles;
   try {
-    aEvents.reserve(ACount);
     aHandles.reserve(ACount);
-    for (uint32_t i = 0; i < ACount; ++i) {
-      TOsEventPtr pEvent = Events().Find(AEvents[i]);
-      if (!pEvent) {
-        errno = EBADF;
-        return OS_WAIT_FAILED;
-      }
-      aHandles.push_back(pEvent->Get());
-      aEvents.push_back(std::move(pEvent));
-    }
+    for (const TOsEventPtr& pEvent : aEvents) aHandles.push_back(pEvent->Get());
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
     return OS_WAIT_FAILED;
