@@ -128,9 +128,14 @@ int RunApp(const std::string& ADocPath) {
   // What the window class is on Windows: the address a second copy finds.
   TOsCopyServer oCopyServer;
   std::unique_ptr<QSocketNotifier> pCopyNotifier;
-  if (oCopyServer.Listen(APP_CLASS_NAME, [&fmMain](const TOsCopyData& AData) {
-        fmMain.WMCopyData(AData.dwData, AData.cbData, AData.lpData);
-      })) {
+  const bool fListening = oCopyServer.Listen(APP_CLASS_NAME, [&fmMain](const TOsCopyData& AData) {
+    fmMain.WMCopyData(AData.dwData, AData.cbData, AData.lpData);
+  });
+  if (!fListening) {
+    std::fprintf(stderr, "Pellox: a second copy cannot reach this one: %s\n", std::strerror(errno));
+  } else if (oCopyServer.Fd() >= 0) {
+    // Without a descriptor the requests are window messages, which the event
+    // loop delivers by itself.
     pCopyNotifier = std::make_unique<QSocketNotifier>(oCopyServer.Fd(), QSocketNotifier::Read);
     QObject::connect(pCopyNotifier.get(), &QSocketNotifier::activated, pCopyNotifier.get(),
                      [&oCopyServer] { oCopyServer.Dispatch(); });
@@ -139,8 +144,6 @@ int RunApp(const std::string& ADocPath) {
     // one go and starts on its own.
     QObject::connect(qApp, &QGuiApplication::lastWindowClosed, pCopyNotifier.get(),
                      [pNotifier = pCopyNotifier.get()] { pNotifier->setEnabled(false); });
-  } else {
-    std::fprintf(stderr, "Pellox: a second copy cannot reach this one: %s\n", std::strerror(errno));
   }
 
   // A signal from outside ends the window in order, once the event loop runs.
