@@ -80,6 +80,10 @@ public:
   bool Listen(const std::string& AName, THandler AHandler);
   int Fd() const;  // -1 before Listen
   void Dispatch();
+  // From now on requests are refused unread: the sender's call fails at once,
+  // as when this copy has gone, and it starts on its own (for a copy whose
+  // window has closed and that is about to end).
+  void Refuse();
 
 private:
   struct TImpl;

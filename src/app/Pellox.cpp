@@ -139,12 +139,12 @@ int RunApp(const std::string& ADocPath) {
     pCopyNotifier = std::make_unique<QSocketNotifier>(oCopyServer.Fd(), QSocketNotifier::Read);
     QObject::connect(pCopyNotifier.get(), &QSocketNotifier::activated, pCopyNotifier.get(),
                      [&oCopyServer] { oCopyServer.Dispatch(); });
-    // A closed window takes no more requests: one still queued would show it
-    // again and keep the program from ending. The copy that sent it sees this
-    // one go and starts on its own.
-    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, pCopyNotifier.get(),
-                     [pNotifier = pCopyNotifier.get()] { pNotifier->setEnabled(false); });
   }
+  // A closed window takes no more requests: one would show it again and keep
+  // the program from ending. The copy that sent it sees this one go and
+  // starts on its own.
+  QObject oCopyRefusal;  // goes before the server, and the connection with it
+  QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &oCopyRefusal, [&oCopyServer] { oCopyServer.Refuse(); });
 
   // A signal from outside ends the window in order, once the event loop runs.
   int nEndSignal = 0;

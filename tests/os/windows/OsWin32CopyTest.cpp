@@ -172,6 +172,10 @@ TEST(OsWin32Copy, MalformedRequestsAreDroppedUnread) {
   EXPECT_EQ(nCalls, 1);
   EXPECT_EQ(nLastData, 7u);
   EXPECT_TRUE(fTerminated);
+  // A copy whose window has closed takes nothing more.
+  server.Refuse();
+  EXPECT_EQ(::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), FALSE);
+  EXPECT_EQ(nCalls, 1);
 }
 
 // The other copies' parts.
