@@ -1,6 +1,6 @@
 // Files on Windows: a save replaces the target whole with ReplaceFileW or
-// leaves it as it was, and the file version comes from VERSIONINFO (this
-// program carries one, VersionResource.rc).
+// leaves it as it was, and the file version comes from VERSIONINFO (a library
+// built for the test carries one, VersionResource.rc).
 
 #include "osAtomicFile.h"
 #include "osFileVersion.h"
@@ -111,7 +111,7 @@ std::string OwnFile() {
 }
 
 TEST(OsWin32FileVersion, ComesFromTheVersionResource) {
-  const auto words = osReadVersionNote(OwnFile());
+  const auto words = osReadVersionNote(PELLOX_VERSIONED_FILE);
   ASSERT_TRUE(words.has_value());
   EXPECT_EQ(*words, (std::array<uint16_t, 4>{3, 14, 15, 92}));
 }
