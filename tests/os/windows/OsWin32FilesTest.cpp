@@ -7,6 +7,9 @@
 #include "osFolders.h"
 #include "osWin32.h"
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <string>
 #include <vector>
 
@@ -97,6 +100,21 @@ TEST_F(OsWin32Files, ReadOnlyTargetAndFolderAreRefused) {
   EXPECT_EQ(OsReadFile(File("missing"), bytes, 100).m_nCode, ENOENT);
   EXPECT_FALSE(OsFileExists(File("missing")));
   EXPECT_TRUE(OsFileExists(path));
+}
+
+// As the port library's log opens its file: created, then appended to.
+TEST_F(OsWin32Files, OpenForAppendingCreatesAndAppends) {
+  const std::string path = File("Pellox.log");
+  for (const char* line : {"one\n", "two\n"}) {
+    TOsFd fd;
+    ASSERT_TRUE(OsOpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, fd, 0644).Ok());
+    ASSERT_EQ(::_write(fd.Get(), line, 4), 4);
+  }
+  EXPECT_EQ(Read(path), "one\ntwo\n");  // no line-end translation
+  TOsFd fd;
+  EXPECT_EQ(OsOpenRegularFile(m_sDir, O_RDONLY, fd).m_nCode, EISDIR);
+  EXPECT_FALSE(fd);
+  EXPECT_EQ(OsOpenRegularFile(File("missing"), O_RDONLY, fd).m_nCode, ENOENT);
 }
 
 TEST_F(OsWin32Files, DeviceNamesAreNoFiles) {
