@@ -73,7 +73,10 @@ DWORD WaitOnGroups(const std::vector<HANDLE>& AHandles, DWORD ATimeoutMs) {
 
 uintptr_t OsCreateEvent() {
   TOsHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (!event) return OsFailWithLastError();
+  if (!event) {
+    OsFailWithLastError();
+    return 0;
+  }
   try {
     const uintptr_t h = Events().Add(std::make_shared<TOsHandle>(std::move(event)));
     if (h == 0) throw std::bad_alloc();

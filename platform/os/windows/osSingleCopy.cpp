@@ -45,7 +45,10 @@ uintptr_t OsCreateMutex(const std::string& AName) {
   // An existing mutex opens as well (ERROR_ALREADY_EXISTS is no failure);
   // another object under the name fails.
   HANDLE h = ::CreateMutexW(nullptr, FALSE, OsWide(AName).c_str());
-  if (!h) return OsFailWithLastError();
+  if (!h) {
+    OsFailWithLastError();
+    return 0;
+  }
   return reinterpret_cast<uintptr_t>(h);
 }
 
