@@ -11,10 +11,13 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +67,7 @@ public:
       ::TerminateProcess(m_oProcess.Get(), 9);
   }
   bool Started() const { return static_cast<bool>(m_oProcess); }
+  void Kill() const { ::TerminateProcess(m_oProcess.Get(), 9); }
   // Its exit code once it ended within the deadline; -1 otherwise.
   long WaitForEnd() const {
     DWORD code = 0;
@@ -129,9 +133,17 @@ TEST(OsWin32Copy, FrozenFirstCopyDoesNotHoldTheSecond) {
   const uintptr_t copy = FindCopyWithin(name);
   ASSERT_NE(copy, 0u);
   const auto block = BlockFor("");
-  errno = 0;
-  EXPECT_FALSE(OsSendCopyData(copy, RequestFor(block), 500));
-  EXPECT_EQ(errno, ETIMEDOUT);
+  // On a thread of its own, so that a request without a time limit fails
+  // the test instead of hanging it.
+  auto sent = std::async(std::launch::async, [&] {
+    errno = 0;
+    const bool handled = OsSendCopyData(copy, RequestFor(block), 500);
+    return std::make_pair(handled, errno);
+  });
+  const bool answered = sent.wait_for(std::chrono::milliseconds(kDeadlineMs)) == std::future_status::ready;
+  if (!answered) frozen.Kill();  // which ends the request
+  ASSERT_TRUE(answered) << "the request waited beyond its time";
+  EXPECT_EQ(sent.get(), std::make_pair(false, ETIMEDOUT));
 }
 
 TEST(OsWin32Copy, LockOfACopyThatDiedIsFree) {
