@@ -32,10 +32,13 @@ public:
     }
   }
 
+  // Null with errno EBADF when the handle is not open.
   TPtr Find(uintptr_t AHandle) {
     std::lock_guard<std::mutex> oLock(m_oMutex);
     auto it = m_aObjects.find(AHandle);
-    return it == m_aObjects.end() ? nullptr : it->second;
+    if (it != m_aObjects.end()) return it->second;
+    errno = EBADF;
+    return nullptr;
   }
 
   // The objects of ACount handles, in their order, held while the caller
@@ -47,10 +50,7 @@ public:
       VObjects.reserve(ACount);
       for (uint32_t i = 0; i < ACount; ++i) {
         TPtr pObject = Find(AHandles[i]);
-        if (!pObject) {
-          errno = EBADF;
-          return false;
-        }
+        if (!pObject) return false;
         VObjects.push_back(std::move(pObject));
       }
       return true;

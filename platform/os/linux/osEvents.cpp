@@ -51,10 +51,7 @@ uintptr_t OsCreateEvent() {
 
 bool OsSetEvent(uintptr_t AEvent) {
   TOsEventPtr pEvent = Events().Find(AEvent);
-  if (!pEvent) {
-    errno = EBADF;
-    return false;
-  }
+  if (!pEvent) return false;
   uint64_t nOne = 1;
   // EAGAIN means the counter is at its limit: the event is set all the same.
   return ::write(pEvent->Get(), &nOne, sizeof nOne) == sizeof nOne || errno == EAGAIN;
@@ -62,10 +59,7 @@ bool OsSetEvent(uintptr_t AEvent) {
 
 bool OsResetEvent(uintptr_t AEvent) {
   TOsEventPtr pEvent = Events().Find(AEvent);
-  if (!pEvent) {
-    errno = EBADF;
-    return false;
-  }
+  if (!pEvent) return false;
   uint64_t nCount = 0;
   return ::read(pEvent->Get(), &nCount, sizeof nCount) == sizeof nCount || errno == EAGAIN;
 }

@@ -89,19 +89,13 @@ uintptr_t OsCreateEvent() {
 
 bool OsSetEvent(uintptr_t AEvent) {
   TOsEventPtr pEvent = Events().Find(AEvent);
-  if (!pEvent) {
-    errno = EBADF;
-    return false;
-  }
+  if (!pEvent) return false;
   return ::SetEvent(pEvent->Get()) || OsFailWithLastError();
 }
 
 bool OsResetEvent(uintptr_t AEvent) {
   TOsEventPtr pEvent = Events().Find(AEvent);
-  if (!pEvent) {
-    errno = EBADF;
-    return false;
-  }
+  if (!pEvent) return false;
   return ::ResetEvent(pEvent->Get()) || OsFailWithLastError();
 }
 
