@@ -62,6 +62,24 @@ TEST(OsWin32Spawn, ExitCodeAndMissingProgram) {
   EXPECT_FALSE(osIsExecutableFile(osTempDir()));
 }
 
+// The shell's "open": a program gets the blank-separated parameters, a file
+// that is not there gives a message that names it.
+TEST(OsWin32ShellOpen, StartsAProgramWithItsParameters) {
+  const std::string out = TempFile("shell");
+  EXPECT_EQ(osShellOpen(OwnFile(), "--args " + out + " one  two"), "");
+  const DWORD start = ::GetTickCount();
+  // The program runs on its own: its answer comes when it comes.
+  while (ReadAll(out) != "one\ntwo\n" && ::GetTickCount() - start < 30000) ::Sleep(20);
+  EXPECT_EQ(ReadAll(out), "one\ntwo\n");
+  ::DeleteFileW(OsWide(out).c_str());
+}
+
+TEST(OsWin32ShellOpen, MissingFileIsNamed) {
+  const std::string missing = osTempDir() + "/pellox-no-such-file.rcf";
+  const std::string error = osShellOpen(missing, "");
+  EXPECT_TRUE(error.starts_with("Cannot open \"" + missing + "\": ")) << error;
+}
+
 TEST(OsWin32Folders, AreTheShellsInTheProgramsForm) {
   for (const std::string& dir : {osConfigHome(), osCacheHome(), osHomeDir(), osTempDir()}) {
     EXPECT_FALSE(dir.empty());
