@@ -203,6 +203,29 @@ TEST_F(ContractTest, ClosedHandlesFailCleanly) {
   EXPECT_EQ(VDL_CloseHandle(hGone), VDL_E_INVALID_HANDLE);
 }
 
+// The line goes (an adapter pulled out): the waiter learns at once, the
+// input from before can still be read, then every call says so.
+TEST(ContractLine, ALineThatGoesFailsWithAText) {
+  uintptr_t h = 0;
+  ASSERT_EQ(OpenPort(Env("VDL_TEST_DROP_PORT"), h), 0) << VDL_GetErrorText(VDL_E_PORT_IO);
+  const uintptr_t hEvent = OsCreateEvent();
+  ASSERT_EQ(VDL_Port_SetNotification(h, hEvent, 0, 0, 1), 0);
+  std::ofstream(std::filesystem::path(Env("VDL_TEST_DROP_FILE"))).put('x');
+  EXPECT_EQ(OsWaitForEvent(hEvent, 20000), OS_WAIT_OBJECT_0);
+  uint32_t n = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int32_t r = 0;
+  while ((r = VDL_Port_GetInCount(h, &n)) == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(r, VDL_E_PORT_IO);
+  const std::string sText = VDL_GetErrorText(VDL_E_PORT_IO);
+  EXPECT_NE(sText.find("stopped working"), std::string::npos) << sText;
+  EXPECT_NE(sText.find(Env("VDL_TEST_DROP_PORT")), std::string::npos) << sText;
+  EXPECT_EQ(VDL_Port_Write(h, kFrame.data(), 1), VDL_E_PORT_IO);
+  EXPECT_EQ(VDL_CloseHandle(h), 0);
+  OsCloseEvent(hEvent);
+}
+
 // The line settings of the open: one or two stop bits, and what is refused.
 struct TStopCase {
   uint8_t m_nCode;
