@@ -1,24 +1,24 @@
+// The help library, chmlib, loaded at start-up; files read in a child process.
 #include "HtmlHelp.h"
 
 #include <chm_lib.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <vector>
 
 #include "osAtomicFile.h"
 #include "osIsolated.h"
+#include "osModules.h"
 
 namespace {
 
 // The entry points, found once at start-up; the header gives only their types.
 struct TChmLib {
-  void* m_hLib = nullptr;
+  uintptr_t m_hLib = 0;
   decltype(&chm_open) m_pOpen = nullptr;
   decltype(&chm_close) m_pClose = nullptr;
   decltype(&chm_resolve_object) m_pResolve = nullptr;
@@ -29,25 +29,12 @@ struct TChmLib {
 TChmLib g_oChmLib;
 
 template <typename T>
-bool Entry(void* ALib, const char* AName, T& VEntry) {
-  VEntry = reinterpret_cast<T>(::dlsym(ALib, AName));
+bool Entry(uintptr_t ALib, const char* AName, T& VEntry) {
+  VEntry = reinterpret_cast<T>(OsLibrarySymbol(ALib, AName));
   return VEntry != nullptr;
 }
 
-constexpr uint32_t STREAM_END = 0xFFFFFFFF;
-constexpr size_t MAX_OBJECT_PATH = CHM_MAX_PATHLEN;
-
-void AppendLength(std::string& VStream, uint32_t ALength) {
-  for (int i = 0; i < 4; ++i) VStream += static_cast<char>((ALength >> (8 * i)) & 0xFF);
-}
-
-bool TakeLength(std::string_view AStream, size_t& VPos, uint32_t& VLength) {
-  if (AStream.size() - VPos < 4) return false;
-  VLength = 0;
-  for (int i = 0; i < 4; ++i) VLength |= static_cast<uint32_t>(static_cast<uint8_t>(AStream[VPos + i])) << (8 * i);
-  VPos += 4;
-  return true;
-}
+static_assert(MAX_HELP_OBJECT_PATH == CHM_MAX_PATHLEN);
 
 bool WriteAll(int AFd, const std::string& AData) {
   size_t done = 0;
@@ -109,14 +96,15 @@ private:
 
 bool LoadHtmlHelp(const std::string& ALibrary) {
   UnloadHtmlHelp();
-  void* lib = ::dlopen(ALibrary.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string error;
+  const uintptr_t lib = OsLoadLibrary(ALibrary, error);
   if (!lib) return false;
   TChmLib found;
   found.m_hLib = lib;
   if (!Entry(lib, "chm_open", found.m_pOpen) || !Entry(lib, "chm_close", found.m_pClose) ||
       !Entry(lib, "chm_resolve_object", found.m_pResolve) || !Entry(lib, "chm_retrieve_object", found.m_pRetrieve) ||
       !Entry(lib, "chm_enumerate", found.m_pEnumerate)) {
-    ::dlclose(lib);
+    OsFreeLibrary(lib);
     return false;
   }
   g_oChmLib = found;
@@ -124,16 +112,11 @@ bool LoadHtmlHelp(const std::string& ALibrary) {
 }
 
 void UnloadHtmlHelp() {
-  if (g_oChmLib.m_hLib) ::dlclose(g_oChmLib.m_hLib);
+  OsFreeLibrary(g_oChmLib.m_hLib);
   g_oChmLib = TChmLib();
 }
 
-bool HtmlHelpLoaded() { return g_oChmLib.m_hLib != nullptr; }
-
-int ReadHelpTimeoutMs(uint64_t AFileSize) {
-  return READ_HELP_BASE_MS +
-         static_cast<int>(std::min<uint64_t>(AFileSize, MAX_HELP_FILE_BYTES) / READ_HELP_BYTES_PER_MS);
-}
+bool HtmlHelpLoaded() { return g_oChmLib.m_hLib != 0; }
 
 bool ReadHelpFile(const std::string& AFileName, THelpObjects& VObjects) {
   VObjects.clear();
@@ -157,34 +140,4 @@ bool ReadHelpFile(const std::string& AFileName, THelpObjects& VObjects) {
       },
       MAX_HELP_FILE_BYTES + (1u << 20), ReadHelpTimeoutMs(static_cast<uint64_t>(st.st_size)), stream);
   return read && ParseHelpObjects(stream, VObjects);
-}
-
-void AppendHelpObject(std::string& VStream, std::string_view APath, std::string_view AData) {
-  AppendLength(VStream, static_cast<uint32_t>(APath.size()));
-  VStream.append(APath);
-  AppendLength(VStream, static_cast<uint32_t>(AData.size()));
-  VStream.append(AData);
-}
-
-void AppendHelpStreamEnd(std::string& VStream) { AppendLength(VStream, STREAM_END); }
-
-bool ParseHelpObjects(std::string_view AStream, THelpObjects& VObjects) {
-  VObjects.clear();
-  size_t pos = 0;
-  for (;;) {
-    uint32_t pathLen = 0, dataLen = 0;
-    if (!TakeLength(AStream, pos, pathLen)) break;
-    if (pathLen == STREAM_END) {
-      if (pos == AStream.size()) return true;
-      break;
-    }
-    if (pathLen == 0 || pathLen > MAX_OBJECT_PATH || AStream.size() - pos < pathLen) break;
-    std::string path(AStream.substr(pos, pathLen));
-    pos += pathLen;
-    if (!TakeLength(AStream, pos, dataLen) || AStream.size() - pos < dataLen) break;
-    VObjects.emplace(std::move(path), std::string(AStream.substr(pos, dataLen)));
-    pos += dataLen;
-  }
-  VObjects.clear();
-  return false;
 }
