@@ -72,11 +72,14 @@ set(PELLOX_RELEASE_DAY ${CMAKE_MATCH_3})
 set(PELLOX_RELEASE_INCLUDE_DIR "${CMAKE_BINARY_DIR}/generated/release")
 configure_file("${CMAKE_CURRENT_LIST_DIR}/PelloxRelease.h.in" "${PELLOX_RELEASE_INCLUDE_DIR}/PelloxRelease.h" @ONLY)
 
+# On Windows each program also links the start-up of platform/os, which
+# restricts where libraries load from before anything else runs.
 function(pellox_executable name)
   add_executable(${name} ${ARGN})
   target_sources(${name} PRIVATE $<TARGET_OBJECTS:pellox_version_note>)
   if(WIN32)
     target_sources(${name} PRIVATE $<TARGET_OBJECTS:pellox_manifest>)
+    target_sources(${name} PRIVATE $<TARGET_OBJECTS:pellox_program_start>)
   endif()
 endfunction()
 
