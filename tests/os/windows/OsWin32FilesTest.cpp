@@ -113,7 +113,7 @@ std::string OwnFile() {
 TEST(OsWin32FileVersion, ComesFromTheVersionResource) {
   const auto words = osReadVersionNote(OwnFile());
   ASSERT_TRUE(words.has_value());
-  EXPECT_EQ(*words, (std::array<uint16_t, 4>{3, 14, 15, 92}));
+  EXPECT_EQ(*words, (std::array<uint16_t, 4>{PELLOX_TEST_VERSION}));
 }
 
 TEST(OsWin32FileVersion, FilesWithoutOneHaveNone) {
