@@ -1,9 +1,6 @@
 # Helpers of the test folders: GoogleTest programs and fuzz targets.
 
 find_package(GTest REQUIRED)
-if(WIN32)
-  include(${CMAKE_CURRENT_LIST_DIR}/PelloxWine.cmake)
-endif()
 
 # pellox_gtest(NAME SOURCES... LIBS ... [ENV VAR=VALUE...] [NO_MAIN]): with
 # NO_MAIN the program has a main of its own. A Windows build runs it under Wine.
@@ -15,7 +12,13 @@ function(pellox_gtest name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   if(WIN32)
-    pellox_windows_runtime(${name})
+    # A test that names a Qt platform makes a Qt application: the platform
+    # plugins beside it, or Qt stops with a message box that nobody closes.
+    if(T_ENV MATCHES "QT_QPA_PLATFORM=")
+      pellox_windows_runtime(${name} QT_PLUGINS)
+    else()
+      pellox_windows_runtime(${name})
+    endif()
     pellox_wine_test(${name} COMMAND ${name})
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "PELLOX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}" ${T_ENV})
   else()
@@ -56,7 +59,12 @@ function(pellox_fuzzer name)
     add_executable(${name} ${T_SOURCES} "${PROJECT_SOURCE_DIR}/tests/support/FuzzReplayMain.cpp")
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${name}_replay)
     set(inputs "${CMAKE_CURRENT_SOURCE_DIR}/fuzz/${name}")
-    add_test(NAME ${name}_replay COMMAND ${name} "${inputs}/corpus" "${inputs}/crashes")
+    if(WIN32)
+      pellox_windows_runtime(${name})
+      pellox_wine_test(${name}_replay COMMAND ${name} "${inputs}/corpus" "${inputs}/crashes")
+    else()
+      add_test(NAME ${name}_replay COMMAND ${name} "${inputs}/corpus" "${inputs}/crashes")
+    endif()
   endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS})
 endfunction()
