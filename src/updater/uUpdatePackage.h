@@ -1,6 +1,6 @@
 #pragma once
 // The update package: its installer entry read with libzip, and the installer's
-// Ed25519 signature checked with OpenSSL.
+// Ed25519 signature checked with the system's library (uUpdateSystem.h).
 
 #include <cstdint>
 #include <optional>
