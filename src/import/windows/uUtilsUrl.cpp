@@ -7,6 +7,7 @@
 #include <wininet.h>
 // clang-format on
 
+#include <cwchar>
 #include <string>
 
 #include "uErrors.h"
@@ -61,6 +62,10 @@ void CrackUrl(const std::string& AUrl, std::string* VScheme, std::string* VHost,
   if (url.empty() || !InternetCrackUrlW(url.c_str(), static_cast<DWORD>(url.size()), 0, &parts) ||
       parts.dwSchemeLength == 0 || parts.dwHostNameLength == 0)
     throw EOSError("\"" + OutsideText(AUrl) + "\" is no address.");
+  // WinINet keeps the port's last 16 bits; a larger one is no port.
+  const wchar_t* port = parts.lpszHostName + parts.dwHostNameLength;
+  if (*port == L':' && std::wcstoul(port + 1, nullptr, 10) > 65535)
+    throw EOSError("\"" + OutsideText(AUrl) + "\" names no port.");
   const std::string path = Decoded(Utf8(parts.lpszUrlPath, parts.dwUrlPathLength));
   const std::string extra = Decoded(Utf8(parts.lpszExtraInfo, parts.dwExtraInfoLength));
   if (VScheme) *VScheme = Utf8(parts.lpszScheme, parts.dwSchemeLength);
