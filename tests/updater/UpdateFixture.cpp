@@ -18,70 +18,17 @@
 
 namespace {
 
-// Starts AArgs with stdin and stdout on the given descriptors (-1: /dev/null),
-// stderr kept or dropped; the child's pid.
-pid_t Spawn(const std::vector<std::string>& AArgs, int AStdin, int AStdout, bool AQuiet) {
+// Starts AArgs with stdin and stdout on the given descriptors; the child's pid.
+pid_t Spawn(const std::vector<std::string>& AArgs, int AStdin, int AStdout) {
   TChildStart start;
   start.m_aArgv = AArgs;
-  if (AStdin >= 0) start.m_oIn = ChildFd(AStdin);
-  start.m_oOut = AStdout >= 0 ? ChildFd(AStdout) : ChildNull();
-  if (AQuiet) start.m_oErr = ChildNull();
+  start.m_oIn = ChildFd(AStdin);
+  start.m_oOut = ChildFd(AStdout);
   start.m_fSearchPath = true;
   int rc = 0;
   const pid_t pid = SpawnChild(start, &rc);
   if (pid < 0) throw std::runtime_error("cannot start " + AArgs[0] + ": " + std::strerror(rc));
   return pid;
-}
-
-void Run(const std::vector<std::string>& AArgs) {
-  int status = 0;
-  if (waitpid(Spawn(AArgs, -1, -1, true), &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error("failed: " + AArgs[0] + " " + AArgs[1]);
-}
-
-const char* const kOpensslConfig = R"([req]
-distinguished_name = dn
-[dn]
-[ca]
-basicConstraints = critical,CA:TRUE
-keyUsage = critical,keyCertSign,cRLSign
-subjectKeyIdentifier = hash
-[localhost]
-basicConstraints = critical,CA:FALSE
-keyUsage = critical,digitalSignature
-extendedKeyUsage = serverAuth
-subjectAltName = DNS:localhost,IP:127.0.0.1
-[other]
-basicConstraints = critical,CA:FALSE
-keyUsage = critical,digitalSignature
-extendedKeyUsage = serverAuth
-subjectAltName = DNS:other.example
-)";
-
-// A new P-256 key in AKey; the options of "openssl req".
-std::vector<std::string> WithNewKey(std::vector<std::string> AArgs, const std::string& AKey) {
-  for (const char* a : {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout"})
-    AArgs.push_back(a);
-  AArgs.push_back(AKey);
-  return AArgs;
-}
-
-void MakeCa(const std::string& ADir, const std::string& AName) {
-  const std::string base = ADir + "/" + AName;
-  Run(WithNewKey({"openssl", "req", "-x509", "-config", ADir + "/openssl.cnf", "-extensions", "ca", "-days", "2",
-                  "-subj", "/CN=Pellox test " + AName, "-out", base + ".pem"},
-                 base + ".key"));
-}
-
-void MakeServerCert(const std::string& ADir, const std::string& AName, const std::string& ACa, const std::string& AHost,
-                    const std::string& ASection, int ASerial) {
-  const std::string base = ADir + "/" + AName, ca = ADir + "/" + ACa;
-  Run(WithNewKey(
-      {"openssl", "req", "-new", "-config", ADir + "/openssl.cnf", "-subj", "/CN=" + AHost, "-out", base + ".csr"},
-      base + ".key"));
-  Run({"openssl", "x509", "-req", "-in", base + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key", "-set_serial",
-       std::to_string(ASerial), "-days", "2", "-extfile", ADir + "/openssl.cnf", "-extensions", ASection, "-out",
-       base + ".pem"});
 }
 
 }  // namespace
@@ -95,23 +42,13 @@ THttpsServer& THttpsServer::Get() {
 
 THttpsServer::THttpsServer() {
   const std::string dir = m_oDir.Path();
-  WriteFile(dir + "/openssl.cnf", kOpensslConfig);
-  MakeCa(dir, "ca");
-  MakeCa(dir, "stranger");
-  MakeServerCert(dir, "good", "ca", "localhost", "localhost", 1);
-  MakeServerCert(dir, "otherhost", "ca", "other.example", "other", 2);
-  MakeServerCert(dir, "untrusted", "stranger", "localhost", "localhost", 3);
   m_sCaFile = dir + "/ca.pem";
   std::filesystem::create_directory(dir + "/root");
 
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> args = {PELLOX_PYTHON3, PELLOX_HTTPS_SERVER, "--root", dir + "/root"};
-  for (const char* name : {"good", "otherhost", "untrusted"})
-    for (const std::string& a :
-         {std::string("--listen"), std::string(name), dir + "/" + name + ".pem", dir + "/" + name + ".key"})
-      args.push_back(a);
-  m_nPid = Spawn(args, in[0], out[1], false);
+  const std::vector<std::string> args = {PELLOX_PYTHON3, PELLOX_HTTPS_SERVER, "--root", dir + "/root", "--certs", dir};
+  m_nPid = Spawn(args, in[0], out[1]);
   close(in[0]);
   close(out[1]);
   m_nStdin = in[1];
