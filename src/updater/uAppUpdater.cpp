@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "osFolders.h"
+#include "osModules.h"
 #include "osShell.h"
 #include "uAppConst.h"
 #include "uErrors.h"
@@ -58,7 +59,7 @@ std::string FetchInstaller(const std::string& ADir, const std::string& AUrl, uin
 }  // namespace
 
 bool CheckUpdate(TAppUpdateInfo& VInfo, const TUpdateSettings& ASettings, const TDownloadProgress& AProgress) {
-  VInfo.m_nVersion = GetFileVersion(RunningProgramFile());
+  VInfo.m_nVersion = GetFileVersion(OsProgramFile());
   if (ASettings.m_sManifestUrl.empty()) throw Exception(LoadResString(rsUpdateNoAddress));
   std::ostringstream manifest;
   DownloadToStream(ASettings.m_sManifestUrl, manifest, 0,

@@ -78,6 +78,3 @@ bool VerifyEd25519(const std::string& ABytes, const std::string& ASignature, con
 
 // Starts the checked installer APath the system's way, through ASettings' shell.
 void StartInstaller(const std::string& APath, const TUpdateSettings& ASettings);
-
-// The running program's file, whose version the check compares with.
-std::string RunningProgramFile();

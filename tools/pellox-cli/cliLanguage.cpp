@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "osModules.h"
 #include "uAppConfig.h"
 #include "uAppConst.h"
 #include "uAppUtils.h"
 #include "uErrors.h"
 #include "uIniLanguage.h"
+#include "uPaths.h"
 #include "uUtils.h"
 
 namespace {
@@ -29,10 +31,11 @@ std::string InterfaceLanguageFile(const std::string& AFolder, const std::string&
 
 std::string CliLanguageFolder() {
   std::error_code ec;
-  const std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  const std::filesystem::path dir = PathFromUtf8(OsProgramDir());
   const std::filesystem::path beside = dir / "Languages", shared = dir / PELLOX_DATA_FROM_CLI / "Languages";
-  if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(shared, ec)) return shared.lexically_normal();
-  return beside;
+  if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(shared, ec))
+    return Utf8FromPath(shared.lexically_normal());
+  return Utf8FromPath(beside);
 }
 
 std::vector<std::string> ShippedLanguageFiles() {

@@ -139,5 +139,3 @@ void StartInstaller(const std::string& APath, const TUpdateSettings& ASettings) 
   // "/SP- /SILENT" mean nothing to it.
   ASettings.m_oShellOpen(APath, "", 0);
 }
-
-std::string RunningProgramFile() { return "/proc/self/exe"; }

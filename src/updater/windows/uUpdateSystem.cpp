@@ -288,12 +288,3 @@ void StartInstaller(const std::string& APath, const TUpdateSettings& ASettings) 
   std::replace(path.begin(), path.end(), '/', '\\');
   ASettings.m_oShellOpen(path, "/SP- /SILENT", 0);
 }
-
-std::string RunningProgramFile() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n < path.size()) return Utf8(path.data(), n);
-    path.resize(path.size() * 2);
-  }
-}
