@@ -142,16 +142,16 @@ uint32_t OsWaitForEvents(uint32_t ACount, const uintptr_t* AEvents, uint32_t ATi
   for (;;) {
     const uint32_t nWaited = OsGetTickCount() - nStart;
     const DWORD nLeft = ATimeoutMs == OS_INFINITE ? INFINITE : ATimeoutMs - std::min(nWaited, ATimeoutMs);
-    const DWORD r = WaitOnGroups(aHandles, nLeft);
-    if (r == WAIT_TIMEOUT) return OS_WAIT_TIMEOUT;
+    // The helpers may not have looked yet when the time is up: a last look at all.
+    const DWORD r = nLeft == 0 ? WAIT_TIMEOUT : WaitOnGroups(aHandles, nLeft);
     const long nIndex = r == WAIT_FAILED ? -2 : LowestSet(aHandles);
+    if (nIndex == -1 && r == WAIT_TIMEOUT) return OS_WAIT_TIMEOUT;
     if (nIndex >= 0) return OS_WAIT_OBJECT_0 + static_cast<uint32_t>(nIndex);
     if (nIndex == -2) {
       errno = EBADF;
       return OS_WAIT_FAILED;
     }
     // Reset again before it was seen: wait on for the time left.
-    if (nLeft == 0) return OS_WAIT_TIMEOUT;
   }
 }
 
