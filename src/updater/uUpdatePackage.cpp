@@ -1,5 +1,6 @@
 #include "uUpdatePackage.h"
 
+#include <openssl/evp.h>
 #include <zip.h>
 
 #include <charconv>
@@ -8,7 +9,6 @@
 
 #include "uAppConst.h"
 #include "uErrors.h"
-#include "uUpdateSystem.h"
 #include "uUtils.h"
 
 namespace {
@@ -135,6 +135,18 @@ std::optional<TPackageInstaller> ReadPackageInstaller(const std::string& APackag
     return found;
   }
   return std::nullopt;
+}
+
+bool VerifyEd25519(const std::string& ABytes, const std::string& ASignature, const std::string& APublicKey) {
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(APublicKey.data()),
+                                  APublicKey.size()),
+      &EVP_PKEY_free);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  PELLOX_ASSERT(key && ctx);
+  return EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
+         EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(ASignature.data()), ASignature.size(),
+                          reinterpret_cast<const unsigned char*>(ABytes.data()), ABytes.size()) == 1;
 }
 
 void VerifyInstaller(const TPackageInstaller& AInstaller, const std::string& APublicKey) {

@@ -1,6 +1,6 @@
 #pragma once
 // The update package: its installer entry read with libzip, and the installer's
-// Ed25519 signature checked with the system's library (uUpdateSystem.h).
+// Ed25519 signature checked with OpenSSL.
 
 #include <cstdint>
 #include <optional>
@@ -23,3 +23,7 @@ std::optional<TPackageInstaller> ReadPackageInstaller(const std::string& APackag
 // Raises unless the installer carries an Ed25519 signature of its bytes
 // under APublicKey (64 hex digits).
 void VerifyInstaller(const TPackageInstaller& AInstaller, const std::string& APublicKey);
+
+// True when ASignature is an Ed25519 signature of ABytes under the 32 bytes of
+// APublicKey.
+bool VerifyEd25519(const std::string& ABytes, const std::string& ASignature, const std::string& APublicKey);

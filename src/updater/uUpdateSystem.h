@@ -1,7 +1,6 @@
 #pragma once
 // What the update check takes from the system: one GET with the system's
-// HTTPS client, the Ed25519 check of an installer and the start of a checked
-// one. The rules around them (redirects, limits, deadlines, the package and
+// HTTPS client and the start of a checked installer. The rules around them (redirects, limits, deadlines, the package and
 // its signature) are the updater's own and the same everywhere; each system's
 // folder (linux/, windows/) implements this.
 
@@ -71,10 +70,6 @@ TFetchAnswer FetchOnce(TFetchSink& ASink, uint16_t APort);
 
 // ALocation resolved against ABase; empty when it makes no address.
 std::string ResolveUrl(const std::string& ABase, const std::string& ALocation);
-
-// True when ASignature (64 bytes) is an Ed25519 signature of ABytes under the
-// 32 bytes of APublicKey.
-bool VerifyEd25519(const std::string& ABytes, const std::string& ASignature, const std::string& APublicKey);
 
 // Starts the checked installer APath the system's way, through ASettings' shell.
 void StartInstaller(const std::string& APath, const TUpdateSettings& ASettings);

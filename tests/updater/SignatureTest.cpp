@@ -1,11 +1,11 @@
-// The system's Ed25519 check against the published test vectors of Ed25519
+// The Ed25519 check against the published test vectors of Ed25519
 // (RFC 8032, section 7.1), and against each kind of tampering.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "uUpdateSystem.h"
+#include "uUpdatePackage.h"
 
 namespace {
 

@@ -1,10 +1,9 @@
-// The update check on Linux: libcurl on OpenSSL for the downloads, OpenSSL
-// for the signature, the desktop's package installer for the installer.
+// The update check on Linux: libcurl on OpenSSL for the downloads, the
+// desktop's package installer for the installer.
 
 #include "uUpdateSystem.h"
 
 #include <curl/curl.h>
-#include <openssl/evp.h>
 
 #include <memory>
 #include <string>
@@ -120,18 +119,6 @@ std::string ResolveUrl(const std::string& ABase, const std::string& ALocation) {
   std::string resolved = text;
   curl_free(text);
   return resolved;
-}
-
-bool VerifyEd25519(const std::string& ABytes, const std::string& ASignature, const std::string& APublicKey) {
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(APublicKey.data()),
-                                  APublicKey.size()),
-      &EVP_PKEY_free);
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  PELLOX_ASSERT(key && ctx);
-  return EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
-         EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(ASignature.data()), ASignature.size(),
-                          reinterpret_cast<const unsigned char*>(ABytes.data()), ABytes.size()) == 1;
 }
 
 void StartInstaller(const std::string& APath, const TUpdateSettings& ASettings) {

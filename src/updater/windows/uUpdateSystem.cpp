@@ -1,7 +1,6 @@
 // The update check on Windows: WinHTTP with the system's certificate store
-// (no list of authorities of our own; the options' CA file is not used),
-// libgcrypt for the signature, and the installer started with its silent
-// switches.
+// (no list of authorities of our own; the options' CA file is not used), and
+// the installer started with its silent switches.
 
 #include "uUpdateSystem.h"
 
@@ -10,7 +9,6 @@
 #include <shlwapi.h>
 #include <winhttp.h>
 // clang-format on
-#include <gcrypt.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -231,23 +229,6 @@ private:
   [[noreturn]] void Fail(DWORD ACode) const { m_oSink.Fail(ErrorText(ACode)); }
 };
 
-void InitGcrypt() {
-  static const bool s_fReady = [] {
-    // The version of the headers we were built with, at least.
-    if (!gcry_check_version(GCRYPT_VERSION)) return false;
-    // Nothing secret is handled: a public key and a signature.
-    gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
-    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
-    return true;
-  }();
-  PELLOX_ASSERT(s_fReady);
-}
-
-struct TSexp {
-  gcry_sexp_t m_p = nullptr;
-  ~TSexp() { gcry_sexp_release(m_p); }
-};
-
 }  // namespace
 
 TFetchAnswer FetchOnce(TFetchSink& ASink, uint16_t APort) {
@@ -267,20 +248,6 @@ std::string ResolveUrl(const std::string& ABase, const std::string& ALocation) {
     rc = UrlCombineW(base.c_str(), location.c_str(), out.data(), &size, 0);
   }
   return rc == S_OK ? Utf8(out.data(), size) : std::string();
-}
-
-bool VerifyEd25519(const std::string& ABytes, const std::string& ASignature, const std::string& APublicKey) {
-  InitGcrypt();
-  if (ASignature.size() != 64 || APublicKey.size() != 32) return false;
-  TSexp key, sig, data;
-  const bool built = gcry_sexp_build(&key.m_p, nullptr, "(public-key(ecc(curve Ed25519)(flags eddsa)(q %b)))", 32,
-                                     APublicKey.data()) == 0 &&
-                     gcry_sexp_build(&sig.m_p, nullptr, "(sig-val(eddsa(r %b)(s %b)))", 32, ASignature.data(), 32,
-                                     ASignature.data() + 32) == 0 &&
-                     gcry_sexp_build(&data.m_p, nullptr, "(data(flags eddsa)(hash-algo sha512)(value %b))",
-                                     static_cast<int>(ABytes.size()), ABytes.data()) == 0;
-  PELLOX_ASSERT(built);
-  return gcry_pk_verify(sig.m_p, data.m_p, key.m_p) == 0;
 }
 
 void StartInstaller(const std::string& APath, const TUpdateSettings& ASettings) {
