@@ -1,9 +1,6 @@
 # Helpers of the test folders: GoogleTest programs and fuzz targets.
 
 find_package(GTest REQUIRED)
-if(WIN32)
-  include(${CMAKE_CURRENT_LIST_DIR}/PelloxWine.cmake)
-endif()
 
 # pellox_gtest(NAME SOURCES... LIBS ... [ENV VAR=VALUE...] [NO_MAIN]): with
 # NO_MAIN the program has a main of its own. A Windows build runs it under Wine.

@@ -1,7 +1,6 @@
 #include "cliLanguage.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "osModules.h"
 #include "uAppConfig.h"
@@ -29,14 +28,7 @@ std::string InterfaceLanguageFile(const std::string& AFolder, const std::string&
   return index < 0 ? std::string() : ExpandRelativePath(langs[index].m_sFileName, AFolder);
 }
 
-std::string CliLanguageFolder() {
-  std::error_code ec;
-  const std::filesystem::path dir = PathFromUtf8(OsProgramDir());
-  const std::filesystem::path beside = dir / "Languages", shared = dir / PELLOX_DATA_FROM_CLI / "Languages";
-  if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(shared, ec))
-    return Utf8FromPath(shared.lexically_normal());
-  return Utf8FromPath(beside);
-}
+std::string CliLanguageFolder() { return ProgramDataBeside(OsProgramDir(), PELLOX_DATA_FROM_CLI, "Languages"); }
 
 std::vector<std::string> ShippedLanguageFiles() {
   const std::string folder = CliLanguageFolder();
