@@ -103,7 +103,7 @@ protected:
   const std::string m_sServer = Env("PELLOX_TEST_HTTPS");
   const std::filesystem::path m_oRoot = Env("PELLOX_TEST_HTTPS_ROOT");
   const std::filesystem::path m_oRecord = m_oRoot / "setup-record.txt";
-  const std::string m_sInstaller = ReadBytes(m_oHere / "update_setup_recorder.exe");
+  const std::string m_sInstaller = ReadBytes(m_oHere / "updater_setup_recorder.exe");
   TSigningKey m_oKey;
   TUpdateSettings m_oSettings;
 };
