@@ -13,9 +13,9 @@ PELLOX_PACKAGES=(
 )
 
 # The Windows build (scripts/windows), on top of PELLOX_PACKAGES: MinGW-w64 and its libraries,
-# what builds Qt for Windows from Debian's source package, and Wine that runs the programs.
+# what builds Qt, libzip and OpenSSL for Windows from Debian's source packages, and Wine that runs the programs.
 PELLOX_WINDOWS_PACKAGES=(
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev libgcrypt-mingw-w64-dev
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   dpkg-dev ninja-build perl googletest wine wine64
 )
 
