@@ -21,6 +21,13 @@ list(JOIN pellox_domain_parts "." pellox_reverse_domain)
 set(PELLOX_APP_ID "${pellox_reverse_domain}.Pellox")
 set(PELLOX_MIME_TYPE "application/x-pellox-rcf")
 
+# What the desktop and the Windows installer say about the program and its
+# documents, in English and Russian.
+set(PELLOX_COMMENT "Find Lanyx-K1, Parvel 2K and Parvel 3K card readers on the serial ports and configure them")
+set(PELLOX_COMMENT_RU "Поиск и настройка считывателей Lanyx-K1, Parvel 2K и Parvel 3K на последовательных портах")
+set(PELLOX_DOC_TYPE_NAME "Quorvane reader configuration")
+set(PELLOX_DOC_TYPE_NAME_RU "Конфигурация считывателя Quorvane")
+
 # The built program's folder (scripts start build/<preset>/src/Pellox). Beside
 # the program in the build tree: the shipped language files and the help file,
 # which help/ compiles there.

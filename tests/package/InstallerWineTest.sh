@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# The Windows installer under Wine, in a fresh prefix of its own, as the user
+# and the update check run it: a silent install with "/SP- /SILENT", the
+# programs where it put them and signed, the Start-menu entry, the document
+# type and the uninstall entry in HKCU; optionally a program started from the
+# installation against a virtual reader; a second install with NSIS's /S over
+# the first keeps the settings and documents; the uninstaller removes the
+# files, the entry and the registry keys and keeps the settings and documents.
+# Prints the installer's size and each step's time.
+#
+#   InstallerWineTest.sh --wine-run WINE-RUN --root DIR --installer FILE --product NAME
+#     --files "NAME FOLDER/NAME ..." --settings PATH-IN-APPDATA --doc-ext .EXT --progid ID
+#     [--ca CA.pem] [--sim-var VAR --expect REGEX -- PROGRAM [ARG...]]
+set -euo pipefail
+
+say() { echo "installer test: $*"; }
+fail() { say "FAILED: $*" >&2; exit 1; }
+
+wine_run= root= installer= product= files= settings= doc_ext= progid= ca= sim_var= expect=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --wine-run) wine_run=$2; shift 2 ;;
+    --root) root=$2; shift 2 ;;
+    --installer) installer=$2; shift 2 ;;
+    --product) product=$2; shift 2 ;;
+    --files) files=$2; shift 2 ;;
+    --settings) settings=$2; shift 2 ;;
+    --doc-ext) doc_ext=$2; shift 2 ;;
+    --progid) progid=$2; shift 2 ;;
+    --ca) ca=$2; shift 2 ;;
+    --sim-var) sim_var=$2; shift 2 ;;
+    --expect) expect=$2; shift 2 ;;
+    --) shift; break ;;
+    *) fail "unknown argument $1" ;;
+  esac
+done
+check=("$@")
+
+# Wine links the profile's folders to those of HOME: a home of the test's own
+# keeps the user's Documents out of it.
+rm -rf "$root"
+mkdir -p "$root/home"
+root=$(cd "$root" && pwd)
+export HOME=$root/home PELLOX_WINE_ROOT=$root
+unset XDG_CONFIG_HOME XDG_DATA_HOME
+prefix=$root/prefix
+profile=$prefix/drive_c/users/$(id -un)
+folder=$profile/AppData/Local/Programs/$product
+link="$profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/$product.lnk"
+settings_file=$profile/AppData/Roaming/$settings
+document=$profile/Documents/kept$doc_ext
+
+started=0
+begin() { step=$1; started=$(date +%s%N); }
+end() { say "$step: $(((($(date +%s%N) - started) / 1000000))) ms"; }
+run() { "$wine_run" --root "$root" "$@"; }
+# Every process of the prefix has ended (an uninstaller runs on from a copy
+# of itself in the temporary folder) and the registry is on disk.
+settle() { WINEPREFIX=$prefix wineserver -w; }
+
+# reg_value KEY NAME: the value's data ("" for the default value), or fails.
+reg_value() {
+  local key=$1 name=$2 out
+  if [ -z "$name" ]; then
+    out=$(run reg query "$key" /ve 2>/dev/null) || return 1
+  else
+    out=$(run reg query "$key" /v "$name" 2>/dev/null) || return 1
+  fi
+  printf '%s\n' "$out" | tr -d '\r' | sed -n 's/^ *[^ ].*  *REG_[A-Z_]*  *//p' | head -n 1
+}
+expect_value() {
+  local key=$1 name=$2 want=$3 got
+  got=$(reg_value "$key" "$name") || fail "no value '${name:-(default)}' in $key"
+  [ "$got" = "$want" ] || fail "$key '${name:-(default)}' is '$got', not '$want'"
+}
+expect_no_key() { ! run reg query "$1" >/dev/null 2>&1 || fail "$1 is still there"; }
+
+expect_installed() {
+  local f
+  for f in $files Uninstall.exe; do
+    [ -f "$folder/$f" ] || fail "$folder/$f is missing"
+  done
+  [ -f "$link" ] || fail "no Start-menu entry $link"
+}
+
+say "installer $(basename "$installer"): $(stat -c %s "$installer") bytes"
+
+begin "fresh prefix"
+run --new-prefix
+end
+
+begin "silent install (/SP- /SILENT)"
+run "$installer" /SP- /SILENT || fail "the installer ended with $?"
+settle
+end
+expect_installed
+main=${files%% *}
+classes='HKCU\Software\Classes'
+win_folder=$(run winepath -w "$folder" 2>/dev/null | tr -d '\r')
+expect_value "$classes\\$doc_ext" "" "$progid"
+expect_value "$classes\\$progid\\shell\\open\\command" "" "\"$win_folder\\$main\" \"%1\""
+expect_value "$classes\\$progid\\DefaultIcon" "" "$win_folder\\$main,0"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\'$product
+expect_value "$uninstall_key" InstallLocation "$win_folder"
+expect_value "$uninstall_key" UninstallString "\"$win_folder\\Uninstall.exe\""
+reg_value "$uninstall_key" DisplayVersion >/dev/null || fail "the uninstall entry has no version"
+[ ! -e "$prefix/drive_c/Program Files/$product" ] || fail "a per-user install wrote to Program Files"
+
+if [ -n "$ca" ]; then
+  begin "signatures of the installed programs and the uninstaller"
+  signed=("$installer" "$folder/Uninstall.exe")
+  for f in $files; do
+    [[ $f != *.exe ]] || signed+=("$folder/$f")
+  done
+  for f in "${signed[@]}"; do
+    osslsigncode verify -CAfile "$ca" -in "$f" >"$root/verify.log" 2>&1 || {
+      cat "$root/verify.log"
+      fail "$f has no valid signature"
+    }
+  done
+  end
+fi
+
+if [ ${#check[@]} -gt 0 ]; then
+  begin "${check[0]} from the installation"
+  out=$(run --sim "$sim_var" "$folder/${check[0]}" "${check[@]:1}" 2>&1) || {
+    printf '%s\n' "$out"
+    fail "${check[*]} ended with an error"
+  }
+  printf '%s\n' "$out" | grep -Eq "$expect" || {
+    printf '%s\n' "$out"
+    fail "${check[*]} printed nothing that matches $expect"
+  }
+  end
+fi
+
+# What the user made: the program's settings and a document.
+mkdir -p "$(dirname "$settings_file")" "$(dirname "$document")"
+printf '<?xml version="1.0"?>\n<Pellox><AppConfig/></Pellox>\n' >"$settings_file"
+printf '<?xml version="1.0"?>\n<Pellox><AppDoc/></Pellox>\n' >"$document"
+cp "$settings_file" "$root/settings.kept"
+cp "$document" "$root/document.kept"
+rm "$folder/$main"
+
+begin "second install over the first (/S)"
+run "$installer" /S || fail "the second install ended with $?"
+settle
+end
+expect_installed
+cmp -s "$settings_file" "$root/settings.kept" || fail "the second install changed the settings"
+cmp -s "$document" "$root/document.kept" || fail "the second install changed the document"
+
+begin "silent uninstall (/S)"
+run "$folder/Uninstall.exe" /S || fail "the uninstaller ended with $?"
+settle
+end
+[ ! -e "$folder" ] || fail "the uninstaller left $(cd "$folder" && find . -mindepth 1 | head -n 5)"
+[ ! -e "$link" ] || fail "the uninstaller left the Start-menu entry"
+expect_no_key "$uninstall_key"
+expect_no_key "$classes\\$progid"
+expect_no_key "$classes\\$doc_ext"
+cmp -s "$settings_file" "$root/settings.kept" || fail "the uninstaller changed or removed the settings"
+cmp -s "$document" "$root/document.kept" || fail "the uninstaller changed or removed the document"
+say "passed"
