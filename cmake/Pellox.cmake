@@ -1,5 +1,9 @@
 # Build helpers shared by every folder.
 
+# The folder of the build's system where a unit has one file per system
+# (linux/, windows/), as CMAKE_SYSTEM_NAME names it.
+string(TOLOWER "${CMAKE_SYSTEM_NAME}" PELLOX_SYSTEM)
+
 if(PELLOX_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

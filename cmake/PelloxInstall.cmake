@@ -48,6 +48,9 @@ foreach(size ${PELLOX_ICON_SIZES})
   list(APPEND PELLOX_ICON_PNGS "${PELLOX_ICON_PNG_DIR}/Pellox-${size}.png")
 endforeach()
 
+# The update module's file (src/updater), which the program looks for beside itself.
+set(PELLOX_UPDATE_MODULE_FILE "pellox-updater${CMAKE_SHARED_MODULE_SUFFIX}")
+
 set(PELLOX_MAN_PAGES pellox-cli)
 if(PELLOX_GUI)
   list(APPEND PELLOX_MAN_PAGES pellox)

@@ -1,8 +1,9 @@
 #pragma once
 // The compiled help file (.chm) and the library that reads it, chmlib.
 //
-// The library is loaded with dlopen at start-up (LoadHtmlHelp), so that the
-// program runs without it; only the help then says that it cannot be shown.
+// The library is loaded at start-up (LoadHtmlHelp), so that the program runs
+// without it; only the help then says that it cannot be shown. A Windows
+// build has no such library yet: its help never loads.
 // chmlib crashes on some damaged files (a division by zero or a null pointer
 // in its decompressor), so it never runs in this process: ReadHelpFile reads
 // every object of the file in a child process and takes them over whole, or
@@ -42,6 +43,9 @@ constexpr const char* HELP_INDEX_OBJECTS[] = {"/$FIftiMain", "/#TOPICS", "/#URLT
 // False when the library is not loaded, or the file is missing, damaged (an
 // object that cannot be read in full), too large, or not read in time.
 bool ReadHelpFile(const std::string& AFileName, THelpObjects& VObjects);
+
+// The longest path of an object in a help file (chmlib's CHM_MAX_PATHLEN).
+constexpr size_t MAX_HELP_OBJECT_PATH = 512;
 
 // The stream in which the child hands the objects over: per object a 32-bit
 // little-endian path length, the path, a 32-bit data length and the data; a

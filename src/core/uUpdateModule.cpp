@@ -1,19 +1,22 @@
 #include "uUpdateModule.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <new>
 
+#include "osModules.h"
 #include "osShell.h"
 #include "uAppConst.h"
 #include "uErrors.h"
+#include "uPaths.h"
 #include "uUtils.h"
 
 namespace {
+
+// The module's file name, in the program's private folder.
+constexpr const char* UPDATE_MODULE_NAME = PELLOX_UPDATE_MODULE_NAME;
 
 [[noreturn]] void Unable(int AId, const std::vector<TFmtArg>& AArgs) {
   throw Exception(FormatStrV(LoadResString(AId), AArgs));
@@ -24,23 +27,23 @@ const TUpdateModuleTable& Open(const std::string& APath) {
   static std::map<std::string, const TUpdateModuleTable*> s_aLoaded;
   if (auto found = s_aLoaded.find(APath); found != s_aLoaded.end()) return *found->second;
   std::error_code ec;
-  if (APath.empty() || !std::filesystem::exists(APath, ec)) Unable(rsUpdateModuleMissing, {APath});
-  if (::access(APath.c_str(), R_OK) != 0) Unable(rsUpdateModuleUnreadable, {APath, osErrorText(errno)});
-  const uint32_t version = GetFileVersion(APath), own = GetFileVersion("/proc/self/exe");
+  if (APath.empty() || !std::filesystem::exists(PathFromUtf8(APath), ec)) Unable(rsUpdateModuleMissing, {APath});
+  if (!std::ifstream(PathFromUtf8(APath))) Unable(rsUpdateModuleUnreadable, {APath, osErrorText(errno)});
+  const uint32_t version = GetFileVersion(APath), own = GetFileVersion(OsProgramFile());
   // Every module of ours carries the version; a file without one is something else.
   if (version == 0) Unable(rsUpdateModuleUnreadable, {APath, LoadResString(rsUpdateModuleForeign)});
   if (version != own) Unable(rsUpdateModuleVersion, {APath, VersionText(version), VersionText(own)});
-  // Local: the module's copies of the program's units stay its own.
-  void* lib = ::dlopen(APath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib) Unable(rsUpdateModuleUnreadable, {APath, std::string(::dlerror())});
-  auto entry = reinterpret_cast<TUpdateModuleEntry>(::dlsym(lib, UPDATE_MODULE_ENTRY));
+  std::string error;
+  const uintptr_t lib = OsLoadLibrary(APath, error);
+  if (!lib) Unable(rsUpdateModuleUnreadable, {APath, error});
+  auto entry = reinterpret_cast<TUpdateModuleEntry>(OsLibrarySymbol(lib, UPDATE_MODULE_ENTRY));
   const TUpdateModuleTable* table = entry ? entry() : nullptr;
   // Of the right version, yet without our entry or with a table of another
   // shape: a file of another build, not of another version.
   if (!table || table->m_nAbi != UPDATE_MODULE_ABI) {
     const std::string reason = table ? FormatStr(LoadResString(rsUpdateModuleAbi), table->m_nAbi, UPDATE_MODULE_ABI)
                                      : LoadResString(rsUpdateModuleForeign);
-    ::dlclose(lib);
+    OsFreeLibrary(lib);
     Unable(rsUpdateModuleUnreadable, {APath, reason});
   }
   table->SetTextLookup(&LoadResString);
@@ -69,10 +72,11 @@ TUpdateSettings BuildUpdateSettings(const std::vector<std::string>& AFolders) {
   s.m_sInstallerExt = PELLOX_UPDATE_INSTALLER_EXT;
   s.m_oShellOpen = &ShellOpen;
   std::error_code ec;
-  const std::filesystem::path exeDir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  const std::filesystem::path exeDir = PathFromUtf8(OsProgramDir());
   for (const std::string& folder : AFolders) {
-    s.m_sModulePath = (exeDir / folder / UPDATE_MODULE_NAME).lexically_normal().string();
-    if (std::filesystem::exists(s.m_sModulePath, ec)) break;
+    const std::filesystem::path module = (exeDir / PathFromUtf8(folder) / UPDATE_MODULE_NAME).lexically_normal();
+    s.m_sModulePath = Utf8FromPath(module);
+    if (std::filesystem::exists(module, ec)) break;
   }
   return s;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The boundary of the update check. The check and the install live in the
 // update module (pellox-updater.so, the updater built as a module with
-// libcurl, OpenSSL and libzip), which the window and pellox-cli load with
-// dlopen on the first call here: every start without a check never pays for
-// the network stack.
+// libcurl, OpenSSL and libzip), which the window and pellox-cli load on the
+// first call here: every start without a check never pays for the network
+// stack.
 //
 // Errors: the calls raise what the updater raises (Exception with a message,
 // EAbort for a cancel), and "Unable to check for updates" with the reason when
@@ -47,13 +47,11 @@ struct TUpdateSettings {
   std::string m_sModulePath;                              // the update module's file
 };
 
-// The module's file name, in the program's private folder.
-inline constexpr const char* UPDATE_MODULE_NAME = "pellox-updater.so";
-
 // The build's settings (PELLOX_UPDATE_MANIFEST_URL, PELLOX_UPDATE_PUBLIC_KEY,
-// PELLOX_UPDATE_INSTALLER_EXT) with ShellOpen. The module is looked for in
-// AFolders in turn, each relative to the running program's folder; when none
-// holds it, the path in the last one is kept, for the message.
+// PELLOX_UPDATE_INSTALLER_EXT) with ShellOpen. The module (pellox-updater
+// with the system's suffix for libraries) is looked for in AFolders in turn,
+// each relative to the running program's folder; when none holds it, the path
+// in the last one is kept, for the message.
 TUpdateSettings BuildUpdateSettings(const std::vector<std::string>& AFolders);
 
 // CheckUpdate, InstallUpdate and OpenUpdatePage of the updater (uAppUpdater.h),
