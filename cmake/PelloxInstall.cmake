@@ -51,6 +51,10 @@ endforeach()
 # The update module's file (src/updater), which the program looks for beside itself.
 set(PELLOX_UPDATE_MODULE_FILE "pellox-updater${CMAKE_SHARED_MODULE_SUFFIX}")
 
+# The Windows installer and the document type's ProgID that it registers.
+set(PELLOX_WINDOWS_INSTALLER "${PROJECT_BINARY_DIR}/Quorvane-Setup-${PROJECT_VERSION}.exe")
+set(PELLOX_DOC_PROGID "Quorvane.Document")
+
 set(PELLOX_MAN_PAGES pellox-cli)
 if(PELLOX_GUI)
   list(APPEND PELLOX_MAN_PAGES pellox)

@@ -16,17 +16,24 @@ set(PELLOX_SIGN_KEY "$ENV{PELLOX_SIGN_KEY}" CACHE FILEPATH "The certificate's pr
 set(PELLOX_SIGN_TIMESTAMP_URL "$ENV{PELLOX_SIGN_TIMESTAMP_URL}" CACHE STRING
   "RFC 3161 time-stamp server for the signatures; empty: none")
 
+# The test CA that the tests verify the signatures with; none when the maker
+# signs (a real certificate chains to a root of the system's).
+set(PELLOX_TEST_SIGNING_DIR "${CMAKE_BINARY_DIR}/test-signing")
+set(PELLOX_TEST_CA "")
+if(NOT PELLOX_SIGN_CERT)
+  set(PELLOX_TEST_CA "${PELLOX_TEST_SIGNING_DIR}/ca.pem")
+endif()
+
 # pellox_windows_signing(PUBLISHER): sets PELLOX_SIGN_ENV, the environment of
 # package/windows/sign, and PELLOX_SIGN_DEPENDS, what a signing step waits
-# for; with no certificate given, PELLOX_TEST_CA is the test CA to verify with.
+# for (the test certificate, made for PUBLISHER, when none is given).
 function(pellox_windows_signing publisher)
   if(PELLOX_SIGN_CERT)
     set(cert "${PELLOX_SIGN_CERT}")
     set(key "${PELLOX_SIGN_KEY}")
     set(depends "${cert}")
-    set(PELLOX_TEST_CA "" PARENT_SCOPE)
   else()
-    set(dir "${CMAKE_BINARY_DIR}/test-signing")
+    set(dir "${PELLOX_TEST_SIGNING_DIR}")
     set(cert "${dir}/chain.pem")
     set(key "${dir}/key.pem")
     add_custom_command(OUTPUT "${cert}" "${key}" "${dir}/ca.pem"
@@ -36,7 +43,6 @@ function(pellox_windows_signing publisher)
       VERBATIM)
     add_custom_target(pellox_test_certificate DEPENDS "${cert}")
     set(depends "${cert}" pellox_test_certificate)
-    set(PELLOX_TEST_CA "${dir}/ca.pem" PARENT_SCOPE)
   endif()
   set(PELLOX_SIGN_ENV "PELLOX_SIGN_CERT=${cert}" "PELLOX_SIGN_KEY=${key}"
     "PELLOX_SIGN_TIMESTAMP_URL=${PELLOX_SIGN_TIMESTAMP_URL}" PARENT_SCOPE)
