@@ -5,7 +5,8 @@
 # type and the uninstall entry in HKCU; optionally a program started from the
 # installation against a virtual reader; a second install with NSIS's /S over
 # the first keeps the settings and documents; the uninstaller removes the
-# files, the entry and the registry keys and keeps the settings and documents.
+# files, the entry and the registry keys and keeps the settings and documents;
+# the same for all users (Program Files, HKLM) with /ALLUSERS.
 # Prints the installer's size and each step's time.
 #
 #   InstallerWineTest.sh --wine-run WINE-RUN --root DIR --installer FILE --product NAME
@@ -161,4 +162,28 @@ expect_no_key "$classes\\$progid"
 expect_no_key "$classes\\$doc_ext"
 cmp -s "$settings_file" "$root/settings.kept" || fail "the uninstaller changed or removed the settings"
 cmp -s "$document" "$root/document.kept" || fail "the uninstaller changed or removed the document"
+
+# Wine's user is an administrator, as one who runs the installer elevated.
+begin "install for all users (/ALLUSERS /S)"
+run "$installer" /ALLUSERS /S || fail "the install for all users ended with $?"
+settle
+end
+folder="$prefix/drive_c/Program Files/$product"
+link="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/$product.lnk"
+expect_installed
+win_folder=$(run winepath -w "$folder" 2>/dev/null | tr -d '\r')
+all_uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\'$product
+expect_value "$all_uninstall_key" QuietUninstallString "\"$win_folder\\Uninstall.exe\" /ALLUSERS /S"
+expect_value "HKLM\\Software\\Classes\\$doc_ext" "" "$progid"
+expect_no_key "$uninstall_key"
+
+begin "uninstall for all users"
+run "$folder/Uninstall.exe" /ALLUSERS /S || fail "the uninstaller for all users ended with $?"
+settle
+end
+[ ! -e "$folder" ] || fail "the uninstaller left $folder"
+[ ! -e "$link" ] || fail "the uninstaller left the all-users Start-menu entry"
+expect_no_key "$all_uninstall_key"
+expect_no_key "HKLM\\Software\\Classes\\$progid"
+cmp -s "$settings_file" "$root/settings.kept" || fail "the uninstaller for all users changed the settings"
 say "passed"
