@@ -50,7 +50,6 @@ Page custom ModePage ModePageLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${MAIN_EXE}"
-!define MUI_FINISHPAGE_RUN_NOTCHECKED
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -58,10 +57,10 @@ Page custom ModePage ModePageLeave
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "Russian"
 
-LangString ModeTitle ${LANG_ENGLISH} "Installation for"
-LangString ModeTitle ${LANG_RUSSIAN} "Для кого установить"
-LangString ModeText ${LANG_ENGLISH} "Install ${PRODUCT} for you alone or for everyone who uses this computer?"
-LangString ModeText ${LANG_RUSSIAN} "Установить ${PRODUCT} только для вас или для всех пользователей этого компьютера?"
+LangString ModeTitle ${LANG_ENGLISH} "Choose Users"
+LangString ModeTitle ${LANG_RUSSIAN} "Выбор пользователей"
+LangString ModeText ${LANG_ENGLISH} "For whom should ${PRODUCT} be installed?"
+LangString ModeText ${LANG_RUSSIAN} "Для кого установить ${PRODUCT}?"
 LangString ModeCurrentUser ${LANG_ENGLISH} "Only for &me"
 LangString ModeCurrentUser ${LANG_RUSSIAN} "Только для &меня"
 LangString ModeAllUsers ${LANG_ENGLISH} "For &all users of this computer"
@@ -201,14 +200,12 @@ Function ModePage
   ${OrIfNot} ${Errors}
     Abort
   ${EndIf}
-  !insertmacro MUI_HEADER_TEXT "$(ModeTitle)" ""
+  !insertmacro MUI_HEADER_TEXT "$(ModeTitle)" "$(ModeText)"
   nsDialogs::Create 1018
   Pop $0
-  ${NSD_CreateLabel} 0 0 100% 24u "$(ModeText)"
-  Pop $0
-  ${NSD_CreateRadioButton} 10u 32u 90% 12u "$(ModeCurrentUser)"
+  ${NSD_CreateRadioButton} 10u 10u 90% 12u "$(ModeCurrentUser)"
   Pop $ModeUser
-  ${NSD_CreateRadioButton} 10u 48u 90% 12u "$(ModeAllUsers)"
+  ${NSD_CreateRadioButton} 10u 26u 90% 12u "$(ModeAllUsers)"
   Pop $ModeAll
   ${If} $AllUsers == 1
     ${NSD_Check} $ModeAll
