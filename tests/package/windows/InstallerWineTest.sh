@@ -11,13 +11,15 @@
 #
 #   InstallerWineTest.sh --wine-run WINE-RUN --root DIR --installer FILE --product NAME
 #     --files "NAME FOLDER/NAME ..." --settings PATH-IN-APPDATA --doc-ext .EXT --progid ID
-#     [--ca CA.pem] [--sim-var VAR --expect REGEX -- PROGRAM [ARG...]]
+#     [--ca CA.pem] [--stand-in EXE] [--sim-var VAR --expect REGEX -- PROGRAM [ARG...]]
+# --stand-in: a program (RunningStandIn.cpp) that runs in place of the main
+# program during a third install, which must wait for it to end.
 set -euo pipefail
 
 say() { echo "installer test: $*"; }
 fail() { say "FAILED: $*" >&2; exit 1; }
 
-wine_run= root= installer= product= files= settings= doc_ext= progid= ca= sim_var= expect=
+wine_run= root= installer= product= files= settings= doc_ext= progid= ca= stand_in= sim_var= expect=
 while [ $# -gt 0 ]; do
   case "$1" in
     --wine-run) wine_run=$2; shift 2 ;;
@@ -29,6 +31,7 @@ while [ $# -gt 0 ]; do
     --doc-ext) doc_ext=$2; shift 2 ;;
     --progid) progid=$2; shift 2 ;;
     --ca) ca=$2; shift 2 ;;
+    --stand-in) stand_in=$2; shift 2 ;;
     --sim-var) sim_var=$2; shift 2 ;;
     --expect) expect=$2; shift 2 ;;
     --) shift; break ;;
@@ -150,6 +153,36 @@ end
 expect_installed
 cmp -s "$settings_file" "$root/settings.kept" || fail "the second install changed the settings"
 cmp -s "$document" "$root/document.kept" || fail "the second install changed the document"
+
+if [ -n "$stand_in" ]; then
+  # The update check starts the installer and only then closes the window.
+  cp "$stand_in" "$folder/$main"
+  rm -f "$root/started" "$root/stop"
+  run "$folder/$main" "$(run winepath -w "$root/started" | tr -d '\r')" "$(run winepath -w "$root/stop" | tr -d '\r')" &
+  stand_in_pid=$!
+  for ((i = 0; i < 600; i++)); do
+    [ -e "$root/started" ] && break
+    kill -0 $stand_in_pid 2>/dev/null || fail "the stand-in program did not start"
+    sleep 0.1
+  done
+  [ -e "$root/started" ] || fail "the stand-in program did not start within a minute"
+  begin "install while the program runs (/S), until it ends"
+  run "$installer" /S &
+  installer_pid=$!
+  # However slow the machine, the installer must not end while the program runs.
+  for ((i = 0; i < 30; i++)); do
+    kill -0 $installer_pid 2>/dev/null || fail "the installer ended while $main was running"
+    sleep 0.1
+  done
+  cmp -s "$stand_in" "$folder/$main" || fail "the installer replaced $main while it was running"
+  touch "$root/stop"
+  wait $stand_in_pid || fail "the stand-in program ended with $?"
+  wait $installer_pid || fail "the installer ended with $? after the program had ended"
+  settle
+  end
+  expect_installed
+  ! cmp -s "$stand_in" "$folder/$main" || fail "the installer did not replace $main once it had ended"
+fi
 
 begin "silent uninstall (/S)"
 run "$folder/Uninstall.exe" /S || fail "the uninstaller ended with $?"
