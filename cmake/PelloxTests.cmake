@@ -2,15 +2,24 @@
 
 find_package(GTest REQUIRED)
 
-# pellox_gtest(NAME SOURCES... LIBS ... [ENV VAR=VALUE...])
+# pellox_gtest(NAME SOURCES... LIBS ... [ENV VAR=VALUE...] [NO_MAIN]): with
+# NO_MAIN the program has a main of its own. A Windows build runs it under Wine.
 function(pellox_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN" "" "SOURCES;LIBS;ENV" ${ARGN})
   pellox_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
-    ENVIRONMENT "PELLOX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR};${T_ENV}")
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest)
+  if(NOT T_NO_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  if(WIN32)
+    pellox_windows_runtime(${name})
+    pellox_wine_test(${name} COMMAND ${name})
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "PELLOX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}" ${T_ENV})
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "PELLOX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR};${T_ENV}")
+  endif()
+  set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()
 
 # pellox_gui_test(NAME SOURCES...): a Qt Test program of the main window,

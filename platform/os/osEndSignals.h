@@ -4,6 +4,11 @@
 // whole process and turned into input on a descriptor, so that the program
 // ends in order on a thread of its choosing instead of inside the handler.
 // Programs started later get the default actions back when they exec.
+//
+// On Windows the descriptor is a socket (which an event loop watches as it
+// watches a descriptor), and the signals are the console's Ctrl+C and
+// Ctrl+Break (SIGINT), its closing and the end of the session
+// (WM_QUERYENDSESSION and WM_ENDSESSION; SIGTERM).
 
 // Installs the handlers (once; later calls give the same descriptor). The
 // descriptor becomes readable when a signal was caught; -1 when it could

@@ -1,6 +1,7 @@
 #pragma once
 // Work that may crash or hang on bad input (a library reading a damaged
 // file), done in a child process of its own so that the caller survives it.
+// Linux only: the child is a fork, which Windows does not have.
 
 #include <cstddef>
 #include <functional>

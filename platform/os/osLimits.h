@@ -1,5 +1,7 @@
 #pragma once
-// The resource limits of the program: how many files it may open.
+// The resource limits of the program: how many files it may open. Windows has
+// no such limit below memory: there the raise succeeds at once and the room is
+// OS_FILE_ROOM_UNKNOWN.
 
 // Raises the soft limit of open files to the hard one, for a program that
 // opens many ports at once: each port takes descriptors of its own, and the

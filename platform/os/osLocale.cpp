@@ -1,3 +1,5 @@
+// Locale names and Windows language identifiers, both ways.
+
 #include "osLocale.h"
 
 #include <cstdlib>
@@ -134,14 +136,6 @@ uint16_t OsLangIdFromLocale(const std::string& ALocale) {
                              {std::string(), std::string()}})
     if (const TLangIdEntry* e = Find(lang, r, m)) return e->m_nLangId;
   return kEnglishUS;  // "C", "POSIX" and languages without an identifier
-}
-
-uint16_t OsUserDefaultLangId() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* v = std::getenv(name);
-    if (v && *v) return OsLangIdFromLocale(v);
-  }
-  return kEnglishUS;
 }
 
 std::string OsLocaleFromLangId(uint16_t ALangId) {

@@ -1,8 +1,17 @@
 #pragma once
-// The single-copy rule between copies of the program, in the user's runtime
-// folder: a start-up lock (a flock'ed file "<name>.lock", the named mutex) and
-// a request channel (a Unix-domain socket "<name>.socket": finding a copy is
-// connecting to it, the copy-data request travels over the connection).
+// The single-copy rule between copies of the program: a start-up lock (the
+// named mutex) and a request channel (finding a copy, and the copy-data
+// request that it handles before the sender goes on).
+//
+// On Windows these are the named mutex, a hidden top-level window of the
+// class of that name, which FindWindowW finds, and WM_COPYDATA. The window
+// gets the requests through the message loop of the thread that called
+// Listen (any event loop pumps it): there Fd() is -1 and Dispatch only
+// handles what waits in the queue.
+//
+// On Linux they live in the user's runtime folder: a flock'ed file
+// "<name>.lock" and a Unix-domain socket "<name>.socket" (finding a copy is
+// connecting to it; the request travels over the connection).
 //
 // The runtime folder is $XDG_RUNTIME_DIR when it is a folder of this user that
 // nobody else may enter, else Veltrane/Pellox in the user's cache folder
@@ -28,9 +37,9 @@ struct TOsCopyData {
 // Requests with more bytes than this are dropped unread.
 constexpr uint32_t OS_COPYDATA_MAX = 4096;
 
-// The runtime folder, without a trailing "/"; empty on failure (errno set).
+// Linux only: the runtime folder, without a trailing "/"; empty on failure (errno set).
 std::string OsRuntimeDir();
-// Creates APath with mode 0700 unless it exists; then it must be a real folder
+// Linux only: creates APath with mode 0700 unless it exists; then it must be a real folder
 // (no symbolic link) of this user without access for group or others.
 bool OsMakePrivateDir(const std::string& APath);
 

@@ -11,21 +11,16 @@
 #include "vdlPort.h"
 #include "vdlPortList.h"
 #include "vdlText.h"
-#include "vdlUsbPorts.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <iterator>
 #include <string>
 
 namespace {
 
 constexpr uint32_t VDL_VERSION = 0x00001201;  // 1.18
-constexpr const char* VDL_EXTRA_PORTS_VAR = "PELLOX_EXTRA_PORTS";
-constexpr const char* VDL_SYS_TTY = "/sys/class/tty";
-constexpr const char* VDL_DEV_DIR = "/dev";
 
 std::shared_ptr<TVdlPort> FindPort(uintptr_t APort) { return VdlFind<TVdlPort>(APort); }
 
@@ -86,8 +81,7 @@ int32_t VDL_DD_SetNotification(uintptr_t* VHandle, const TVdlNotifyRec* ANotify)
   if (ANotify->m_nType != VDL_NOTIFY_TYPE)
     return BadArgument("VDL_DD_SetNotification", "the record's type is not 0x1001");
   std::shared_ptr<TVdlDevWatch> pWatch;
-  const auto aFolders = VdlWatchFolders(VDL_DEV_DIR, VdlSplitExtraPorts(std::getenv(VDL_EXTRA_PORTS_VAR)));
-  if (int32_t nResult = TVdlDevWatch::Start(aFolders, ANotify->m_hWnd, ANotify->m_nMessage, pWatch)) return nResult;
+  if (int32_t nResult = VdlStartDevWatch(ANotify->m_hWnd, ANotify->m_nMessage, pWatch)) return nResult;
   uintptr_t h = VdlAddHandle(pWatch);
   if (!h) return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot watch for devices: out of memory.");
   *VHandle = h;
@@ -105,16 +99,6 @@ int32_t VDL_DD_GetNextMessage(uintptr_t AHandle, uint32_t* VKind, uintptr_t* VPa
   return 0;
 }
 
-bool VdlIsReaderPort(const std::string& APath) {
-  std::error_code oError;
-  auto same = [&](const std::string& AOther) { return std::filesystem::equivalent(APath, AOther, oError); };
-  const std::vector<std::string> aExtras = VdlSplitExtraPorts(std::getenv(VDL_EXTRA_PORTS_VAR));
-  if (std::find(aExtras.begin(), aExtras.end(), APath) != aExtras.end()) return true;
-  const std::vector<TVdlSystemPort> aSystem = VdlScanSystemPorts(VDL_SYS_TTY, VDL_DEV_DIR, VdlUsbIds());
-  return std::any_of(aSystem.begin(), aSystem.end(),
-                     [&](const TVdlSystemPort& APort) { return APort.m_fMatched && same(APort.m_sPath); });
-}
-
 int32_t VDL_GetPortInfoList(uintptr_t* VList, uint32_t* VCount, uint32_t AKind, uint32_t AMax) {
   if (!VList || !VCount) return BadArgument("VDL_GetPortInfoList", "no list or count");
   *VList = 0;
@@ -122,9 +106,7 @@ int32_t VDL_GetPortInfoList(uintptr_t* VList, uint32_t* VCount, uint32_t AKind, 
   if (AKind != VDL_PORT_KIND_SERIAL) return BadArgument("VDL_GetPortInfoList", "the port kind is not 1 (serial)");
   std::shared_ptr<TVdlPortList> pList;
   try {
-    pList = std::make_shared<TVdlPortList>(
-        VdlJoinPortList(VdlScanSystemPorts(VdlPortRoot() + VDL_SYS_TTY, VdlPortRoot() + VDL_DEV_DIR, VdlUsbIds()),
-                        VdlSplitExtraPorts(std::getenv(VDL_EXTRA_PORTS_VAR)), AMax));
+    pList = std::make_shared<TVdlPortList>(VdlJoinPortList(VdlListSystemPorts(), VdlExtraPorts(), AMax));
   } catch (const std::bad_alloc&) {
     return VdlFail(VDL_E_OUT_OF_MEMORY, "Cannot list the ports: out of memory.");
   }
@@ -161,7 +143,7 @@ int32_t VDL_Port_Open(uintptr_t* VPort, const TVdlPortParams* AParams) {
   TVdlLineSettings oSettings;
   oSettings.m_nBaudRate = AParams->m_nBaudRate;
   oSettings.m_fTwoStopBits = AParams->m_nStopBits == 2;
-  const std::string sPath = VdlPortOpenPath(VdlPortRoot(), VdlUtf16ToUtf8(AParams->m_pName));
+  const std::string sPath = VdlOpenPathOf(VdlUtf16ToUtf8(AParams->m_pName));
   std::shared_ptr<TVdlPort> pPort;
   if (int32_t nResult = TVdlPort::Open(sPath, oSettings, pPort)) return nResult;
   uintptr_t h = VdlAddHandle(pPort);

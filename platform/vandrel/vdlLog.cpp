@@ -1,12 +1,12 @@
 #include "vdlLog.h"
 
+#include "vdlClock.h"
 #include "vdlText.h"
 
 #include <fcntl.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <mutex>
 
@@ -26,17 +26,6 @@ struct TVdlLogState {
 TVdlLogState& LogState() {
   static TVdlLogState& g_oLog = *new TVdlLogState;  // never destroyed: threads use it until the process ends
   return g_oLog;
-}
-
-std::string TimeStamp() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm oTime{};
-  localtime_r(&ts.tv_sec, &oTime);
-  char aBuf[40];
-  size_t n = std::strftime(aBuf, sizeof aBuf, "%Y-%m-%d %H:%M:%S", &oTime);
-  std::snprintf(aBuf + n, sizeof aBuf - n, ".%03ld", ts.tv_nsec / 1000000L);
-  return aBuf;
 }
 
 }  // namespace
@@ -72,7 +61,7 @@ int VdlLog(uint32_t ACategory, const std::string& AText) {
   TVdlLogState& oLog = LogState();
   std::lock_guard<std::mutex> oLock(oLog.m_oMutex);
   if (!oLog.m_pFile || !(oLog.m_nMask & ACategory)) return 0;
-  std::fprintf(oLog.m_pFile.get(), "%s %s\n", TimeStamp().c_str(), AText.c_str());
+  std::fprintf(oLog.m_pFile.get(), "%s %s\n", VdlLocalTimeStamp().c_str(), AText.c_str());
   return std::fflush(oLog.m_pFile.get()) == 0 ? 0 : errno;
 }
 

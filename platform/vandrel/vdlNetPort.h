@@ -10,11 +10,12 @@
 // stop bits and baud rate, no flow control; both buffers of the server are
 // purged. DTR and RTS are left as the server has them.
 
-#include "osFd.h"
+#include "vdlLine.h"
 #include "vdlTelnet.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,8 +39,28 @@ bool VdlParseNetworkName(const std::string& AName, TVdlNetAddress& VAddress);
 // (its port's digits are its end); AStart when there is none at AStart.
 size_t VdlNetworkNameEnd(const std::string& AList, size_t AStart);
 
-// Connects and, for rfc2217://, negotiates: the connected non-blocking socket
-// in VFd, the telnet state of the data phase in VTelnet (none for socket://).
-// A failure code with its text recorded.
-int32_t VdlOpenNetwork(const TVdlNetAddress& AAddress, const TVdlLineSettings& ASettings, TOsFd& VFd,
+// Connects and, for rfc2217://, negotiates (the system's twin): the port's
+// line over the connected socket in VLine, the telnet state of the data
+// phase in VTelnet (none for socket://). A failure code with its text recorded.
+int32_t VdlOpenNetwork(const TVdlNetAddress& AAddress, const TVdlLineSettings& ASettings, TVdlPortLinePtr& VLine,
                        std::unique_ptr<TVdlTelnet>& VTelnet);
+
+// "Cannot connect to HOST:PORT: AWhy." as VDL_E_NET_CONNECT, recorded.
+int32_t VdlConnectFailure(const TVdlNetAddress& A, const std::string& AWhy);
+
+// Runs AWork on a thread of its own and waits for it until ADeadline; false
+// when the time ran out, and the work then ends by itself (what it fills must
+// be its own, held by a shared pointer).
+bool VdlRunWithin(std::function<void()> AWork, uint64_t ADeadline);
+
+// What the negotiation needs of the socket: a whole send by a deadline (""
+// or what went wrong), and a receive that waits until the deadline: the
+// count of bytes, 0 when the server closed, VDL_NET_TIMED_OUT, or
+// VDL_NET_FAILED with VFailure.
+constexpr int VDL_NET_TIMED_OUT = -1, VDL_NET_FAILED = -2;
+struct TVdlNetLink {
+  std::function<std::string(const TVdlBytes& ABytes, uint64_t ADeadline)> m_fnSend;
+  std::function<int(uint8_t* ABuf, size_t AMax, uint64_t ADeadline, std::string& VFailure)> m_fnReceive;
+};
+// The RFC 2217 negotiation within VDL_NEGOTIATE_MS; a failure code with its text recorded.
+int32_t VdlNegotiate(const TVdlNetAddress& A, const TVdlLineSettings& S, TVdlNetLink& ALink, TVdlTelnet& VTelnet);

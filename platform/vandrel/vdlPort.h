@@ -3,8 +3,8 @@
 // buffer as it arrives and sets the bound event only when new bytes came
 // (or the line failed), so that unread input never keeps waking a waiter.
 
-#include "osFd.h"
 #include "vdlHandles.h"
+#include "vdlLine.h"
 #include "vdlLineSettings.h"
 #include "vdlTelnet.h"
 
@@ -14,6 +14,15 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+
+// More than any answer of a reader; past it the reader thread stops taking
+// input until the caller reads, and the driver's buffer fills instead.
+constexpr size_t VDL_MAX_BUFFERED = 64 * 1024;
+
+// A write that the line cannot take within this (plus the time of the bytes
+// themselves) fails: without flow control a sound line always drains.
+constexpr uint32_t VDL_WRITE_GRACE_MS = 1000;
 
 class TVdlPort : public TVdlObject {
 public:
@@ -33,17 +42,32 @@ public:
   TVdlPort& operator=(const TVdlPort&) = delete;
 
 private:
-  TVdlPort(const std::string& APath, TOsFd AFd, uint32_t ABaudRate, bool ASocket, std::unique_ptr<TVdlTelnet> ATelnet);
-  static int32_t Start(const std::string& APath, TOsFd AFd, const TVdlLineSettings& ASettings, bool ASocket,
-                       std::unique_ptr<TVdlTelnet> ATelnet, std::shared_ptr<TVdlPort>& VPort);
+  TVdlPort(const std::string& APath, TVdlPortLinePtr ALine, uint32_t ABaudRate, bool ASocket,
+           std::unique_ptr<TVdlTelnet> ATelnet);
+  static int32_t OpenSerial(const std::string& APath, const TVdlLineSettings& ASettings,
+                            std::shared_ptr<TVdlPort>& VPort);
   static int32_t OpenNetwork(const std::string& AName, const TVdlLineSettings& ASettings,
                              std::shared_ptr<TVdlPort>& VPort);
+  // The port around an open line, with its reader thread running.
+  static int32_t Start(const std::string& APath, TVdlPortLinePtr ALine, const TVdlLineSettings& ASettings, bool ASocket,
+                       std::unique_ptr<TVdlTelnet> ATelnet, std::shared_ptr<TVdlPort>& VPort);
   void ReaderLoop();
-  void TakeInput(short ARevents);
+  // What the line reports (AEvents: the system's readiness bits) taken in.
+  void TakeInput(int AEvents);
   void Wake();
+  // The line's part of a write: every byte of AData by ADeadline; "" when
+  // done, else what went wrong.
+  std::string WriteLine(const uint8_t* AData, size_t ACount, uint64_t ADeadline);
+  int32_t ClearSerial(bool AInput, bool AOutput);
+  // What the connection holds now goes through the telnet state (whose
+  // replies go to VSend) and is dropped.
+  void DrainNetworkLocked(TVdlBytes& VSend);
   // The line's bytes in ARaw, telnet undone; our telnet replies go to VReply.
   void TakeBytesLocked(const uint8_t* ARaw, size_t ACount, TVdlBytes& VReply);
   void NoteTextLocked(const uint8_t* AData, size_t ACount);
+  // ", saying ..." with the server's last line of text, when the last bytes
+  // it sent were one; else empty.
+  std::string ServerWordsLocked() const;
   void SendReply(const TVdlBytes& AReply);
   int32_t ClearNetwork(bool AInput, bool AOutput);
   void DropInputLocked();
@@ -57,8 +81,7 @@ private:
   int32_t LineFailureLocked() const;
 
   const std::string m_sPath;
-  TOsFd m_hFd;
-  TOsFd m_hWake;  // eventfd that wakes the reader thread
+  const TVdlPortLinePtr m_pLine;
   const uint32_t m_nBaudRate;
   const bool m_fSocket;                   // a network port
   std::unique_ptr<TVdlTelnet> m_pTelnet;  // rfc2217://; guarded by m_oMutex

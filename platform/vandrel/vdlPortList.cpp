@@ -1,15 +1,12 @@
+// The port list's order and the registered adapters, the same on every system.
 #include "vdlPortList.h"
 
 #include "vdlLog.h"
 #include "vdlNetPort.h"
 #include "vdlText.h"
-#include "vdlUsbPorts.h"
-
-#include <dirent.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -27,27 +24,15 @@ TVdlUsbTable& UsbTable() {
 // Names too long for the short field travel as kind 2 in the long one.
 constexpr size_t VDL_NAME_UNITS = sizeof(TVdlPortInfo::m_sFriendly) / sizeof(char16_t);
 
-bool Exists(const std::string& APath) {
-  struct stat oStat {};
-  return stat(APath.c_str(), &oStat) == 0;
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Serial-core ports report the UART type; 0 is a port slot without hardware,
-// the phantom /dev/ttyS* of every PC.
-bool HasNoUart(const std::string& ATtyDir) {
-  std::string sType;
-  return VdlReadAttribute(ATtyDir + "/type", sType) && std::strtol(sType.c_str(), nullptr, 10) == 0;
-}
+}  // namespace
 
-bool InTable(const TVdlUsbId& AId, const std::vector<TVdlUsbId>& ATable) {
+bool VdlInUsbTable(const TVdlUsbId& AId, const std::vector<TVdlUsbId>& ATable) {
   return std::any_of(ATable.begin(), ATable.end(), [&](const TVdlUsbId& A) {
     return A.m_nVendor == AId.m_nVendor && A.m_nProduct == AId.m_nProduct;
   });
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
 
 void VdlSetUsbIds(std::vector<TVdlUsbId> AIds) {
   std::lock_guard<std::mutex> oLock(UsbTable().m_oMutex);
@@ -83,29 +68,6 @@ bool VdlNaturalLess(const std::string& A, const std::string& B) {
   return A.size() - i < B.size() - j;
 }
 
-std::vector<TVdlSystemPort> VdlScanSystemPorts(const std::string& ASysClassTty, const std::string& ADevDir,
-                                               const std::vector<TVdlUsbId>& AUsbIds) {
-  std::vector<TVdlSystemPort> aPorts;
-  DIR* pDir = opendir(ASysClassTty.c_str());
-  if (!pDir) return aPorts;
-  while (dirent* pEntry = readdir(pDir)) {
-    const std::string sName = pEntry->d_name;
-    if (sName.empty() || sName[0] == '.') continue;
-    const std::string sTtyDir = ASysClassTty + "/" + sName;
-    // Virtual ttys (consoles, ptys, tty0...) have no device behind them.
-    if (!Exists(sTtyDir + "/device") || HasNoUart(sTtyDir)) continue;
-    struct stat oNode {};
-    const std::string sNode = ADevDir + "/" + sName;
-    if (stat(sNode.c_str(), &oNode) != 0 || !S_ISCHR(oNode.st_mode)) continue;
-    const std::optional<TVdlUsbAdapter> oAdapter = VdlReadUsbAdapter(sTtyDir);
-    aPorts.push_back(TVdlSystemPort{sNode, oAdapter && InTable(oAdapter->m_oId, AUsbIds)});
-  }
-  closedir(pDir);
-  std::sort(aPorts.begin(), aPorts.end(),
-            [](const TVdlSystemPort& A, const TVdlSystemPort& B) { return VdlNaturalLess(A.m_sPath, B.m_sPath); });
-  return aPorts;
-}
-
 std::vector<std::string> VdlSplitExtraPorts(const char* AValue) {
   std::vector<std::string> aPaths;
   if (!AValue) return aPaths;
@@ -113,13 +75,15 @@ std::vector<std::string> VdlSplitExtraPorts(const char* AValue) {
   size_t nStart = 0;
   while (nStart <= sValue.size()) {
     // A network port's name holds colons of its own.
-    size_t nEnd = sValue.find(':', VdlNetworkNameEnd(sValue, nStart));
+    size_t nEnd = sValue.find(VDL_EXTRA_PORTS_SEPARATOR, VdlNetworkNameEnd(sValue, nStart));
     if (nEnd == std::string::npos) nEnd = sValue.size();
     if (nEnd > nStart) aPaths.push_back(sValue.substr(nStart, nEnd - nStart));
     nStart = nEnd + 1;
   }
   return aPaths;
 }
+
+std::vector<std::string> VdlExtraPorts() { return VdlSplitExtraPorts(std::getenv("PELLOX_EXTRA_PORTS")); }
 
 std::vector<std::string> VdlJoinPortList(const std::vector<TVdlSystemPort>& ASystem,
                                          const std::vector<std::string>& AExtras, size_t AMax) {
@@ -137,7 +101,7 @@ std::vector<std::string> VdlJoinPortList(const std::vector<TVdlSystemPort>& ASys
   for (const TVdlSystemPort& oPort : ASystem)
     if (oPort.m_fMatched) Add(oPort.m_sPath);
   for (const std::string& sPath : AExtras)
-    if (VdlIsNetworkName(sPath) || Exists(sPath)) Add(sPath);
+    if (VdlIsNetworkName(sPath) || VdlPortExists(sPath)) Add(sPath);
   for (const TVdlSystemPort& oPort : ASystem)
     if (!oPort.m_fMatched) Add(oPort.m_sPath);
   return aNames;

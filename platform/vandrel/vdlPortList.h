@@ -13,20 +13,34 @@
 // VDL_RegSerialDevice's table; the list uses it from then on.
 void VdlSetUsbIds(std::vector<TVdlUsbId> AIds);
 std::vector<TVdlUsbId> VdlUsbIds();
+bool VdlInUsbTable(const TVdlUsbId& AId, const std::vector<TVdlUsbId>& ATable);
 
 struct TVdlSystemPort {
   std::string m_sPath;      // the device node, /dev/ttyUSB0
   bool m_fMatched = false;  // a USB adapter of the table
 };
 
-// The ttys of ASysClassTty (/sys/class/tty) that have a device behind them
+// What this system lists: its serial ports in their order, the adapters of
+// the registered table marked (the system's twin).
+std::vector<TVdlSystemPort> VdlListSystemPorts();
+// Whether an extra port's name stands for something present now.
+bool VdlPortExists(const std::string& APath);
+// What opening the port named AName opens (a stable name's node on Linux).
+std::string VdlOpenPathOf(const std::string& AName);
+// What parts PELLOX_EXTRA_PORTS: ':' as in PATH on Linux, ';' on Windows,
+// whose paths hold a drive's colon.
+extern const char VDL_EXTRA_PORTS_SEPARATOR;
+
+// Linux: the ttys of ASysClassTty (/sys/class/tty) that have a device behind them
 // and a node in ADevDir; serial-core ports whose type is 0 (no UART found)
 // are left out. In natural name order (ttyS2 before ttyS10).
 std::vector<TVdlSystemPort> VdlScanSystemPorts(const std::string& ASysClassTty, const std::string& ADevDir,
                                                const std::vector<TVdlUsbId>& AUsbIds);
-// The colon-separated paths and network ports of AValue (PELLOX_EXTRA_PORTS),
+// The paths and network ports of AValue (PELLOX_EXTRA_PORTS),
 // empty ones left out.
 std::vector<std::string> VdlSplitExtraPorts(const char* AValue);
+// VdlSplitExtraPorts of PELLOX_EXTRA_PORTS.
+std::vector<std::string> VdlExtraPorts();
 // The list in its order, existing extras and network ports only, each path once, at most AMax;
 // paths longer than the name field of the port information are left out.
 std::vector<std::string> VdlJoinPortList(const std::vector<TVdlSystemPort>& ASystem,

@@ -1,13 +1,12 @@
 #include "uUpdateLeftovers.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 
+#include "osFileOwner.h"
+#include "uPaths.h"
 #include "uUtils.h"
 
 namespace {
@@ -15,14 +14,18 @@ namespace {
 constexpr const char* STARTED_MARK = "installer-started";
 constexpr size_t RANDOM_PART = 6;  // mkdtemp's XXXXXX
 
+// The path itself, a link not followed.
+std::filesystem::file_type TypeOf(const std::string& APath) {
+  std::error_code ec;
+  return std::filesystem::symlink_status(PathFromUtf8(APath), ec).type();
+}
+
 bool IsOwnDir(const std::string& APath) {
-  struct stat st;
-  return lstat(APath.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid();
+  return TypeOf(APath) == std::filesystem::file_type::directory && OsOwnedByUser(APath);
 }
 
 bool IsMarked(const std::string& ADir) {
-  struct stat st;
-  return lstat((ADir + "/" + STARTED_MARK).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return TypeOf(ADir + "/" + STARTED_MARK) == std::filesystem::file_type::regular;
 }
 
 }  // namespace

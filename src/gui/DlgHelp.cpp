@@ -249,6 +249,9 @@ void TfmHelp::btnHomeClick() { OpenTopic(m_sDefaultTopic); }
 
 bool ShowHelpFile(QWidget* AParent, const std::string& ATopic) {
   if (!HtmlHelpAvailable()) return false;
+  // The system's own viewer where it has one (Windows).
+  const uintptr_t window = AParent ? static_cast<uintptr_t>(AParent->window()->winId()) : 0;
+  if (ShowHelpInViewer(window, HelpFileName(), ATopic)) return true;
   auto file = std::make_shared<THelpObjects>();
   if (!ReadHelpFile(HelpFileName(), *file)) return false;
   TfmHelp* form = FindHelpForm(AParent);

@@ -64,9 +64,10 @@ private:
   bool m_fPlaced = false;  // shown once, placed over its owner
 };
 
-// Opens the help file in the program's help window, at its default topic or,
-// when ATopic is given, at that page ("page.html" or "page.html#part"), and
-// brings the window to the front. True when the window is shown; false, with
+// Opens the help file in the system's help viewer where it has one, else in
+// the program's help window, at its default topic or, when ATopic is given,
+// at that page ("page.html" or "page.html#part"), and brings the window to
+// the front. True when the window is shown; false, with
 // nothing shown or changed, when the library is missing or the file is
 // missing, damaged, or does not hold the page.
 bool ShowHelpFile(QWidget* AParent, const std::string& ATopic = std::string());

@@ -17,6 +17,7 @@
 #include "uAppUtilsGui.h"
 #include "uErrors.h"
 #include "uIniLanguage.h"
+#include "uPaths.h"
 #include "uUtils.h"
 
 namespace {
@@ -29,11 +30,7 @@ bool IsWebLink(const std::string& AUrl) {
 }  // namespace
 
 std::string ProgramDataPath(const std::string& AName) {
-  const std::filesystem::path dir(QCoreApplication::applicationDirPath().toStdString());
-  std::error_code ec;
-  const std::filesystem::path beside = dir / AName, shared = dir / PELLOX_DATA_FROM_PROGRAM / AName;
-  if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(shared, ec)) return shared.lexically_normal();
-  return beside;
+  return ProgramDataBeside(QCoreApplication::applicationDirPath().toStdString(), PELLOX_DATA_FROM_PROGRAM, AName);
 }
 
 std::string HelpFileName() {

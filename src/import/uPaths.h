@@ -16,3 +16,18 @@ inline std::string Utf8FromPath(const std::filesystem::path& APath) {
   const std::u8string text = APath.u8string();
   return std::string(text.begin(), text.end());
 }
+
+// The program's data file or folder AName: beside the program in AProgramDir
+// (a build tree, a Windows installation), else in the shared data folder at
+// the relative path AFromProgram from there (an installation on Linux). The
+// one beside when neither exists.
+inline std::string ProgramDataBeside(const std::string& AProgramDir, const std::string& AFromProgram,
+                                     const std::string& AName) {
+  const std::filesystem::path dir = PathFromUtf8(AProgramDir);
+  const std::filesystem::path beside = dir / PathFromUtf8(AName),
+                              shared = dir / PathFromUtf8(AFromProgram) / PathFromUtf8(AName);
+  std::error_code ec;
+  if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(shared, ec))
+    return Utf8FromPath(shared.lexically_normal());
+  return Utf8FromPath(beside);
+}

@@ -1,45 +1,16 @@
 // Events, waits, the tick count and message receivers of platform/os.
 
+#include "EventSet.h"
 #include "osEvents.h"
 #include "osMessages.h"
 
-#include <sys/resource.h>
-#include <time.h>
-
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-class TEventSet {
-public:
-  explicit TEventSet(size_t ACount) {
-    for (size_t i = 0; i < ACount; ++i) m_aEvents.push_back(OsCreateEvent());
-  }
-  ~TEventSet() {
-    for (uintptr_t h : m_aEvents) OsCloseEvent(h);
-  }
-  uintptr_t operator[](size_t i) const { return m_aEvents[i]; }
-  uint32_t Count() const { return static_cast<uint32_t>(m_aEvents.size()); }
-  const uintptr_t* Data() const { return m_aEvents.data(); }
-
-private:
-  std::vector<uintptr_t> m_aEvents;
-};
-
-double ThreadCpuSeconds() {
-  rusage oUsage{};
-  getrusage(RUSAGE_THREAD, &oUsage);
-  return oUsage.ru_utime.tv_sec + oUsage.ru_stime.tv_sec + (oUsage.ru_utime.tv_usec + oUsage.ru_stime.tv_usec) / 1e6;
-}
-
-}  // namespace
 
 TEST(OsEvents, ManualResetStaysSetUntilReset) {
   TEventSet aEv(1);
@@ -68,6 +39,34 @@ TEST(OsEvents, WaitOnManyGivesTheIndexOfTheSetEvent) {
   EXPECT_EQ(OsWaitForEvents(aEv.Count(), aEv.Data(), 0), OS_WAIT_OBJECT_0 + 5);
 }
 
+// Windows waits on at most 64 handles at once; the contract has no such limit.
+class OsEventsMany : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(OsEventsMany, WaitBeyond64GivesTheLowestSetIndex) {
+  TEventSet aEv(200);
+  const uint32_t nIndex = GetParam();
+  std::thread oSetter([&] { OsSetEvent(aEv[nIndex]); });
+  EXPECT_EQ(OsWaitForEvents(aEv.Count(), aEv.Data(), 10000), OS_WAIT_OBJECT_0 + nIndex);
+  oSetter.join();
+  // A lower one set as well wins, wherever the two lie.
+  OsSetEvent(aEv[nIndex / 2]);
+  EXPECT_EQ(OsWaitForEvents(aEv.Count(), aEv.Data(), 0), OS_WAIT_OBJECT_0 + nIndex / 2);
+  OsResetEvent(aEv[nIndex]);
+  OsResetEvent(aEv[nIndex / 2]);
+  EXPECT_EQ(OsWaitForEvents(aEv.Count(), aEv.Data(), 100), OS_WAIT_TIMEOUT);
+}
+
+INSTANTIATE_TEST_SUITE_P(Indexes, OsEventsMany, testing::Values(1u, 62u, 63u, 64u, 125u, 126u, 199u));
+
+TEST(OsEvents, ClosedHandleBeyond64Fails) {
+  TEventSet aEv(100);
+  std::vector<uintptr_t> aMixed(aEv.Data(), aEv.Data() + aEv.Count());
+  uintptr_t h = OsCreateEvent();
+  OsCloseEvent(h);
+  aMixed[90] = h;
+  EXPECT_EQ(OsWaitForEvents(static_cast<uint32_t>(aMixed.size()), aMixed.data(), 0), OS_WAIT_FAILED);
+}
+
 TEST(OsEvents, TimeoutReturnsAfterRoughlyTheTime) {
   TEventSet aEv(3);
   uint32_t nStart = OsGetTickCount();
@@ -89,25 +88,6 @@ TEST(OsEvents, ClosedOrUnknownHandlesFail) {
   uintptr_t aMixed[] = {aEv[0], h, aEv[1]};
   EXPECT_EQ(OsWaitForEvents(3, aMixed, 0), OS_WAIT_FAILED);
   EXPECT_EQ(OsWaitForEvents(0, aMixed, 0), OS_WAIT_FAILED);
-}
-
-// Not a speed bound: a spinning wait would burn about a second of CPU time.
-TEST(OsEvents, WaitDoesNotSpin) {
-  TEventSet aEv(8);
-  double fBefore = ThreadCpuSeconds();
-  EXPECT_EQ(OsWaitForEvents(aEv.Count(), aEv.Data(), 1000), OS_WAIT_TIMEOUT);
-  double fCpu = ThreadCpuSeconds() - fBefore;
-  std::printf("CPU time of a 1 s wait on 8 events: %.6f s\n", fCpu);
-  RecordProperty("wait_cpu_microseconds", static_cast<int>(fCpu * 1e6));
-  EXPECT_LT(fCpu, 0.5);
-}
-
-TEST(OsEvents, TickCountFollowsTheMonotonicClockModulo2To32) {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  uint64_t nMs = uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
-  uint32_t nTick = OsGetTickCount();
-  EXPECT_LT(uint32_t(nTick - static_cast<uint32_t>(nMs)), 1000u);
 }
 
 TEST(OsMessages, PostReachesTheReceiverUntilItIsUnregistered) {

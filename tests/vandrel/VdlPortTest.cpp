@@ -4,6 +4,7 @@
 #include "Vandrel.h"
 #include "VdlTestPty.h"
 #include "osEvents.h"
+#include "vdlAccess.h"
 #include "vdlErrors.h"
 #include "vdlText.h"
 

@@ -1,13 +1,14 @@
 #include "cliLanguage.h"
 
 #include <algorithm>
-#include <filesystem>
 
+#include "osModules.h"
 #include "uAppConfig.h"
 #include "uAppConst.h"
 #include "uAppUtils.h"
 #include "uErrors.h"
 #include "uIniLanguage.h"
+#include "uPaths.h"
 #include "uUtils.h"
 
 namespace {
@@ -27,13 +28,7 @@ std::string InterfaceLanguageFile(const std::string& AFolder, const std::string&
   return index < 0 ? std::string() : ExpandRelativePath(langs[index].m_sFileName, AFolder);
 }
 
-std::string CliLanguageFolder() {
-  std::error_code ec;
-  const std::filesystem::path dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-  const std::filesystem::path beside = dir / "Languages", shared = dir / PELLOX_DATA_FROM_CLI / "Languages";
-  if (!std::filesystem::exists(beside, ec) && std::filesystem::exists(shared, ec)) return shared.lexically_normal();
-  return beside;
-}
+std::string CliLanguageFolder() { return ProgramDataBeside(OsProgramDir(), PELLOX_DATA_FROM_CLI, "Languages"); }
 
 std::vector<std::string> ShippedLanguageFiles() {
   const std::string folder = CliLanguageFolder();

@@ -15,6 +15,7 @@
 #include "osEndSignals.h"
 #include "osLimits.h"
 #include "osLocale.h"
+#include "osModules.h"
 #include "uPortLibrary.h"
 #include "uUtils.h"
 
@@ -89,7 +90,7 @@ int main(int AArgc, char** AArgv) {
     return ce_Done;
   }
   if (args.m_fVersion) {
-    std::cout << "pellox-cli " << VersionText(GetFileVersion("/proc/self/exe")) << '\n';
+    std::cout << "pellox-cli " << VersionText(GetFileVersion(OsProgramFile())) << '\n';
     return ce_Done;
   }
 

@@ -94,6 +94,8 @@ private:
 
 }  // namespace
 
+const char* const HTML_HELP_LIBRARY = "libchm.so.1";
+
 bool LoadHtmlHelp(const std::string& ALibrary) {
   UnloadHtmlHelp();
   std::string error;
@@ -117,6 +119,8 @@ void UnloadHtmlHelp() {
 }
 
 bool HtmlHelpLoaded() { return g_oChmLib.m_hLib != 0; }
+
+bool ShowHelpInViewer(uintptr_t, const std::string&, const std::string&) { return false; }
 
 bool ReadHelpFile(const std::string& AFileName, THelpObjects& VObjects) {
   VObjects.clear();

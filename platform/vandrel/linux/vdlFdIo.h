@@ -1,13 +1,10 @@
 #pragma once
-// Time and descriptor helpers that the serial and the network ports share:
-// monotonic milliseconds, a wait for one descriptor, a whole write to a
-// non-blocking one.
+// Descriptor helpers that the serial and the network ports share: a wait for
+// one descriptor, a whole write to a non-blocking one.
 
 #include <cstddef>
 #include <cstdint>
 
-// Monotonic milliseconds.
-uint64_t VdlNowMs();
 // Waits for AEvents on AFd until ADeadline: 1 ready, 0 timed out, -1 failed (errno).
 int VdlWaitFd(int AFd, short AEvents, uint64_t ADeadline);
 // Writes ACount bytes to the non-blocking AFd (a socket when ASocket) by

@@ -1,17 +1,12 @@
 #include "vdlFdIo.h"
 
+#include "vdlClock.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <ctime>
-
-uint64_t VdlNowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
-}
 
 int VdlWaitFd(int AFd, short AEvents, uint64_t ADeadline) {
   for (;;) {

@@ -126,3 +126,56 @@ std::string osErrorText(int AErrno) {
   // The GNU strerror_r returns the text, which may or may not be in buf.
   return ::strerror_r(AErrno, buf, sizeof buf);
 }
+
+namespace {
+
+// Splits at blanks; runs of blanks give no empty arguments.
+std::vector<std::string> SplitAtBlanks(const std::string& AText) {
+  std::vector<std::string> parts;
+  size_t pos = 0;
+  while ((pos = AText.find_first_not_of(' ', pos)) != std::string::npos) {
+    const size_t end = AText.find(' ', pos);
+    parts.push_back(AText.substr(pos, end - pos));
+    pos = end;
+  }
+  return parts;
+}
+
+// How long the window waits for xdg-open to tell whether it found a handler.
+// A failure (no handler, no desktop tool) comes within a fraction of a
+// second; on a desktop xdg-open hands over and ends soon after; without one
+// it may run the handler in the foreground, which then holds the window for
+// the whole wait and is left running after it.
+constexpr uint32_t XDG_OPEN_WAIT_MS = 2000;
+
+// The meaning of xdg-open's exit statuses, as its manual gives them.
+std::string XdgOpenFailure(int AExitCode) {
+  switch (AExitCode) {
+    case 1: return "error in command line syntax";
+    case 2: return "the file does not exist";
+    case 3: return "a required tool could not be found";
+    case 4: return "the action failed";
+    default: return "it failed";
+  }
+}
+
+}  // namespace
+
+std::string osShellOpen(const std::string& APath, const std::string& AParams) {
+  std::vector<std::string> args;
+  if (osIsExecutableFile(APath)) {
+    // With a "/" the name is taken as a path, never searched in PATH.
+    args.push_back(APath.find('/') == std::string::npos ? "./" + APath : APath);
+    for (std::string& p : SplitAtBlanks(AParams)) args.push_back(std::move(p));
+    if (int err = osSpawnDetached(args)) return osErrorText(err) + " (" + args[0] + ")";
+    return {};
+  }
+  // xdg-open takes only the file or link; a leading "-" would read as an option.
+  args = {"xdg-open", (!APath.empty() && APath[0] == '-') ? "./" + APath : APath};
+  const TOsSpawnResult r = osSpawnAndWait(args, XDG_OPEN_WAIT_MS);
+  if (r.m_nError != 0) return osErrorText(r.m_nError) + " (" + args[0] + ")";
+  if (r.m_nExitCode > 0)
+    return "Cannot open \"" + APath + "\": " + XdgOpenFailure(r.m_nExitCode) + " (xdg-open, exit status " +
+           std::to_string(r.m_nExitCode) + ").";
+  return {};
+}
