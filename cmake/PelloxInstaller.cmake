@@ -52,7 +52,7 @@ endfunction()
 # pellox_windows_installer(TARGET OUTPUT FILE MAIN TARGET PROGRAMS TARGET...
 #   [QT_PLUGINS] [ICON FILE] [FILES [FOLDER/]PATH...] [DEFINES NAME=VALUE...]):
 # the target TARGET makes the installer FILE (Quorvane.nsi) of the programs,
-# each signed, with the DLLs they load, with QT_PLUGINS the Qt plugins, and
+# each stripped and signed, with the DLLs they load, with QT_PLUGINS the Qt plugins, and
 # the FILES, each PATH in the FOLDER given before its first "//" (none: the
 # installation's own). MAIN is the program of the Start-menu entry and of
 # the document type. DEFINES are the script's settings (PRODUCT, VERSION,
@@ -64,7 +64,8 @@ function(pellox_windows_installer target)
   get_filename_component(outfile "${T_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   get_filename_component(outname "${outfile}" NAME)
 
-  # The programs, signed copies of the build's, and what they load.
+  # The programs, signed copies of the build's without debug information, and
+  # what they load.
   set(signed)
   set(dlls ${PELLOX_MINGW_DLLS})
   foreach(program IN LISTS T_PROGRAMS)
@@ -75,6 +76,8 @@ function(pellox_windows_installer target)
     set(name "${name}${CMAKE_EXECUTABLE_SUFFIX}")
     add_custom_command(OUTPUT "${gen}/signed/${name}"
       COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:${program}>" "${gen}/signed/${name}"
+      # The build's debug information stays in the build tree.
+      COMMAND "${CMAKE_STRIP}" --strip-debug "${gen}/signed/${name}"
       COMMAND ${CMAKE_COMMAND} -E env ${PELLOX_SIGN_ENV} "PELLOX_SIGN_DESCRIPTION=${name}" "${sign}" "${gen}/signed/${name}"
       DEPENDS ${program} "${sign}" ${PELLOX_SIGN_DEPENDS}
       COMMENT "Signing ${name}"
