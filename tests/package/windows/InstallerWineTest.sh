@@ -219,4 +219,7 @@ end
 expect_no_key "$all_uninstall_key"
 expect_no_key "HKLM\\Software\\Classes\\$progid"
 cmp -s "$settings_file" "$root/settings.kept" || fail "the uninstaller for all users changed the settings"
+# A prefix takes some 400 MB; a failed run's stays for a look.
+WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+rm -rf "$root"
 say "passed"
