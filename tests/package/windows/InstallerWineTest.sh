@@ -11,15 +11,18 @@
 #
 #   InstallerWineTest.sh --wine-run WINE-RUN --root DIR --installer FILE --product NAME
 #     --files "NAME FOLDER/NAME ..." --settings PATH-IN-APPDATA --doc-ext .EXT --progid ID
-#     [--ca CA.pem] [--stand-in EXE] [--sim-var VAR --expect REGEX -- PROGRAM [ARG...]]
+#     [--ca CA.pem] [--stand-in EXE] [--open-document]
+#     [--sim-var VAR --expect REGEX -- PROGRAM [ARG...]]
 # --stand-in: a program (RunningStandIn.cpp) that runs in place of the main
 # program during a third install, which must wait for it to end.
+# --open-document: the shell opens a document with the main program (for all
+# users: Wine's shell reads the classes of HKLM only).
 set -euo pipefail
 
 say() { echo "installer test: $*"; }
 fail() { say "FAILED: $*" >&2; exit 1; }
 
-wine_run= root= installer= product= files= settings= doc_ext= progid= ca= stand_in= sim_var= expect=
+wine_run= root= installer= product= files= settings= doc_ext= progid= ca= stand_in= open_document=0 sim_var= expect=
 while [ $# -gt 0 ]; do
   case "$1" in
     --wine-run) wine_run=$2; shift 2 ;;
@@ -32,6 +35,7 @@ while [ $# -gt 0 ]; do
     --progid) progid=$2; shift 2 ;;
     --ca) ca=$2; shift 2 ;;
     --stand-in) stand_in=$2; shift 2 ;;
+    --open-document) open_document=1; shift ;;
     --sim-var) sim_var=$2; shift 2 ;;
     --expect) expect=$2; shift 2 ;;
     --) shift; break ;;
@@ -209,6 +213,18 @@ all_uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\'$pr
 expect_value "$all_uninstall_key" QuietUninstallString "\"$win_folder\\Uninstall.exe\" /ALLUSERS /S"
 expect_value "HKLM\\Software\\Classes\\$doc_ext" "" "$progid"
 expect_no_key "$uninstall_key"
+
+if [ "$open_document" -eq 1 ]; then
+  begin "a document opened by the shell"
+  run start "$(run winepath -w "$document" | tr -d '\r')" || fail "the shell could not open the document"
+  for ((i = 0; i < 600; i++)); do
+    pgrep -f "$main.*kept$doc_ext" >/dev/null && break
+    sleep 0.1
+  done
+  pgrep -f "$main.*kept$doc_ext" >/dev/null || fail "the shell did not start $main with the document"
+  end
+  WINEPREFIX=$prefix wineserver -k
+fi
 
 begin "uninstall for all users"
 run "$folder/Uninstall.exe" /ALLUSERS /S || fail "the uninstaller for all users ended with $?"
