@@ -262,10 +262,21 @@ private slots:
     QCOMPARE(Doc().FileName(), std::string());
   }
 
-  void unreadableDesktopDocumentGivesANewOne() {
+  // A start document that cannot be read, remembered or named on the command line.
+  void unreadableStartDocumentGivesANewOne_data() {
+    QTest::addColumn<bool>("remembered");
+    QTest::newRow("remembered") << true;
+    QTest::newRow("command line") << false;
+  }
+  void unreadableStartDocumentGivesANewOne() {
+    QFETCH(bool, remembered);
     std::filesystem::create_directory(f->Path("bad.rcf"));
-    g_oAppConfig->SetSaveDesktop(true, f->Path("bad.rcf"));
-    f->NewWindow();
+    if (remembered) {
+      g_oAppConfig->SetSaveDesktop(true, f->Path("bad.rcf"));
+      f->NewWindow();
+    } else {
+      f->NewWindow(f->Path("bad.rcf"));
+    }
     QCOMPARE(ShownDialogs().size(), size_t(1));
     QCOMPARE(ShownDialogs()[0].m_eType, mtError);
     QVERIFY(Doc().Opened());
@@ -283,15 +294,6 @@ private slots:
     QCOMPARE(Doc().FileName(), f->Path("Мой документ.rcf"));
     QCOMPARE(f->Title(), "Quorvane - Мой документ.rcf");
     QVERIFY(ShownDialogs().empty());
-  }
-
-  void unreadableCommandLineDocumentGivesANewOne() {
-    std::filesystem::create_directory(f->Path("bad.rcf"));
-    f->NewWindow(f->Path("bad.rcf"));
-    QCOMPARE(ShownDialogs().size(), size_t(1));
-    QCOMPARE(ShownDialogs()[0].m_eType, mtError);
-    QVERIFY(Doc().Opened());
-    QCOMPARE(Doc().FileName(), std::string());
   }
 
   void secondCopyRequest() {

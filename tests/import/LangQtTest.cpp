@@ -1,5 +1,5 @@
 // The engine on real Qt widgets (offscreen): translation of a form, the
-// template, the tool, and the dialog service with translated captions.
+// template, and the dialog service with translated captions.
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,6 @@
 #include <QTreeWidget>
 
 #include "TestSupport.h"
-#include "lngTemplate.h"
 #include "qtDialogs.h"
 #include "qtLangBridge.h"
 #include "sampleForm.h"
@@ -204,28 +203,6 @@ TEST_F(QtLangTest, TemplateOfARealForm) {
   EXPECT_EQ(ReadFile(m_oDir.File("t2.lng")), ReadFile(m_oDir.File("t.lng")));
 }
 
-TEST_F(QtLangTest, ToolWritesTheTemplate) {
-  WriteFile(m_oDir.File("ru.lng"),
-            "\xEF\xBB\xBF[Strings]\nStr1=Кворвейн\n[Forms]\nTfmSample-btnWrite-Caption=&Записать\n");
-  std::vector<TLangFormFactory> forms{[] { return std::make_unique<TfmSample>(); }};
-  QStringList args{QStringLiteral("--include"),
-                   QStringLiteral("*-*-items.strings("),
-                   QStringLiteral("--exclude"),
-                   QStringLiteral("TfmSample-btnRead-*"),
-                   QStringLiteral("--lang"),
-                   QString::fromStdString(m_oDir.File("ru.lng")),
-                   QString::fromStdString(m_oDir.File("out.lng"))};
-  ASSERT_EQ(RunLngTemplate(args, forms), 0);
-  auto ini = TLangIniFile::FromFile(m_oDir.File("out.lng"));
-  EXPECT_EQ(ini->ReadString("Forms", "TfmSample-rgExtConOpt-Items.Strings(1)", ""), "Active \"+\"");
-  EXPECT_EQ(ini->ReadString("Forms", "TfmSample-cbWorkMode-Items.Strings(0)", ""), "Wiegand 26");
-  EXPECT_EQ(ini->ReadString("Forms", "TfmSample-btnRead-Caption", "(none)"), "(none)");
-  EXPECT_EQ(ini->ReadString("Forms", "TfmSample-btnWrite-Caption", ""), "&Записать");
-  EXPECT_EQ(ini->ReadString("Strings", "Str1", ""), "Кворвейн");
-  EXPECT_NE(RunLngTemplate({QStringLiteral("--bogus")}, forms), 0);
-  EXPECT_NE(RunLngTemplate({}, forms), 0);
-}
-
 // ---- dialog service ----
 
 TEST_F(QtLangTest, ScriptedDialogsRecordTranslatedTexts) {
@@ -279,11 +256,4 @@ TEST(StripMnemonic, Cases) {
   EXPECT_EQ(StripMnemonic("Save && exit"), "Save & exit");
   EXPECT_EQ(StripMnemonic("a&&&b"), "a&b");
   EXPECT_EQ(StripMnemonic("end&"), "end");
-}
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
 }

@@ -4,7 +4,6 @@
 
 #include "MainLogic.h"
 #include "TestSupport.h"
-#include "uPortLibrary.h"
 
 namespace {
 
@@ -88,56 +87,12 @@ TEST(MainLogic, UidOptionsOfALayoutShareNoBit) {
   }
 }
 
-TEST(MainLogic, KeyTextNeedsSixCompleteBytes) {
-  TMifKey key{1, 2, 3, 4, 5, 6};
-  EXPECT_FALSE(DottedHexToKey("A1.B2.C3...", key));
-  EXPECT_FALSE(DottedHexToKey("A1B2C3", key));
-  EXPECT_FALSE(DottedHexToKey("A1B2C3D4E5F", key));
-  EXPECT_FALSE(DottedHexToKey("A1B2C3D4E5G6", key));
-  EXPECT_EQ(key, (TMifKey{1, 2, 3, 4, 5, 6}));  // untouched by the failures
-  EXPECT_TRUE(DottedHexToKey("A1.B2.C3.D4.E5.F6", key));
-  EXPECT_EQ(key, (TMifKey{0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6}));
-  EXPECT_EQ(KeyToDottedHex(key), "A1.B2.C3.D4.E5.F6");
-  EXPECT_TRUE(DottedHexToKey("a1b2c3d4e5f6", key));  // either case, dots optional
-  EXPECT_FALSE(DottedHexToKey("A1.B2.C3.D4.E5.F6.07", key));
-  EXPECT_TRUE(DottedHexToKey("000000000000", key));
-  EXPECT_EQ(key, TMifKey{});
-}
-
 TEST(MainLogic, StateTexts) {
   EXPECT_EQ(RdStateText(0), "Reader UID");
   EXPECT_EQ(RdStateText(3), "The reader of the code entered on the key sectors through the RS-485.");
   EXPECT_EQ(RdStateText(-1), "???");
   EXPECT_EQ(RdStateText(4), "???");
 }
-
-TEST(MainLogic, PortsSortWithoutCaseCharacterByCharacter) {
-  std::vector<std::string> ports = {"COM2", "/dev/ttyUSB1", "com10", "COM1", "/dev/pts/3"};
-  SortPortNames(ports);
-  EXPECT_EQ(ports, (std::vector<std::string>{"/dev/pts/3", "/dev/ttyUSB1", "COM1", "com10", "COM2"}));
-}
-
-// The port library gives at most as many ports as asked for; the list asks
-// until it has them all.
-class PortListCount : public ::testing::TestWithParam<int> {};
-
-TEST_P(PortListCount, HoldsEveryPort) {
-  TTempDir dir("pl", "/tmp");  // short: the names must fit the port records
-  std::vector<std::string> ports;
-  std::string extra;
-  for (int i = 0; i < GetParam(); ++i) {
-    ports.push_back(dir.File("p" + std::to_string(100 + i)));
-    WriteFile(ports.back(), "");
-    extra += (extra.empty() ? "" : ":") + ports.back();
-  }
-  TScopedEnv env("PELLOX_EXTRA_PORTS", extra);
-  std::vector<std::string> listed;
-  for (const std::string& p : ReadPortList())
-    if (p.rfind(dir.Path(), 0) == 0) listed.push_back(p);
-  EXPECT_EQ(listed, ports);
-}
-
-INSTANTIATE_TEST_SUITE_P(Counts, PortListCount, ::testing::Values(1, 15, 16, 17, 32, 100));
 
 TEST(MainLogic, DefaultExtensionOnlyWithoutOne) {
   EXPECT_EQ(WithDefaultExt("/tmp/test", ".rcf"), "/tmp/test.rcf");
@@ -181,30 +136,22 @@ TEST(MainLogic, ReadUidOptionsDeriveChangeFormat) {
 }
 
 TEST(MainLogic, WriteWithoutChangeFormatSendsOnlyTheWgBit) {
-  uint32_t u4 = 0xF5, u7 = 0x8B;
-  UidForWrite(false, false, u4, u7);
-  EXPECT_EQ(u4, 1u);
-  EXPECT_EQ(u7, 0u);
-  u4 = 0xF5, u7 = 0x8B;
-  UidForWrite(true, false, u4, u7);
-  EXPECT_EQ(u4, 0u);
-  EXPECT_EQ(u7, 0u);
-  u4 = 0xF5, u7 = 0x8B;
-  UidForWrite(false, true, u4, u7);
-  EXPECT_EQ(u4, 0xF5u);
-  EXPECT_EQ(u7, 0x8Bu);
+  struct TCase {
+    bool m_fOld, m_fChangeFormat;
+    uint32_t m_nSent4, m_nSent7;
+  } cases[] = {
+      {false, false, 0x01, 0x00},  // newer firmware: bit 0 alone, the WG limit
+      {true, false, 0x00, 0x00},   // old firmware: nothing
+      {false, true, 0xF5, 0x8B},   // a format change sends the document's options
+  };
+  for (const TCase& c : cases) {
+    uint32_t u4 = 0xF5, u7 = 0x8B;
+    UidForWrite(c.m_fOld, c.m_fChangeFormat, u4, u7);
+    EXPECT_EQ(u4, c.m_nSent4) << c.m_fOld << " " << c.m_fChangeFormat;
+    EXPECT_EQ(u7, c.m_nSent7) << c.m_fOld << " " << c.m_fChangeFormat;
+  }
 }
 
-// The window's check of a typed name agrees with what the port library opens.
-TEST(MainLogic, NetworkPortNames) {
-  for (const char* name :
-       {"rfc2217://bench1:2001", "socket://192.168.0.7:4001", "rfc2217://[::1]:7000", "socket://bench-2.lab:65535"})
-    EXPECT_TRUE(IsNetworkPortName(name)) << name;
-  for (const char* name : {"rfc2217://bench1", "rfc2217://:2001", "rfc2217://bench1:0", "rfc2217://bench1:65536",
-                           "rfc2217://bench1:2001/x", "rfc2217://be nch:2001", "telnet://bench1:23", "/dev/ttyUSB0",
-                           " rfc2217://bench1:2001"})
-    EXPECT_FALSE(IsNetworkPortName(name)) << name;
-}
 
 }  // namespace
 

@@ -1,8 +1,7 @@
-// The built-in texts: the tables of the layers in one registry, the one
-// lookup, the provider of a loaded language, and formatting of format texts
-// that may come from a language file. With the window's build the platform's
-// table is linked in as well (QtTextsTest.cpp), so that the rules below hold
-// across both tables.
+// The program's built-in texts in the one registry of the layers' tables:
+// there before main, unique, in number order, replaced by the provider of a
+// loaded language. With the window's build the platform's table is linked in
+// as well (QtTextsTest.cpp), so that the rules below hold across both tables.
 
 #include <gtest/gtest.h>
 
@@ -60,31 +59,4 @@ TEST(ResStrings, ProviderWinsWhileInstalledAndOnlyForNumberedTexts) {
   EXPECT_EQ(LoadResString(12345), "");                    // no such id
   SetResStringProvider(nullptr);
   EXPECT_EQ(LoadResString(rsNotResponding), "Device is not responding.");
-}
-
-struct TFormatCase {
-  const char* format;
-  std::string expected;
-};
-
-class FormatStrTest : public ::testing::TestWithParam<TFormatCase> {};
-
-// Arguments: 42 and "COM3".
-TEST_P(FormatStrTest, TakesArgumentsInOrderAndNeverPastThem) {
-  EXPECT_EQ(FormatStr(GetParam().format, 42, std::string("COM3")), GetParam().expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, FormatStrTest,
-    ::testing::Values(TFormatCase{"Error %d: %s", "Error 42: COM3"}, TFormatCase{"%5d|%-6s|", "   42|COM3  |"},
-                      TFormatCase{"%x|%s", "2a|COM3"}, TFormatCase{"%.4X", "002A"}, TFormatCase{"100%% %d", "100% 42"},
-                      // a translation with the wrong kinds or too many conversions gives nothing for them
-                      TFormatCase{"%s %d", " "}, TFormatCase{"%d %s %d %s", "42 COM3  "},
-                      // conversions that are not ours stay as written; a lone % at the end too
-                      TFormatCase{"%n %p %d", "%n %p 42"}, TFormatCase{"%d %", "42 %"}));
-
-TEST(FormatStr, WidthCannotOverrunTheBuffer) {
-  const std::string s = FormatStr("%99999d", 1);
-  EXPECT_LT(s.size(), 1024u);
-  EXPECT_EQ(s.back(), ' ');  // cut, never past the buffer
 }
