@@ -28,8 +28,8 @@ ShowUninstDetails nevershow
 
 !ifdef SIGN
   ; Signed after NSIS writes them, so that the checksum covers the signature's room.
-  !finalize '${SIGN} "%1"'
-  !uninstfinalize '${SIGN} "%1"'
+  !finalize '${SIGN} "%1"' = 0
+  !uninstfinalize '${SIGN} "%1"' = 0
 !endif
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
