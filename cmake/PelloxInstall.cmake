@@ -47,6 +47,9 @@ set(PELLOX_ICON_PNGS)
 foreach(size ${PELLOX_ICON_SIZES})
   list(APPEND PELLOX_ICON_PNGS "${PELLOX_ICON_PNG_DIR}/Pellox-${size}.png")
 endforeach()
+# On Windows the renderings in one icon file (src/app/): the program's and
+# its documents' icon, and its installer's.
+set(PELLOX_ICON_ICO "${PROJECT_BINARY_DIR}/src/app/Pellox.ico")
 
 # The update module's file (src/updater), which the program looks for beside itself.
 set(PELLOX_UPDATE_MODULE_FILE "pellox-updater${CMAKE_SHARED_MODULE_SUFFIX}")
