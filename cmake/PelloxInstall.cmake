@@ -57,6 +57,11 @@ set(PELLOX_UPDATE_MODULE_FILE "pellox-updater${CMAKE_SHARED_MODULE_SUFFIX}")
 # The Windows installer and the document type's ProgID that it registers.
 set(PELLOX_WINDOWS_INSTALLER "${PROJECT_BINARY_DIR}/Quorvane-Setup-${PROJECT_VERSION}.exe")
 set(PELLOX_DOC_PROGID "Quorvane.Document")
+# Its settings (Quorvane.nsi) but the version, for it and the tests' installers.
+set(PELLOX_INSTALLER_DEFINES PRODUCT=Quorvane "PUBLISHER=${PELLOX_MAKER_NAME}" "COPYRIGHT=${PELLOX_RIGHTS}"
+  "COMMENT=${PELLOX_COMMENT}" "COMMENT_RU=${PELLOX_COMMENT_RU}" DOC_EXT=.rcf "DOC_PROGID=${PELLOX_DOC_PROGID}"
+  "DOC_TYPE_NAME=${PELLOX_DOC_TYPE_NAME}" "DOC_TYPE_NAME_RU=${PELLOX_DOC_TYPE_NAME_RU}"
+  "URL_INFO_ABOUT=${PELLOX_HOMEPAGE_URL}" "HELP_LINK=${PELLOX_HELP_URL}")
 
 set(PELLOX_MAN_PAGES pellox-cli)
 if(PELLOX_GUI)

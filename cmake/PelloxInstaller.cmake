@@ -24,7 +24,7 @@ if(NOT PELLOX_SIGN_CERT)
   set(PELLOX_TEST_CA "${PELLOX_TEST_SIGNING_DIR}/ca.pem")
 endif()
 
-# pellox_windows_signing(PUBLISHER): sets PELLOX_SIGN_ENV, the environment of
+# pellox_windows_signing(PUBLISHER), once at the top: sets PELLOX_SIGN_ENV, the environment of
 # package/windows/sign, and PELLOX_SIGN_DEPENDS, what a signing step waits
 # for (the test certificate, made for PUBLISHER, when none is given).
 function(pellox_windows_signing publisher)

@@ -229,6 +229,16 @@ FunctionEnd
 !define PELLOX_UN ""
 Section
   !insertmacro PelloxForEachProgram PelloxWaitUntilFree
+  ; What the installation before this one put down goes first, through its
+  ; own uninstaller run in place, so that no file that this version no longer
+  ; ships stays behind (nor keeps the folder after the uninstall).
+  ${If} ${FileExists} "$INSTDIR\${UNINSTALLER}"
+    ${If} $AllUsers == 1
+      ExecWait '"$INSTDIR\${UNINSTALLER}" /S /ALLUSERS _?=$INSTDIR'
+    ${Else}
+      ExecWait '"$INSTDIR\${UNINSTALLER}" /S _?=$INSTDIR'
+    ${EndIf}
+  ${EndIf}
   SetOverwrite on
   !insertmacro PelloxInstallFiles
   SetOutPath "$INSTDIR"

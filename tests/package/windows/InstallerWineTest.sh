@@ -11,8 +11,10 @@
 #
 #   InstallerWineTest.sh --wine-run WINE-RUN --root DIR --installer FILE --product NAME
 #     --files "NAME FOLDER/NAME ..." --settings PATH-IN-APPDATA --doc-ext .EXT --progid ID
-#     [--ca CA.pem] [--stand-in EXE] [--open-document]
+#     [--ca CA.pem] [--older INSTALLER --older-files "NAME ..."] [--stand-in EXE] [--open-document]
 #     [--sim-var VAR --expect REGEX -- PROGRAM [ARG...]]
+# --older: an installer of an older version, installed first, whose files
+# (other than this version's) the install over it must remove.
 # --stand-in: a program (RunningStandIn.cpp) that runs in place of the main
 # program during a third install, which must wait for it to end.
 # --open-document: the shell opens a document with the main program (for all
@@ -22,7 +24,7 @@ set -euo pipefail
 say() { echo "installer test: $*"; }
 fail() { say "FAILED: $*" >&2; exit 1; }
 
-wine_run= root= installer= product= files= settings= doc_ext= progid= ca= stand_in= open_document=0 sim_var= expect=
+wine_run= root= installer= product= files= settings= doc_ext= progid= ca= older= older_files= stand_in= open_document=0 sim_var= expect=
 while [ $# -gt 0 ]; do
   case "$1" in
     --wine-run) wine_run=$2; shift 2 ;;
@@ -34,6 +36,8 @@ while [ $# -gt 0 ]; do
     --doc-ext) doc_ext=$2; shift 2 ;;
     --progid) progid=$2; shift 2 ;;
     --ca) ca=$2; shift 2 ;;
+    --older) older=$2; shift 2 ;;
+    --older-files) older_files=$2; shift 2 ;;
     --stand-in) stand_in=$2; shift 2 ;;
     --open-document) open_document=1; shift ;;
     --sim-var) sim_var=$2; shift 2 ;;
@@ -97,6 +101,18 @@ begin "fresh prefix"
 run --new-prefix
 end
 
+if [ -n "$older" ]; then
+  begin "older version (/S)"
+  run "$older" /S || fail "the older installer ended with $?"
+  settle
+  end
+  for f in $older_files; do
+    [ -f "$folder/$f" ] || fail "the older version did not install $f"
+  done
+  older_version=$(reg_value 'HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\'"$product" DisplayVersion) ||
+    fail "the older version has no uninstall entry"
+fi
+
 begin "silent install (/SP- /SILENT)"
 run "$installer" /SP- /SILENT || fail "the installer ended with $?"
 settle
@@ -111,7 +127,13 @@ expect_value "$classes\\$progid\\DefaultIcon" "" "$win_folder\\$main,0"
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\'$product
 expect_value "$uninstall_key" InstallLocation "$win_folder"
 expect_value "$uninstall_key" UninstallString "\"$win_folder\\Uninstall.exe\""
-reg_value "$uninstall_key" DisplayVersion >/dev/null || fail "the uninstall entry has no version"
+version=$(reg_value "$uninstall_key" DisplayVersion) || fail "the uninstall entry has no version"
+if [ -n "$older" ]; then
+  [ "$version" != "$older_version" ] || fail "the uninstall entry still names the older version $older_version"
+  for f in $older_files; do
+    [ ! -e "$folder/$f" ] || fail "the older version's $f is left behind"
+  done
+fi
 [ ! -e "$prefix/drive_c/Program Files/$product" ] || fail "a per-user install wrote to Program Files"
 
 if [ -n "$ca" ]; then
