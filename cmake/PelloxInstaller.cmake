@@ -24,9 +24,10 @@ if(NOT PELLOX_SIGN_CERT)
   set(PELLOX_TEST_CA "${PELLOX_TEST_SIGNING_DIR}/ca.pem")
 endif()
 
-# pellox_windows_signing(PUBLISHER), once at the top: sets PELLOX_SIGN_ENV, the environment of
-# package/windows/sign, and PELLOX_SIGN_DEPENDS, what a signing step waits
-# for (the test certificate, made for PUBLISHER, when none is given).
+# pellox_windows_signing(PUBLISHER), once at the top: sets PELLOX_SIGN_ENV,
+# the environment of package/windows/sign, and PELLOX_SIGN_DEPENDS, what a
+# signing step waits for (the test certificate, made for PUBLISHER, when none
+# is given).
 function(pellox_windows_signing publisher)
   if(PELLOX_SIGN_CERT)
     set(cert "${PELLOX_SIGN_CERT}")
@@ -44,17 +45,17 @@ function(pellox_windows_signing publisher)
     add_custom_target(pellox_test_certificate DEPENDS "${cert}")
     set(depends "${cert}" pellox_test_certificate)
   endif()
-  set(PELLOX_SIGN_ENV "PELLOX_SIGN_CERT=${cert}" "PELLOX_SIGN_KEY=${key}"
-    "PELLOX_SIGN_TIMESTAMP_URL=${PELLOX_SIGN_TIMESTAMP_URL}" PARENT_SCOPE)
+  set(PELLOX_SIGN_ENV "PELLOX_OSSLSIGNCODE=${PELLOX_OSSLSIGNCODE}" "PELLOX_SIGN_CERT=${cert}"
+    "PELLOX_SIGN_KEY=${key}" "PELLOX_SIGN_TIMESTAMP_URL=${PELLOX_SIGN_TIMESTAMP_URL}" PARENT_SCOPE)
   set(PELLOX_SIGN_DEPENDS "${depends}" PARENT_SCOPE)
 endfunction()
 
 # pellox_windows_installer(TARGET OUTPUT FILE MAIN TARGET PROGRAMS TARGET...
-#   [QT_PLUGINS] [ICON FILE] [FILES [FOLDER/]PATH...] [DEFINES NAME=VALUE...]):
+#   [QT_PLUGINS] [ICON FILE] [FILES [FOLDER//]PATH...] [DEFINES NAME=VALUE...]):
 # the target TARGET makes the installer FILE (Quorvane.nsi) of the programs,
-# each stripped and signed, with the DLLs they load, with QT_PLUGINS the Qt plugins, and
-# the FILES, each PATH in the FOLDER given before its first "//" (none: the
-# installation's own). MAIN is the program of the Start-menu entry and of
+# each stripped and signed, with the DLLs they load, with QT_PLUGINS the Qt
+# plugins, and the FILES, each PATH in the FOLDER given before its first "//"
+# (none: the installation's own). MAIN is the program of the Start-menu entry and of
 # the document type. DEFINES are the script's settings (PRODUCT, VERSION,
 # PUBLISHER, ...); the installer and its uninstaller are signed.
 function(pellox_windows_installer target)
