@@ -94,14 +94,17 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "${COPYRIGHT}"
     ${EndIf}
   FunctionEnd
 
+  ; Pushes 1 when the installer runs with administrator rights, else 0.
   Function ${UN}IsElevated
+    Push $0
     UserInfo::GetAccountType
     Pop $0
     ${If} $0 == "Admin"
-      Push 1
+      StrCpy $0 1
     ${Else}
-      Push 0
+      StrCpy $0 0
     ${EndIf}
+    Exch $0
   FunctionEnd
 
   ; A program of the installation that runs cannot be replaced or removed:
