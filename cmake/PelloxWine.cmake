@@ -4,6 +4,7 @@
 set(PELLOX_WINE_RUN "${CMAKE_CURRENT_LIST_DIR}/../tests/support/wine-run")
 set(PELLOX_WINE_ROOT "${CMAKE_BINARY_DIR}/Testing/Temporary/wine")
 set(PELLOX_HOST_READER_SIM "" CACHE FILEPATH "The virtual reader of a Linux build, for tests under Wine")
+set(PELLOX_HOST_CLI "" CACHE FILEPATH "pellox-cli of a Linux build, whose output and documents the Windows one's must match")
 
 # The MinGW runtime, which every program loads; zlib, which Qt loads. The
 # compiler knows where its own DLLs lie.
@@ -71,6 +72,13 @@ function(pellox_wine_test name)
   set_tests_properties(${name} PROPERTIES
     FIXTURES_REQUIRED pellox_wine_prefix
     ENVIRONMENT "PELLOX_READER_SIM=${PELLOX_HOST_READER_SIM}")
+  pellox_wine_prefix()
+endfunction()
+
+# pellox_wine_prefix(): the test that makes the run's prefix anew, once; a
+# test that runs tests/support/wine-run itself requires its fixture
+# pellox_wine_prefix.
+function(pellox_wine_prefix)
   get_property(made GLOBAL PROPERTY PELLOX_WINE_PREFIX_TEST)
   if(NOT made)
     add_test(NAME pellox_wine_prefix COMMAND "${PELLOX_WINE_RUN}" --root "${PELLOX_WINE_ROOT}" --new-prefix)

@@ -6,11 +6,13 @@
 // still holds it. Removal hands the object back, so that it is destroyed
 // outside the table's lock (a destructor may join a thread).
 
+#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <vector>
 
 template <class T>
 class TOsHandleTable {
@@ -30,10 +32,32 @@ public:
     }
   }
 
+  // Null with errno EBADF when the handle is not open.
   TPtr Find(uintptr_t AHandle) {
     std::lock_guard<std::mutex> oLock(m_oMutex);
     auto it = m_aObjects.find(AHandle);
-    return it == m_aObjects.end() ? nullptr : it->second;
+    if (it != m_aObjects.end()) return it->second;
+    errno = EBADF;
+    return nullptr;
+  }
+
+  // The objects of ACount handles, in their order, held while the caller
+  // works with them; false with errno EBADF when one is not open, ENOMEM when
+  // memory ran out.
+  bool FindAll(const uintptr_t* AHandles, uint32_t ACount, std::vector<TPtr>& VObjects) {
+    VObjects.clear();
+    try {
+      VObjects.reserve(ACount);
+      for (uint32_t i = 0; i < ACount; ++i) {
+        TPtr pObject = Find(AHandles[i]);
+        if (!pObject) return false;
+        VObjects.push_back(std::move(pObject));
+      }
+      return true;
+    } catch (const std::bad_alloc&) {
+      errno = ENOMEM;
+      return false;
+    }
   }
 
   // Closes the handle; null when it was not open.

@@ -7,7 +7,8 @@
 // class of that name, which FindWindowW finds, and WM_COPYDATA. The window
 // gets the requests through the message loop of the thread that called
 // Listen (any event loop pumps it): there Fd() is -1 and Dispatch only
-// handles what waits in the queue.
+// handles what waits in the queue. The second copy takes only a window whose
+// process runs as this user.
 //
 // On Linux they live in the user's runtime folder: a flock'ed file
 // "<name>.lock" and a Unix-domain socket "<name>.socket" (finding a copy is
@@ -80,6 +81,10 @@ public:
   bool Listen(const std::string& AName, THandler AHandler);
   int Fd() const;  // -1 before Listen
   void Dispatch();
+  // From now on requests are refused unread: the sender's call fails at once,
+  // as when this copy has gone, and it starts on its own (for a copy whose
+  // window has closed and that is about to end).
+  void Refuse();
 
 private:
   struct TImpl;

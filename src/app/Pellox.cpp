@@ -128,20 +128,23 @@ int RunApp(const std::string& ADocPath) {
   // What the window class is on Windows: the address a second copy finds.
   TOsCopyServer oCopyServer;
   std::unique_ptr<QSocketNotifier> pCopyNotifier;
-  if (oCopyServer.Listen(APP_CLASS_NAME, [&fmMain](const TOsCopyData& AData) {
-        fmMain.WMCopyData(AData.dwData, AData.cbData, AData.lpData);
-      })) {
+  const bool fListening = oCopyServer.Listen(APP_CLASS_NAME, [&fmMain](const TOsCopyData& AData) {
+    fmMain.WMCopyData(AData.dwData, AData.cbData, AData.lpData);
+  });
+  if (!fListening) {
+    std::fprintf(stderr, "Pellox: a second copy cannot reach this one: %s\n", std::strerror(errno));
+  } else if (oCopyServer.Fd() >= 0) {
+    // Without a descriptor the requests are window messages, which the event
+    // loop delivers by itself.
     pCopyNotifier = std::make_unique<QSocketNotifier>(oCopyServer.Fd(), QSocketNotifier::Read);
     QObject::connect(pCopyNotifier.get(), &QSocketNotifier::activated, pCopyNotifier.get(),
                      [&oCopyServer] { oCopyServer.Dispatch(); });
-    // A closed window takes no more requests: one still queued would show it
-    // again and keep the program from ending. The copy that sent it sees this
-    // one go and starts on its own.
-    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, pCopyNotifier.get(),
-                     [pNotifier = pCopyNotifier.get()] { pNotifier->setEnabled(false); });
-  } else {
-    std::fprintf(stderr, "Pellox: a second copy cannot reach this one: %s\n", std::strerror(errno));
   }
+  // A closed window takes no more requests: one would show it again and keep
+  // the program from ending. The copy that sent it sees this one go and
+  // starts on its own.
+  QObject oCopyRefusal;  // goes before the server, and the connection with it
+  QObject::connect(qApp, &QGuiApplication::lastWindowClosed, &oCopyRefusal, [&oCopyServer] { oCopyServer.Refuse(); });
 
   // A signal from outside ends the window in order, once the event loop runs.
   int nEndSignal = 0;

@@ -230,6 +230,25 @@ INSTANTIATE_TEST_SUITE_P(
                     u"\u0441\u0447\u0438\u0442\u044B\u0432\u0430\u0442\u0435\u043B\u044C.rcf",
                     std::u16string(kBlockUnits - 1, u'x')));
 
+// A copy whose window has closed: the sender hears at once that it is gone,
+// instead of waiting for an answer until its time runs out.
+TEST_F(SingleCopyTest, RefusedRequestFailsAtOnceUnread) {
+  int calls = 0;
+  TOsCopyServer server;
+  ASSERT_TRUE(server.Listen(kName, [&](const TOsCopyData&) { ++calls; }));
+  server.Refuse();
+  auto block = MakeBlock(u"/home/user/reader.rcf");
+  TChild copy([&] {
+    uintptr_t c = OsFindCopy(kName);
+    if (c == 0) return 2;
+    const bool ok = OsSendCopyData(c, RequestFor(block), kAnswerMs);
+    return ok ? 0 : errno == ETIMEDOUT ? 4 : 3;
+  });
+  ASSERT_TRUE(ServeUntil(server, [&] { return copy.Poll() >= 0; }));
+  EXPECT_EQ(copy.Poll(), 3);
+  EXPECT_EQ(calls, 0);
+}
+
 TEST_F(SingleCopyTest, EmptyRequestStillGetsABlock) {
   std::vector<TReceived> received;
   bool gotBlock = false;

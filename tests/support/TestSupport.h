@@ -11,24 +11,43 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
-// $TMPDIR, or /tmp when it is not set.
+#include "EnvVars.h"
+
+// The system's temporary folder: $TMPDIR, or /tmp when it is not set (on
+// Windows the user's, %TEMP%), with forward slashes.
 inline std::string TempBase() {
-  const char* base = ::getenv("TMPDIR");
-  return base && *base ? base : "/tmp";
+  std::error_code ec;
+  const std::u8string base = std::filesystem::temp_directory_path(ec).generic_u8string();
+  std::string path(base.begin(), base.end());
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return ec || path.empty() ? "/tmp" : path;
 }
 
-// A fresh folder "<ABase>/<APrefix>XXXXXX", removed with everything in it.
-// Tests whose paths become port names pass a short fixed base.
+// A fresh folder "<ABase>/<APrefix>" and six random letters, removed with
+// everything in it. Tests whose paths become port names pass a short fixed base.
 class TTempDir {
 public:
   explicit TTempDir(const std::string& APrefix = "pellox-test-", const std::string& ABase = TempBase()) {
-    std::string pattern = ABase + "/" + APrefix + "XXXXXX";
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
-    m_sPath = pattern;
+    static constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && m_sPath.empty(); ++attempt) {
+      std::string path = ABase + "/" + APrefix;
+      for (int i = 0; i < 6; ++i) path += LETTERS[random() % (sizeof LETTERS - 1)];
+      std::error_code ec;
+      // Made here and now, not one that was there: only such a folder is ours.
+      if (std::filesystem::create_directory(std::u8string(path.begin(), path.end()), ec))
+        m_sPath = path;
+      else if (ec)
+        throw std::runtime_error("cannot make a folder in " + ABase + ": " + ec.message());
+    }
+    if (m_sPath.empty()) throw std::runtime_error("no free folder name in " + ABase);
+    std::filesystem::permissions(std::u8string(m_sPath.begin(), m_sPath.end()), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
   }
   ~TTempDir() {
     std::error_code ec;
@@ -51,16 +70,16 @@ public:
   TScopedEnv(const char* AName, const char* AValue) : m_sName(AName) {
     if (const char* old = ::getenv(AName)) m_sOld = old;
     if (AValue)
-      ::setenv(AName, AValue, 1);
+      SetEnvVar(AName, AValue);
     else
-      ::unsetenv(AName);
+      UnsetEnvVar(AName);
   }
   TScopedEnv(const char* AName, const std::string& AValue) : TScopedEnv(AName, AValue.c_str()) {}
   ~TScopedEnv() {
     if (m_sOld)
-      ::setenv(m_sName.c_str(), m_sOld->c_str(), 1);
+      SetEnvVar(m_sName.c_str(), m_sOld->c_str());
     else
-      ::unsetenv(m_sName.c_str());
+      UnsetEnvVar(m_sName.c_str());
   }
   TScopedEnv(const TScopedEnv&) = delete;
   TScopedEnv& operator=(const TScopedEnv&) = delete;

@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,6 +173,26 @@ TEST_F(ContractTest, TheListHoldsBothPortsOnce) {
   EXPECT_EQ(std::count(aNames.begin(), aNames.end(), m_sB), 1);
 }
 
+TEST_F(ContractTest, TheLogHasOpensBytesAndCloses) {
+  const std::filesystem::path oLog = std::filesystem::temp_directory_path() / "vandrel-contract.log";
+  std::filesystem::remove(oLog);
+  const std::u16string sLog = oLog.u16string();
+  ASSERT_EQ(VDL_SetLog(0, sLog.c_str(), 0xFFFFFFFF), 0) << VDL_GetErrorText(VDL_E_FAIL);
+  ASSERT_EQ(VDL_CloseHandle(m_hA), 0);
+  m_hA = 0;
+  ASSERT_EQ(OpenPort(m_sA, m_hA), 0);
+  ASSERT_EQ(VDL_Port_Write(m_hA, kFrame.data(), 3), 0);
+  ASSERT_TRUE(WaitForInput(m_hB, 3));
+  ASSERT_EQ(VDL_SetLog(0, nullptr, 0), 0);
+  std::ifstream oFile(oLog);
+  const std::string sText((std::istreambuf_iterator<char>(oFile)), std::istreambuf_iterator<char>());
+  oFile.close();
+  std::filesystem::remove(oLog);
+  EXPECT_NE(sText.find("open " + m_sA + " 9600 8N1"), std::string::npos) << sText;
+  EXPECT_NE(sText.find("TX " + m_sA + " 3: 02 00 0D"), std::string::npos) << sText;
+  EXPECT_NE(sText.find("RX " + m_sB + " "), std::string::npos) << sText;
+}
+
 TEST_F(ContractTest, ClosedHandlesFailCleanly) {
   ASSERT_EQ(VDL_CloseHandle(m_hA), 0);
   const uintptr_t hGone = m_hA;
@@ -178,6 +201,29 @@ TEST_F(ContractTest, ClosedHandlesFailCleanly) {
   EXPECT_EQ(VDL_Port_Write(hGone, kFrame.data(), 1), VDL_E_INVALID_HANDLE);
   EXPECT_EQ(VDL_Port_GetInCount(hGone, &n), VDL_E_INVALID_HANDLE);
   EXPECT_EQ(VDL_CloseHandle(hGone), VDL_E_INVALID_HANDLE);
+}
+
+// The line goes (an adapter pulled out): the waiter learns at once, the
+// input from before can still be read, then every call says so.
+TEST(ContractLine, ALineThatGoesFailsWithAText) {
+  uintptr_t h = 0;
+  ASSERT_EQ(OpenPort(Env("VDL_TEST_DROP_PORT"), h), 0) << VDL_GetErrorText(VDL_E_PORT_IO);
+  const uintptr_t hEvent = OsCreateEvent();
+  ASSERT_EQ(VDL_Port_SetNotification(h, hEvent, 0, 0, 1), 0);
+  std::ofstream(std::filesystem::path(Env("VDL_TEST_DROP_FILE"))).put('x');
+  EXPECT_EQ(OsWaitForEvent(hEvent, 20000), OS_WAIT_OBJECT_0);
+  uint32_t n = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int32_t r = 0;
+  while ((r = VDL_Port_GetInCount(h, &n)) == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(r, VDL_E_PORT_IO);
+  const std::string sText = VDL_GetErrorText(VDL_E_PORT_IO);
+  EXPECT_NE(sText.find("stopped working"), std::string::npos) << sText;
+  EXPECT_NE(sText.find(Env("VDL_TEST_DROP_PORT")), std::string::npos) << sText;
+  EXPECT_EQ(VDL_Port_Write(h, kFrame.data(), 1), VDL_E_PORT_IO);
+  EXPECT_EQ(VDL_CloseHandle(h), 0);
+  OsCloseEvent(hEvent);
 }
 
 // The line settings of the open: one or two stop bits, and what is refused.

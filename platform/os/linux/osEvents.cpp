@@ -51,10 +51,7 @@ uintptr_t OsCreateEvent() {
 
 bool OsSetEvent(uintptr_t AEvent) {
   TOsEventPtr pEvent = Events().Find(AEvent);
-  if (!pEvent) {
-    errno = EBADF;
-    return false;
-  }
+  if (!pEvent) return false;
   uint64_t nOne = 1;
   // EAGAIN means the counter is at its limit: the event is set all the same.
   return ::write(pEvent->Get(), &nOne, sizeof nOne) == sizeof nOne || errno == EAGAIN;
@@ -62,10 +59,7 @@ bool OsSetEvent(uintptr_t AEvent) {
 
 bool OsResetEvent(uintptr_t AEvent) {
   TOsEventPtr pEvent = Events().Find(AEvent);
-  if (!pEvent) {
-    errno = EBADF;
-    return false;
-  }
+  if (!pEvent) return false;
   uint64_t nCount = 0;
   return ::read(pEvent->Get(), &nCount, sizeof nCount) == sizeof nCount || errno == EAGAIN;
 }
@@ -82,19 +76,11 @@ uint32_t OsWaitForEvents(uint32_t ACount, const uintptr_t* AEvents, uint32_t ATi
     return OS_WAIT_FAILED;
   }
   std::vector<TOsEventPtr> aEvents;
+  if (!Events().FindAll(AEvents, ACount, aEvents)) return OS_WAIT_FAILED;
   std::vector<pollfd> aFds;
   try {
-    aEvents.reserve(ACount);
     aFds.reserve(ACount);
-    for (uint32_t i = 0; i < ACount; ++i) {
-      TOsEventPtr pEvent = Events().Find(AEvents[i]);
-      if (!pEvent) {
-        errno = EBADF;
-        return OS_WAIT_FAILED;
-      }
-      aFds.push_back(pollfd{pEvent->Get(), POLLIN, 0});
-      aEvents.push_back(std::move(pEvent));
-    }
+    for (const TOsEventPtr& pEvent : aEvents) aFds.push_back(pollfd{pEvent->Get(), POLLIN, 0});
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
     return OS_WAIT_FAILED;

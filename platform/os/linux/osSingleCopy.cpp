@@ -205,6 +205,7 @@ struct TOsCopyServer::TImpl {
   ino_t PathIno = 0;
   std::map<uint64_t, TConn> Conns;  // by serial number; 0 stands for the listener
   uint64_t NextSerial = 1;
+  bool Refusing = false;
 
   bool StillOurs() const {
     struct stat st;
@@ -225,7 +226,7 @@ struct TOsCopyServer::TImpl {
         if (errno == EINTR || errno == ECONNABORTED) continue;
         return;
       }
-      if (!PeerIsUser(fd.Get())) continue;  // closed unanswered
+      if (Refusing || !PeerIsUser(fd.Get())) continue;  // closed unanswered
       if (Conns.size() >= MAX_PENDING) Drop(Conns.begin()->first);
       uint64_t serial = NextSerial++;
       epoll_event ev{};
@@ -278,7 +279,7 @@ struct TOsCopyServer::TImpl {
     if (it == Conns.end()) return;  // dropped meanwhile, e.g. by a nested Dispatch
     bool failed = false;
     bool complete = ReadSome(it->second, failed);
-    if (failed) {
+    if (failed || Refusing) {
       Drop(ASerial);
       return;
     }
@@ -354,4 +355,10 @@ void TOsCopyServer::Dispatch() {
     else
       m_pImpl->Serve(events[i].data.u64);
   }
+}
+
+void TOsCopyServer::Refuse() {
+  m_pImpl->Refusing = true;
+  // Those that wait for an answer get theirs now: none.
+  while (!m_pImpl->Conns.empty()) m_pImpl->Drop(m_pImpl->Conns.begin()->first);
 }

@@ -73,7 +73,10 @@ DWORD WaitOnGroups(const std::vector<HANDLE>& AHandles, DWORD ATimeoutMs) {
 
 uintptr_t OsCreateEvent() {
   TOsHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (!event) return OsFailWithLastError();
+  if (!event) {
+    OsFailWithLastError();
+    return 0;
+  }
   try {
     const uintptr_t h = Events().Add(std::make_shared<TOsHandle>(std::move(event)));
     if (h == 0) throw std::bad_alloc();
@@ -86,19 +89,13 @@ uintptr_t OsCreateEvent() {
 
 bool OsSetEvent(uintptr_t AEvent) {
   TOsEventPtr pEvent = Events().Find(AEvent);
-  if (!pEvent) {
-    errno = EBADF;
-    return false;
-  }
+  if (!pEvent) return false;
   return ::SetEvent(pEvent->Get()) || OsFailWithLastError();
 }
 
 bool OsResetEvent(uintptr_t AEvent) {
   TOsEventPtr pEvent = Events().Find(AEvent);
-  if (!pEvent) {
-    errno = EBADF;
-    return false;
-  }
+  if (!pEvent) return false;
   return ::ResetEvent(pEvent->Get()) || OsFailWithLastError();
 }
 
@@ -114,19 +111,11 @@ uint32_t OsWaitForEvents(uint32_t ACount, const uintptr_t* AEvents, uint32_t ATi
     return OS_WAIT_FAILED;
   }
   std::vector<TOsEventPtr> aEvents;
+  if (!Events().FindAll(AEvents, ACount, aEvents)) return OS_WAIT_FAILED;
   std::vector<HANDLE> aHandles;
   try {
-    aEvents.reserve(ACount);
     aHandles.reserve(ACount);
-    for (uint32_t i = 0; i < ACount; ++i) {
-      TOsEventPtr pEvent = Events().Find(AEvents[i]);
-      if (!pEvent) {
-        errno = EBADF;
-        return OS_WAIT_FAILED;
-      }
-      aHandles.push_back(pEvent->Get());
-      aEvents.push_back(std::move(pEvent));
-    }
+    for (const TOsEventPtr& pEvent : aEvents) aHandles.push_back(pEvent->Get());
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
     return OS_WAIT_FAILED;

@@ -45,7 +45,10 @@ uintptr_t OsCreateMutex(const std::string& AName) {
   // An existing mutex opens as well (ERROR_ALREADY_EXISTS is no failure);
   // another object under the name fails.
   HANDLE h = ::CreateMutexW(nullptr, FALSE, OsWide(AName).c_str());
-  if (!h) return OsFailWithLastError();
+  if (!h) {
+    OsFailWithLastError();
+    return 0;
+  }
   return reinterpret_cast<uintptr_t>(h);
 }
 
@@ -104,12 +107,14 @@ struct TOsCopyServer::TImpl {
   std::wstring ClassName;
   HWND Window = nullptr;
   THandler Handler;
+  bool Refusing = false;
 
   static LRESULT CALLBACK WindowProc(HWND AWindow, UINT AMsg, WPARAM AWParam, LPARAM ALParam) {
     if (AMsg != WM_COPYDATA) return ::DefWindowProcW(AWindow, AMsg, AWParam, ALParam);
     auto* self = reinterpret_cast<TImpl*>(::GetWindowLongPtrW(AWindow, GWLP_USERDATA));
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(ALParam);
-    if (!self || !cds || cds->cbData > OS_COPYDATA_MAX || (cds->cbData > 0 && !cds->lpData)) return FALSE;
+    if (!self || self->Refusing || !cds || cds->cbData > OS_COPYDATA_MAX || (cds->cbData > 0 && !cds->lpData))
+      return FALSE;
     // A copy of the block of our own, aligned and never empty; the sender's
     // stays valid only until we return.
     std::vector<char16_t> block(cds->cbData / 2 + 1, u'\0');
@@ -156,3 +161,5 @@ void TOsCopyServer::Dispatch() {
   MSG msg;
   while (m_pImpl->Window && ::PeekMessageW(&msg, m_pImpl->Window, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
 }
+
+void TOsCopyServer::Refuse() { m_pImpl->Refusing = true; }

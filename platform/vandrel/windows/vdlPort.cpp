@@ -6,16 +6,15 @@
 #include "vdlErrors.h"
 #include "vdlLog.h"
 #include "vdlPortLine.h"
+#include "vdlSetupApi.h"
 #include "vdlText.h"
 #include "vdlWin32.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 
 namespace {
-
-// A read that waits for the first byte as long as it takes and returns as
-// soon as one came, with every byte the driver holds then.
-constexpr DWORD VDL_READ_WAIT_MS = MAXDWORD - 1;
 
 // "COM3" and "\\.\COM3" open the same port; the device namespace also
 // reaches COM10 and above, which the plain name does not.
@@ -56,19 +55,72 @@ bool ConfigureLine(HANDLE AFile, uint32_t ABaudRate, bool ATwoStopBits) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
+  // No timeouts: a read waits for every byte it asks for, and the reader
+  // asks only for one, or for what is there. Writes are bounded by the
+  // writer's own wait.
   COMMTIMEOUTS oTimeouts{};
-  oTimeouts.ReadIntervalTimeout = MAXDWORD;
-  oTimeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
-  oTimeouts.ReadTotalTimeoutConstant = VDL_READ_WAIT_MS;
-  // Writes are bounded by the writer's own wait.
   if (!SetCommTimeouts(AFile, &oTimeouts)) return false;
   // Input from before the open was not meant for us.
   return PurgeComm(AFile, PURGE_RXABORT | PURGE_RXCLEAR | PURGE_TXABORT | PURGE_TXCLEAR) != 0;
 }
 
+// The COM ports open in this process. Windows refuses a second open by
+// itself (no sharing); Wine does not, and a second open of ours must fail
+// there as well.
+struct TVdlOpenPorts {
+  std::mutex m_oMutex;
+  std::set<std::string> m_aNames;
+};
+
+TVdlOpenPorts& OpenPorts() {
+  static TVdlOpenPorts& s_oPorts = *new TVdlOpenPorts;  // threads may close ports during exit
+  return s_oPorts;
+}
+
+bool Reserve(const std::string& AName) {
+  std::lock_guard<std::mutex> oLock(OpenPorts().m_oMutex);
+  return OpenPorts().m_aNames.insert(AName).second;
+}
+
+void Release(const std::string& AName) {
+  if (AName.empty()) return;
+  std::lock_guard<std::mutex> oLock(OpenPorts().m_oMutex);
+  OpenPorts().m_aNames.erase(AName);
+}
+
+// What the driver holds, at once, into ABuf: the count (0 for none), or
+// VFailure. The read asks for no more than the driver reports waiting, so
+// that it ends at once whatever the driver makes of the timeouts (Wine
+// waits for the whole count).
+DWORD ReadNow(TVdlPortLine& L, uint8_t* ABuf, DWORD AMax, std::string& VFailure) {
+  DWORD nErrors = 0;
+  COMSTAT oStat{};
+  if (!ClearCommError(L.m_hFile.Get(), &nErrors, &oStat)) {
+    VFailure = VdlWin32Text(GetLastError());
+    return 0;
+  }
+  const DWORD nWant = std::min(AMax, oStat.cbInQue);
+  if (nWant == 0) return 0;
+  OVERLAPPED oRead{};
+  oRead.hEvent = L.m_hNow.Get();
+  ResetEvent(oRead.hEvent);
+  DWORD nDone = 0;
+  if (ReadFile(L.m_hFile.Get(), ABuf, nWant, &nDone, &oRead)) return nDone;
+  DWORD nErr = GetLastError();
+  if (nErr == ERROR_IO_PENDING && GetOverlappedResult(L.m_hFile.Get(), &oRead, &nDone, TRUE)) return nDone;
+  if (nErr == ERROR_IO_PENDING) nErr = GetLastError();
+  VFailure = VdlWin32Text(nErr);
+  return 0;
+}
+
 }  // namespace
 
-void TVdlPortLineFree::operator()(TVdlPortLine* ALine) const { delete ALine; }
+void TVdlPortLineFree::operator()(TVdlPortLine* ALine) const {
+  if (!ALine) return;
+  ALine->m_hFile.Reset();
+  Release(ALine->m_sReserved);
+  delete ALine;
+}
 
 int32_t VdlNewPortLine(const std::string& APath, HANDLE AFile, SOCKET ASocket, TVdlPortLinePtr& VLine) {
   TVdlPortLinePtr pLine(new (std::nothrow) TVdlPortLine);
@@ -82,7 +134,10 @@ int32_t VdlNewPortLine(const std::string& APath, HANDLE AFile, SOCKET ASocket, T
   pLine->m_hWake.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
   pLine->m_hRead.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   pLine->m_hWrite.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (!pLine->m_hWake || !pLine->m_hRead || !pLine->m_hWrite) return VdlOpenFailure(APath, GetLastError());
+  pLine->m_hNow.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!pLine->m_hWake || !pLine->m_hRead || !pLine->m_hWrite || !pLine->m_hNow)
+    return VdlOpenFailure(APath, GetLastError());
+  pLine->m_oRead.hEvent = pLine->m_hRead.Get();
   if (ASocket != INVALID_SOCKET && WSAEventSelect(ASocket, pLine->m_hRead.Get(), FD_READ | FD_CLOSE) != 0)
     return VdlOpenFailure(APath, WSAGetLastError());
   VLine = std::move(pLine);
@@ -93,18 +148,29 @@ int32_t TVdlPort::OpenSerial(const std::string& APath, const TVdlLineSettings& A
                              std::shared_ptr<TVdlPort>& VPort) {
   if (ASettings.m_nBaudRate == 0)
     return VdlFail(VDL_E_INVALID_ARG, "Cannot open " + APath + ": the baud rate 0 is not supported.");
+  const std::string sName = VdlComName(APath);
+  if (!Reserve(sName)) return VdlOpenFailure(APath, ERROR_ACCESS_DENIED);
   // No sharing: a second open, ours or another program's, is refused.
   HANDLE hFile = CreateFileW(DevicePath(APath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                              FILE_FLAG_OVERLAPPED, nullptr);
-  if (hFile == INVALID_HANDLE_VALUE) return VdlOpenFailure(APath, GetLastError());
+  if (hFile == INVALID_HANDLE_VALUE) {
+    const DWORD nErr = GetLastError();
+    Release(sName);
+    return VdlOpenFailure(APath, nErr);
+  }
   if (!ConfigureLine(hFile, ASettings.m_nBaudRate, ASettings.m_fTwoStopBits)) {
     const DWORD nErr = GetLastError();
     CloseHandle(hFile);
+    Release(sName);
     return VdlFail(VDL_E_PORT_CONFIG, "Cannot set the line of " + APath + " to " + VdlLineText(ASettings) + ": " +
                                           VdlWin32Text(nErr) + ".");
   }
   TVdlPortLinePtr pLine;
-  if (int32_t r = VdlNewPortLine(APath, hFile, INVALID_SOCKET, pLine)) return r;
+  if (int32_t r = VdlNewPortLine(APath, hFile, INVALID_SOCKET, pLine)) {
+    Release(sName);
+    return r;
+  }
+  pLine->m_sReserved = sName;
   return Start(APath, std::move(pLine), ASettings, false, nullptr, VPort);
 }
 
@@ -121,100 +187,108 @@ TVdlPort::~TVdlPort() {
 
 void TVdlPort::Wake() { SetEvent(m_pLine->m_hWake.Get()); }
 
-// A COM port: one overlapped read at a time, issued while the buffer has
-// room; it ends when bytes came (or the line failed). A socket: its FD_READ
-// and FD_CLOSE events. The wake event ends the wait for a stop, or for room
-// once the caller read.
+// A COM port: a one-byte overlapped read waits for input (it ends when a
+// byte came, with any timeouts and under Wine alike); once it ends, what the
+// driver holds besides is read at once. Reads are issued and taken under
+// the lock, so that Clear, which cancels a waiting read, orders with them.
+// A socket: its FD_READ and FD_CLOSE events. The wake event ends the wait
+// for a stop, or for room once the caller read.
 void TVdlPort::ReaderLoop() {
   TVdlPortLine& L = *m_pLine;
-  OVERLAPPED oRead{};
-  oRead.hEvent = L.m_hRead.Get();
-  bool fPending = false;
+  // The one-byte read ended (AOk, ADone bytes), under the lock: the byte,
+  // unless a clear came after the read was issued, and what the driver
+  // holds besides.
+  auto takeByteLocked = [&](bool AOk, DWORD ADone) {
+    TVdlBytes aReply;  // none: a COM port has no telnet
+    if (!AOk) {
+      // A read that a clear cancelled is issued again; any other end of it
+      // (an adapter pulled out aborts its reads too) is the line's failure.
+      const DWORD nErr = GetLastError();
+      if (nErr != ERROR_OPERATION_ABORTED || L.m_nReadClears == L.m_nClears) FailLocked(VdlWin32Text(nErr));
+      return;
+    }
+    // Without timeouts a read ends empty only when the line is gone (a pty
+    // whose other side closed, under Wine).
+    if (ADone == 0) {
+      FailLocked("the line hung up");
+      return;
+    }
+    if (L.m_nReadClears != L.m_nClears) return;
+    TakeBytesLocked(&L.m_nByte, 1, aReply);
+    uint8_t aChunk[512];
+    std::string sFailure;
+    const DWORD nRead =
+        ReadNow(L, aChunk, static_cast<DWORD>(std::min(sizeof aChunk, VDL_MAX_BUFFERED - HeldLocked())), sFailure);
+    if (!sFailure.empty())
+      FailLocked(sFailure);
+    else if (nRead)
+      TakeBytesLocked(aChunk, nRead, aReply);
+  };
   for (;;) {
     bool fWant;
-    DWORD nDone = 0;
-    bool fDone = false;
     {
       std::lock_guard<std::mutex> oLock(m_oMutex);
       if (m_fStop) break;
       fWant = !m_nError && HeldLocked() < VDL_MAX_BUFFERED;
-      // Issued under the lock, so that a clear is either before the read
-      // (and its count is the read's) or overtakes it.
-      if (fWant && L.m_hFile && !fPending) {
+      if (fWant && L.m_hFile && !L.m_fReadPending) {
         L.m_nReadClears = L.m_nClears;
-        L.m_nReadIssued = VdlNowMs();
-        ResetEvent(oRead.hEvent);
-        if (ReadFile(L.m_hFile.Get(), L.m_aChunk, sizeof L.m_aChunk, &nDone, &oRead)) {
-          fDone = true;
-        } else if (const DWORD nErr = GetLastError(); nErr == ERROR_IO_PENDING) {
-          fPending = true;
-        } else {
+        ResetEvent(L.m_oRead.hEvent);
+        DWORD nDone = 0;
+        if (ReadFile(L.m_hFile.Get(), &L.m_nByte, 1, &nDone, &L.m_oRead)) {
+          takeByteLocked(true, nDone);
+          continue;
+        }
+        if (const DWORD nErr = GetLastError(); nErr != ERROR_IO_PENDING) {
           FailLocked(VdlWin32Text(nErr));
           continue;
         }
+        L.m_fReadPending = true;
       }
-    }
-    if (fDone) {
-      TakeInput(static_cast<int>(nDone));
-      continue;
     }
     HANDLE aWait[2] = {L.m_hWake.Get(), L.m_hRead.Get()};
     const DWORD nWait = WaitForMultipleObjects(fWant ? 2 : 1, aWait, FALSE, INFINITE);
     if (nWait == WAIT_OBJECT_0 + 1) {
-      if (L.m_hFile) {
-        DWORD nRead = 0;
-        fPending = false;
-        if (GetOverlappedResult(L.m_hFile.Get(), &oRead, &nRead, FALSE)) {
-          TakeInput(static_cast<int>(nRead));
-        } else if (const DWORD nErr = GetLastError(); nErr != ERROR_OPERATION_ABORTED) {
-          std::lock_guard<std::mutex> oLock(m_oMutex);
-          FailLocked(VdlWin32Text(nErr));
-        }  // else a clear aborted it: the next pass reads again
-      } else {
+      if (!L.m_hFile) {
         TakeInput(0);
+        continue;
       }
+      std::lock_guard<std::mutex> oLock(m_oMutex);
+      if (!L.m_fReadPending) continue;
+      DWORD nDone = 0;
+      const bool fOk = GetOverlappedResult(L.m_hFile.Get(), &L.m_oRead, &nDone, FALSE);
+      L.m_fReadPending = false;
+      takeByteLocked(fOk, nDone);
     } else if (nWait == WAIT_FAILED) {
       std::lock_guard<std::mutex> oLock(m_oMutex);
       FailLocked(VdlWin32Text(GetLastError()));
       break;
     }
   }
-  if (fPending) {
-    DWORD nRead = 0;
-    CancelIoEx(L.m_hFile.Get(), &oRead);
-    GetOverlappedResult(L.m_hFile.Get(), &oRead, &nRead, TRUE);
+  if (L.m_fReadPending) {
+    DWORD nDone = 0;
+    CancelIoEx(L.m_hFile.Get(), &L.m_oRead);
+    GetOverlappedResult(L.m_hFile.Get(), &L.m_oRead, &nDone, TRUE);
   }
 }
 
-// A COM port: AEvents bytes of the read that ended, in the line's chunk,
-// unless a clear came after the read was issued. A socket: its events are
-// read and the bytes it holds taken, under the lock, so that Clear cannot
-// fall between the receive and the store.
-void TVdlPort::TakeInput(int AEvents) {
+// A socket: its events are read and the bytes it holds taken, under the
+// lock, so that Clear cannot fall between the receive and the store.
+void TVdlPort::TakeInput(int) {
   TVdlPortLine& L = *m_pLine;
   TVdlBytes aReply;
   {
     std::lock_guard<std::mutex> oLock(m_oMutex);
-    if (L.m_hFile) {
-      if (AEvents > 0 && L.m_nReadClears == L.m_nClears)
-        TakeBytesLocked(L.m_aChunk, static_cast<size_t>(AEvents), aReply);
-      // A read ends empty only when its wait is over, which takes weeks;
-      // ending so at once is a line that hung up (a closed pty under Wine).
-      else if (AEvents == 0 && VdlNowMs() - L.m_nReadIssued < VDL_READ_WAIT_MS / 2)
-        FailLocked("the line hung up");
-    } else {
-      WSANETWORKEVENTS oEvents{};
-      WSAEnumNetworkEvents(L.m_hSocket, L.m_hRead.Get(), &oEvents);
-      uint8_t aChunk[512];
-      const size_t nRoom = std::min(sizeof aChunk, VDL_MAX_BUFFERED - HeldLocked());
-      const int n = recv(L.m_hSocket, reinterpret_cast<char*>(aChunk), static_cast<int>(nRoom), 0);
-      if (n > 0) {
-        TakeBytesLocked(aChunk, static_cast<size_t>(n), aReply);
-      } else if (n == 0) {
-        FailLocked("the server closed the connection" + ServerWordsLocked());
-      } else if (WSAGetLastError() != WSAEWOULDBLOCK) {
-        FailLocked(VdlWin32Text(WSAGetLastError()) + ServerWordsLocked());
-      }
+    WSANETWORKEVENTS oEvents{};
+    WSAEnumNetworkEvents(L.m_hSocket, L.m_hRead.Get(), &oEvents);
+    uint8_t aChunk[512];
+    const size_t nRoom = std::min(sizeof aChunk, VDL_MAX_BUFFERED - HeldLocked());
+    const int n = recv(L.m_hSocket, reinterpret_cast<char*>(aChunk), static_cast<int>(nRoom), 0);
+    if (n > 0) {
+      TakeBytesLocked(aChunk, static_cast<size_t>(n), aReply);
+    } else if (n == 0) {
+      FailLocked("the server closed the connection" + ServerWordsLocked());
+    } else if (WSAGetLastError() != WSAEWOULDBLOCK) {
+      FailLocked(VdlWin32Text(WSAGetLastError()) + ServerWordsLocked());
     }
   }
   SendReply(aReply);
@@ -263,12 +337,14 @@ std::string TVdlPort::WriteLine(const uint8_t* AData, size_t ACount, uint64_t AD
 int32_t TVdlPort::ClearSerial(bool AInput, bool AOutput) {
   std::lock_guard<std::mutex> oLock(m_oMutex);
   if (m_nError) return LineFailureLocked();
-  // The reader's read is aborted with the driver's input, and what it took
-  // already is dropped when it ends.
-  const DWORD nFlags = (AInput ? PURGE_RXABORT | PURGE_RXCLEAR : 0) | (AOutput ? PURGE_TXCLEAR : 0);
-  if (!PurgeComm(m_pLine->m_hFile.Get(), nFlags)) return FailLocked(VdlWin32Text(GetLastError()));
+  TVdlPortLine& L = *m_pLine;
+  const DWORD nFlags = (AInput ? PURGE_RXCLEAR : 0) | (AOutput ? PURGE_TXCLEAR : 0);
+  if (!PurgeComm(L.m_hFile.Get(), nFlags)) return FailLocked(VdlWin32Text(GetLastError()));
   if (AInput) {
-    ++m_pLine->m_nClears;
+    // A byte that the reader's read took before now is dropped when it is
+    // taken; a read still waiting is cancelled, and the reader issues a new one.
+    ++L.m_nClears;
+    if (L.m_fReadPending) CancelIoEx(L.m_hFile.Get(), &L.m_oRead);
     DropInputLocked();
   }
   return 0;

@@ -13,15 +13,18 @@ struct TVdlPortLine {
   TVdlHandle m_hFile;                 // a COM port, else none
   SOCKET m_hSocket = INVALID_SOCKET;  // a network port, else none
   TVdlHandle m_hWake;                 // wakes the reader thread
-  TVdlHandle m_hRead;                 // the reader's overlapped read, or the socket's events
+  TVdlHandle m_hRead;                 // the reader's one-byte read, or the socket's events
   TVdlHandle m_hWrite;                // the writer's overlapped writes
-  uint8_t m_aChunk[512];              // what the reader's read fills
-  // Input clears so far, and the count when the reader's read was issued:
-  // a read that a clear overtook holds nothing for the caller. Guarded by
-  // the port's mutex.
+  std::string m_sReserved;            // the COM name this process holds, freed with the line
+  // The reader's one-byte read and the input clears so far, with their
+  // count when the read was issued: a byte that a clear overtook is no
+  // input. Guarded by the port's mutex.
+  OVERLAPPED m_oRead{};
+  uint8_t m_nByte = 0;
+  bool m_fReadPending = false;
   uint64_t m_nClears = 0;
   uint64_t m_nReadClears = 0;
-  uint64_t m_nReadIssued = 0;  // VdlNowMs() when the reader's read was issued
+  TVdlHandle m_hNow;  // the reader's reads of what is there
   ~TVdlPortLine() {
     if (m_hSocket != INVALID_SOCKET) closesocket(m_hSocket);
   }

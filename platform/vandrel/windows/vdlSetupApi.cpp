@@ -12,6 +12,9 @@ namespace {
 
 // GUID_DEVCLASS_PORTS: serial and parallel ports.
 const GUID VDL_CLASS_PORTS = {0x4d36e978, 0xe325, 0x11ce, {0xbf, 0xc1, 0x08, 0x00, 0x2b, 0xe1, 0x03, 0x18}};
+// DEVPKEY_Device_BusReportedDeviceDesc: the product string the device reports.
+const DEVPROPKEY VDL_BUS_REPORTED_DESC = {
+    {0x540b947e, 0x8b40, 0x45bc, {0xa8, 0xa2, 0x6a, 0x0b, 0x89, 0x4c, 0xbd, 0xa2}}, 4};
 
 std::wstring RegistryProperty(HDEVINFO ASet, SP_DEVINFO_DATA& AInfo, DWORD AProperty) {
   wchar_t aBuf[512] = {};
@@ -105,7 +108,7 @@ std::vector<TVdlComDevice> VdlComDevices() {
       if (sSerial.find(L'&') == std::wstring::npos) oDevice.m_sSerial = VdlNarrow(sSerial);
       oDevice.m_sManufacturer = VdlNarrow(RegistryProperty(hSet, oInfo, SPDRP_MFG));
       // The product string the adapter reports, else the port's friendly name.
-      std::wstring sProduct = NodeProperty(nUsb, DEVPKEY_Device_BusReportedDeviceDesc);
+      std::wstring sProduct = NodeProperty(nUsb, VDL_BUS_REPORTED_DESC);
       if (sProduct.empty()) sProduct = RegistryProperty(hSet, oInfo, SPDRP_FRIENDLYNAME);
       oDevice.m_sProduct = VdlNarrow(sProduct);
     }

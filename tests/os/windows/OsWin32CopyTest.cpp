@@ -1,7 +1,7 @@
 // The single-copy rule between two processes on Windows: the named mutex, the
 // hidden window that a second copy finds, WM_COPYDATA with the 522-byte block,
 // and a first copy that is frozen. The program starts itself as the other
-// copy: "--serve NAME FILE" handles one request and writes the path it got to
+// copy: "--serve NAME FILE" handles one request and writes what it got to
 // FILE, "--freeze NAME" listens and never looks at its messages again,
 // "--hold NAME" takes the mutex and ends without giving it back.
 
@@ -11,10 +11,14 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +68,7 @@ public:
       ::TerminateProcess(m_oProcess.Get(), 9);
   }
   bool Started() const { return static_cast<bool>(m_oProcess); }
+  void Kill() const { ::TerminateProcess(m_oProcess.Get(), 9); }
   // Its exit code once it ended within the deadline; -1 otherwise.
   long WaitForEnd() const {
     DWORD code = 0;
@@ -99,7 +104,21 @@ std::string ReadAll(const std::string& APath) {
   return s.str();
 }
 
-TEST(OsWin32Copy, SecondCopyHandsThePathOverByCopyData) {
+// A request as the program sends it: its kind and its block.
+struct TRequestCase {
+  const char* m_sName;
+  uintptr_t m_nKind;
+  std::string m_sBlock;
+};
+void PrintTo(const TRequestCase& ACase, std::ostream* AOut) { *AOut << ACase.m_sName; }
+
+std::string BytesOf(const std::array<char16_t, 261>& ABlock) {
+  return std::string(reinterpret_cast<const char*>(ABlock.data()), sizeof ABlock);
+}
+
+class OsWin32CopyRequest : public testing::TestWithParam<TRequestCase> {};
+
+TEST_P(OsWin32CopyRequest, SecondCopyHandsItOverByCopyData) {
   const std::string name = UniqueName("serve");
   const std::string result = TempFile("result");
   TOtherCopy first({"--serve", name, result});
@@ -110,15 +129,26 @@ TEST(OsWin32Copy, SecondCopyHandsThePathOverByCopyData) {
   ASSERT_TRUE(OsWaitMutex(mutex));
   const uintptr_t copy = FindCopyWithin(name);
   ASSERT_NE(copy, 0u);
-  const std::string path = "C:/Документы/Склад №2.rcf";
-  const auto block = BlockFor(path);
-  EXPECT_TRUE(OsSendCopyData(copy, RequestFor(block), kAnswerMs));
+  const std::string& block = GetParam().m_sBlock;
+  TOsCopyData data;
+  data.dwData = GetParam().m_nKind;
+  data.cbData = static_cast<uint32_t>(block.size());
+  data.lpData = block.data();
+  EXPECT_TRUE(OsSendCopyData(copy, data, kAnswerMs));
   OsCloseCopy(copy);
   OsCloseMutex(mutex);
   EXPECT_EQ(first.WaitForEnd(), 0);
-  EXPECT_EQ(ReadAll(result), "1 522 " + path);
+  EXPECT_EQ(ReadAll(result), std::to_string(data.dwData) + " " + std::to_string(data.cbData) + "\n" + block);
   ::DeleteFileW(OsWide(result).c_str());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, OsWin32CopyRequest,
+    testing::Values(TRequestCase{"Path", 1, BytesOf(BlockFor("C:/Документы/Склад №2.rcf"))},
+                    TRequestCase{"ComeToTheFront", 1, BytesOf(BlockFor(""))},
+                    TRequestCase{"LongPathBytes", 0x101, "C:/" + std::string(OS_COPYDATA_MAX - 3, 'd')},
+                    TRequestCase{"OddLength", 0x101, "C:/a.rcf"}),
+    [](const testing::TestParamInfo<TRequestCase>& AInfo) { return std::string(AInfo.param.m_sName); });
 
 TEST(OsWin32Copy, NoCopyWithoutItsWindow) { EXPECT_EQ(OsFindCopy(UniqueName("nobody")), 0u); }
 
@@ -129,9 +159,17 @@ TEST(OsWin32Copy, FrozenFirstCopyDoesNotHoldTheSecond) {
   const uintptr_t copy = FindCopyWithin(name);
   ASSERT_NE(copy, 0u);
   const auto block = BlockFor("");
-  errno = 0;
-  EXPECT_FALSE(OsSendCopyData(copy, RequestFor(block), 500));
-  EXPECT_EQ(errno, ETIMEDOUT);
+  // On a thread of its own, so that a request without a time limit fails
+  // the test instead of hanging it.
+  auto sent = std::async(std::launch::async, [&] {
+    errno = 0;
+    const bool handled = OsSendCopyData(copy, RequestFor(block), 500);
+    return std::make_pair(handled, errno);
+  });
+  const bool answered = sent.wait_for(std::chrono::milliseconds(kDeadlineMs)) == std::future_status::ready;
+  if (!answered) frozen.Kill();  // which ends the request
+  ASSERT_TRUE(answered) << "the request waited beyond its time";
+  EXPECT_EQ(sent.get(), std::make_pair(false, ETIMEDOUT));
 }
 
 TEST(OsWin32Copy, LockOfACopyThatDiedIsFree) {
@@ -172,6 +210,10 @@ TEST(OsWin32Copy, MalformedRequestsAreDroppedUnread) {
   EXPECT_EQ(nCalls, 1);
   EXPECT_EQ(nLastData, 7u);
   EXPECT_TRUE(fTerminated);
+  // A copy whose window has closed takes nothing more.
+  server.Refuse();
+  EXPECT_EQ(::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), FALSE);
+  EXPECT_EQ(nCalls, 1);
 }
 
 // The other copies' parts.
@@ -179,10 +221,9 @@ int Serve(const std::string& AName, const std::string& AResult) {
   bool fDone = false;
   TOsCopyServer server;
   if (!server.Listen(AName, [&](const TOsCopyData& AData) {
-        const auto* text = static_cast<const char16_t*>(AData.lpData);
-        std::u16string path(text, std::min<size_t>(std::char_traits<char16_t>::length(text), 261));
         std::ofstream(std::filesystem::path(OsWide(AResult)), std::ios::binary)
-            << AData.dwData << ' ' << AData.cbData << ' ' << OsUtf16ToUtf8(path);
+            << AData.dwData << ' ' << AData.cbData << '\n'
+            << std::string_view(static_cast<const char*>(AData.lpData), AData.cbData);
         fDone = true;
         ::PostQuitMessage(0);  // the request came inside GetMessageW, which would wait on
       }))

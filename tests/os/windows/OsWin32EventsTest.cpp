@@ -23,14 +23,16 @@ double ProcessCpuSeconds() {
 
 class OsWin32Events : public testing::TestWithParam<uint32_t> {};
 
-// Not a speed bound: a spinning wait would burn about a second of CPU time.
+// Not a speed bound: a spinning wait burns a good part of the second (under
+// Wine about a third of it in this process, the rest in its server), a
+// sleeping one next to nothing.
 TEST_P(OsWin32Events, WaitDoesNotSpin) {
   TEventSet aEv(GetParam());
   const double fBefore = ProcessCpuSeconds();
   EXPECT_EQ(OsWaitForEvents(aEv.Count(), aEv.Data(), 1000), OS_WAIT_TIMEOUT);
   const double fCpu = ProcessCpuSeconds() - fBefore;
   std::printf("CPU time of a 1 s wait on %u events: %.6f s\n", GetParam(), fCpu);
-  EXPECT_LT(fCpu, 0.5);
+  EXPECT_LT(fCpu, 0.1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, OsWin32Events, testing::Values(8u, 64u, 300u));

@@ -1,11 +1,14 @@
 // Files on Windows: a save replaces the target whole with ReplaceFileW or
-// leaves it as it was, and the file version comes from VERSIONINFO (this
-// program carries one, VersionResource.rc).
+// leaves it as it was, and the file version comes from VERSIONINFO (a library
+// built for the test carries one, VersionResource.rc).
 
 #include "osAtomicFile.h"
 #include "osFileVersion.h"
 #include "osFolders.h"
 #include "osWin32.h"
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <string>
 #include <vector>
@@ -99,6 +102,21 @@ TEST_F(OsWin32Files, ReadOnlyTargetAndFolderAreRefused) {
   EXPECT_TRUE(OsFileExists(path));
 }
 
+// As the port library's log opens its file: created, then appended to.
+TEST_F(OsWin32Files, OpenForAppendingCreatesAndAppends) {
+  const std::string path = File("Pellox.log");
+  for (const char* line : {"one\n", "two\n"}) {
+    TOsFd fd;
+    ASSERT_TRUE(OsOpenRegularFile(path, O_WRONLY | O_APPEND | O_CREAT, fd, 0644).Ok());
+    ASSERT_EQ(::_write(fd.Get(), line, 4), 4);
+  }
+  EXPECT_EQ(Read(path), "one\ntwo\n");  // no line-end translation
+  TOsFd fd;
+  EXPECT_EQ(OsOpenRegularFile(m_sDir, O_RDONLY, fd).m_nCode, EISDIR);
+  EXPECT_FALSE(fd);
+  EXPECT_EQ(OsOpenRegularFile(File("missing"), O_RDONLY, fd).m_nCode, ENOENT);
+}
+
 TEST_F(OsWin32Files, DeviceNamesAreNoFiles) {
   std::string bytes;
   EXPECT_EQ(OsReadFile("NUL", bytes, 100).m_nCode, EINVAL);
@@ -111,7 +129,7 @@ std::string OwnFile() {
 }
 
 TEST(OsWin32FileVersion, ComesFromTheVersionResource) {
-  const auto words = osReadVersionNote(OwnFile());
+  const auto words = osReadVersionNote(PELLOX_VERSIONED_FILE);
   ASSERT_TRUE(words.has_value());
   EXPECT_EQ(*words, (std::array<uint16_t, 4>{3, 14, 15, 92}));
 }
