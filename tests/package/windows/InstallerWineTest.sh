@@ -153,12 +153,14 @@ fi
 
 if [ ${#check[@]} -gt 0 ]; then
   begin "${check[0]} from the installation"
-  out=$(run --sim "$sim_var" "$folder/${check[0]}" "${check[@]:1}" 2>&1) || {
-    printf '%s\n' "$out"
+  # Into a file: Wine's device services, which a port search starts, outlive
+  # the program and would hold a pipe open.
+  run --sim "$sim_var" "$folder/${check[0]}" "${check[@]:1}" >"$root/check.log" 2>&1 || {
+    cat "$root/check.log"
     fail "${check[*]} ended with an error"
   }
-  printf '%s\n' "$out" | grep -Eq "$expect" || {
-    printf '%s\n' "$out"
+  tr -d '\r' <"$root/check.log" | grep -Eq "$expect" || {
+    cat "$root/check.log"
     fail "${check[*]} printed nothing that matches $expect"
   }
   end
