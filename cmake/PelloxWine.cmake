@@ -45,14 +45,16 @@ function(pellox_windows_runtime target)
   add_custom_command(TARGET ${target} POST_BUILD ${commands} COMMAND_EXPAND_LISTS VERBATIM)
 endfunction()
 
-# pellox_wine_test(NAME COMMAND TARGET [ARG...] [XVFB] [PORTS VAR=PATH...] [SIMS VAR[=ARG,...]...]):
+# pellox_wine_test(NAME COMMAND TARGET [ARG...] [XVFB] [PORTS VAR=PATH...] [SIMS VAR[=ARG,...]...]
+#                  [LAUNCHER PROGRAM [ARG...]]):
 # the test NAME runs TARGET under Wine in the run's prefix, which the test
 # pellox_wine_prefix makes anew once per run; headless, or with XVFB on an
 # Xvfb of its own. PORTS map existing ptys, SIMS virtual readers
 # (PELLOX_HOST_READER_SIM) to free COM ports; the program finds each port's
-# name in the environment variable VAR.
+# name in the environment variable VAR. LAUNCHER runs wine-run and what
+# follows, for a test that needs a service beside it.
 function(pellox_wine_test name)
-  cmake_parse_arguments(T "XVFB" "" "COMMAND;PORTS;SIMS" ${ARGN})
+  cmake_parse_arguments(T "XVFB" "" "COMMAND;PORTS;SIMS;LAUNCHER" ${ARGN})
   list(POP_FRONT T_COMMAND program)
   set(maps)
   if(T_XVFB)
@@ -68,7 +70,7 @@ function(pellox_wine_test name)
     message(FATAL_ERROR "${name} needs PELLOX_HOST_READER_SIM, the virtual reader of a Linux build")
   endif()
   add_test(NAME ${name}
-    COMMAND "${PELLOX_WINE_RUN}" --root "${PELLOX_WINE_ROOT}" ${maps} "$<TARGET_FILE:${program}>" ${T_COMMAND})
+    COMMAND ${T_LAUNCHER} "${PELLOX_WINE_RUN}" --root "${PELLOX_WINE_ROOT}" ${maps} "$<TARGET_FILE:${program}>" ${T_COMMAND})
   set_tests_properties(${name} PROPERTIES
     FIXTURES_REQUIRED pellox_wine_prefix
     ENVIRONMENT "PELLOX_READER_SIM=${PELLOX_HOST_READER_SIM}")

@@ -5,11 +5,13 @@
 #include <sstream>
 
 #include "osFolders.h"
+#include "osModules.h"
 #include "osShell.h"
 #include "uAppConst.h"
 #include "uErrors.h"
 #include "uUpdateLeftovers.h"
 #include "uUpdatePackage.h"
+#include "uUpdateSystem.h"
 #include "uUtils.h"
 
 namespace {
@@ -57,7 +59,7 @@ std::string FetchInstaller(const std::string& ADir, const std::string& AUrl, uin
 }  // namespace
 
 bool CheckUpdate(TAppUpdateInfo& VInfo, const TUpdateSettings& ASettings, const TDownloadProgress& AProgress) {
-  VInfo.m_nVersion = GetFileVersion("/proc/self/exe");
+  VInfo.m_nVersion = GetFileVersion(OsProgramFile());
   if (ASettings.m_sManifestUrl.empty()) throw Exception(LoadResString(rsUpdateNoAddress));
   std::ostringstream manifest;
   DownloadToStream(ASettings.m_sManifestUrl, manifest, 0,
@@ -85,9 +87,7 @@ bool InstallUpdate(const std::string& AUrl, uint32_t AVersion, const TUpdateSett
   // The installer may still read the folder, and one that the desktop cannot
   // take is there for the user to install by hand: a later start removes it.
   MarkUpdateDirStarted(dir);
-  // The desktop's package installer takes it; the Windows switches
-  // "/SP- /SILENT" mean nothing to it.
-  ASettings.m_oShellOpen(path, "", 0);
+  StartInstaller(path, ASettings);
   return true;
 }
 

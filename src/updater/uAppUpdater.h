@@ -31,14 +31,8 @@
 #include <string>
 #include <string_view>
 
+#include "uUpdateFetch.h"   // the options of a download
 #include "uUpdateModule.h"  // the types and limits that cross the module's edge
-
-struct TDownloadOptions {
-  uint64_t m_nLimit = UPDATE_MANIFEST_LIMIT;      // a larger body raises
-  uint32_t m_nSeconds = UPDATE_MANIFEST_SECONDS;  // a download not done by then raises
-  std::string m_sCaFile;                          // as in TUpdateSettings
-  TDownloadProgress m_oProgress;                  // may be empty
-};
 
 // Raises the update check's https error unless AUrl is an https address.
 void RequireHttpsUrl(const std::string& AUrl);

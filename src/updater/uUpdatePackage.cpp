@@ -98,13 +98,15 @@ private:
 };
 
 // 64 hex digits; the build checks the setting, so anything else is a programming error.
-std::vector<unsigned char> KeyBytes(const std::string& AHex) {
+std::string KeyBytes(const std::string& AHex) {
   PELLOX_ASSERT(AHex.size() == 2 * PUBLIC_KEY_SIZE);
-  std::vector<unsigned char> key(PUBLIC_KEY_SIZE);
+  std::string key(PUBLIC_KEY_SIZE, '\0');
   for (size_t i = 0; i < key.size(); ++i) {
     const char* digits = AHex.data() + 2 * i;
-    const auto [end, ec] = std::from_chars(digits, digits + 2, key[i], 16);
+    unsigned char byte = 0;
+    const auto [end, ec] = std::from_chars(digits, digits + 2, byte, 16);
     PELLOX_ASSERT(ec == std::errc() && end == digits + 2);
+    key[i] = static_cast<char>(byte);
   }
   return key;
 }
@@ -135,18 +137,21 @@ std::optional<TPackageInstaller> ReadPackageInstaller(const std::string& APackag
   return std::nullopt;
 }
 
+bool VerifyEd25519(const std::string& ABytes, const std::string& ASignature, const std::string& APublicKey) {
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(APublicKey.data()),
+                                  APublicKey.size()),
+      &EVP_PKEY_free);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  PELLOX_ASSERT(key && ctx);
+  return EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
+         EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(ASignature.data()), ASignature.size(),
+                          reinterpret_cast<const unsigned char*>(ABytes.data()), ABytes.size()) == 1;
+}
+
 void VerifyInstaller(const TPackageInstaller& AInstaller, const std::string& APublicKey) {
   if (!AInstaller.m_sSignature)
     throw Exception(FormatStr(LoadResString(rsInstallerUnsigned), OutsideText(AInstaller.m_sFileName)));
-  const std::vector<unsigned char> raw = KeyBytes(APublicKey);
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, raw.data(), raw.size()), &EVP_PKEY_free);
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  PELLOX_ASSERT(key && ctx);
-  const std::string& sig = *AInstaller.m_sSignature;
-  const bool valid = EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
-                     EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
-                                      reinterpret_cast<const unsigned char*>(AInstaller.m_sBytes.data()),
-                                      AInstaller.m_sBytes.size()) == 1;
+  const bool valid = VerifyEd25519(AInstaller.m_sBytes, *AInstaller.m_sSignature, KeyBytes(APublicKey));
   if (!valid) throw Exception(FormatStr(LoadResString(rsInstallerBadSignature), OutsideText(AInstaller.m_sFileName)));
 }

@@ -23,3 +23,7 @@ std::optional<TPackageInstaller> ReadPackageInstaller(const std::string& APackag
 // Raises unless the installer carries an Ed25519 signature of its bytes
 // under APublicKey (64 hex digits).
 void VerifyInstaller(const TPackageInstaller& AInstaller, const std::string& APublicKey);
+
+// True when ASignature is an Ed25519 signature of ABytes under the 32 bytes of
+// APublicKey.
+bool VerifyEd25519(const std::string& ABytes, const std::string& ASignature, const std::string& APublicKey);

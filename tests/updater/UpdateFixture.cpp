@@ -1,11 +1,9 @@
 #include "UpdateFixture.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,70 +16,17 @@
 
 namespace {
 
-// Starts AArgs with stdin and stdout on the given descriptors (-1: /dev/null),
-// stderr kept or dropped; the child's pid.
-pid_t Spawn(const std::vector<std::string>& AArgs, int AStdin, int AStdout, bool AQuiet) {
+// Starts AArgs with stdin and stdout on the given descriptors; the child's pid.
+pid_t Spawn(const std::vector<std::string>& AArgs, int AStdin, int AStdout) {
   TChildStart start;
   start.m_aArgv = AArgs;
-  if (AStdin >= 0) start.m_oIn = ChildFd(AStdin);
-  start.m_oOut = AStdout >= 0 ? ChildFd(AStdout) : ChildNull();
-  if (AQuiet) start.m_oErr = ChildNull();
+  start.m_oIn = ChildFd(AStdin);
+  start.m_oOut = ChildFd(AStdout);
   start.m_fSearchPath = true;
   int rc = 0;
   const pid_t pid = SpawnChild(start, &rc);
   if (pid < 0) throw std::runtime_error("cannot start " + AArgs[0] + ": " + std::strerror(rc));
   return pid;
-}
-
-void Run(const std::vector<std::string>& AArgs) {
-  int status = 0;
-  if (waitpid(Spawn(AArgs, -1, -1, true), &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error("failed: " + AArgs[0] + " " + AArgs[1]);
-}
-
-const char* const kOpensslConfig = R"([req]
-distinguished_name = dn
-[dn]
-[ca]
-basicConstraints = critical,CA:TRUE
-keyUsage = critical,keyCertSign,cRLSign
-subjectKeyIdentifier = hash
-[localhost]
-basicConstraints = critical,CA:FALSE
-keyUsage = critical,digitalSignature
-extendedKeyUsage = serverAuth
-subjectAltName = DNS:localhost,IP:127.0.0.1
-[other]
-basicConstraints = critical,CA:FALSE
-keyUsage = critical,digitalSignature
-extendedKeyUsage = serverAuth
-subjectAltName = DNS:other.example
-)";
-
-// A new P-256 key in AKey; the options of "openssl req".
-std::vector<std::string> WithNewKey(std::vector<std::string> AArgs, const std::string& AKey) {
-  for (const char* a : {"-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout"})
-    AArgs.push_back(a);
-  AArgs.push_back(AKey);
-  return AArgs;
-}
-
-void MakeCa(const std::string& ADir, const std::string& AName) {
-  const std::string base = ADir + "/" + AName;
-  Run(WithNewKey({"openssl", "req", "-x509", "-config", ADir + "/openssl.cnf", "-extensions", "ca", "-days", "2",
-                  "-subj", "/CN=Pellox test " + AName, "-out", base + ".pem"},
-                 base + ".key"));
-}
-
-void MakeServerCert(const std::string& ADir, const std::string& AName, const std::string& ACa, const std::string& AHost,
-                    const std::string& ASection, int ASerial) {
-  const std::string base = ADir + "/" + AName, ca = ADir + "/" + ACa;
-  Run(WithNewKey(
-      {"openssl", "req", "-new", "-config", ADir + "/openssl.cnf", "-subj", "/CN=" + AHost, "-out", base + ".csr"},
-      base + ".key"));
-  Run({"openssl", "x509", "-req", "-in", base + ".csr", "-CA", ca + ".pem", "-CAkey", ca + ".key", "-set_serial",
-       std::to_string(ASerial), "-days", "2", "-extfile", ADir + "/openssl.cnf", "-extensions", ASection, "-out",
-       base + ".pem"});
 }
 
 }  // namespace
@@ -95,23 +40,13 @@ THttpsServer& THttpsServer::Get() {
 
 THttpsServer::THttpsServer() {
   const std::string dir = m_oDir.Path();
-  WriteFile(dir + "/openssl.cnf", kOpensslConfig);
-  MakeCa(dir, "ca");
-  MakeCa(dir, "stranger");
-  MakeServerCert(dir, "good", "ca", "localhost", "localhost", 1);
-  MakeServerCert(dir, "otherhost", "ca", "other.example", "other", 2);
-  MakeServerCert(dir, "untrusted", "stranger", "localhost", "localhost", 3);
   m_sCaFile = dir + "/ca.pem";
   std::filesystem::create_directory(dir + "/root");
 
   int in[2], out[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  std::vector<std::string> args = {PELLOX_PYTHON3, PELLOX_HTTPS_SERVER, "--root", dir + "/root"};
-  for (const char* name : {"good", "otherhost", "untrusted"})
-    for (const std::string& a :
-         {std::string("--listen"), std::string(name), dir + "/" + name + ".pem", dir + "/" + name + ".key"})
-      args.push_back(a);
-  m_nPid = Spawn(args, in[0], out[1], false);
+  const std::vector<std::string> args = {PELLOX_PYTHON3, PELLOX_HTTPS_SERVER, "--root", dir + "/root", "--certs", dir};
+  m_nPid = Spawn(args, in[0], out[1]);
   close(in[0]);
   close(out[1]);
   m_nStdin = in[1];
@@ -151,56 +86,12 @@ std::vector<std::string> THttpsServer::TakeRequests() const {
 
 // ---------------------------------------------------------------------------
 
-struct TSigningKey::TKey {
-  EVP_PKEY* m_pKey = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519");
-  ~TKey() { EVP_PKEY_free(m_pKey); }
-};
-
-TSigningKey::TSigningKey() : m_pKey(std::make_unique<TKey>()) {
-  if (!m_pKey->m_pKey) throw std::runtime_error("no Ed25519 key");
-}
-
-TSigningKey::~TSigningKey() = default;
-
-std::string TSigningKey::PublicHex() const {
-  unsigned char raw[32];
-  size_t len = sizeof raw;
-  EVP_PKEY_get_raw_public_key(m_pKey->m_pKey, raw, &len);
-  std::string hex;
-  char digits[3];
-  for (size_t i = 0; i < len; ++i) {
-    std::snprintf(digits, sizeof digits, "%02x", raw[i]);
-    hex += digits;
-  }
-  return hex;
-}
-
-std::string TSigningKey::Sign(const std::string& ABytes) const {
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  std::string sig(64, '\0');
-  size_t len = sig.size();
-  const bool ok = EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, m_pKey->m_pKey) == 1 &&
-                  EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len,
-                                 reinterpret_cast<const unsigned char*>(ABytes.data()), ABytes.size()) == 1;
-  EVP_MD_CTX_free(ctx);
-  if (!ok) throw std::runtime_error("signing failed");
-  return sig;
-}
-
 // ---------------------------------------------------------------------------
 
 std::string MakeZip(const std::vector<TZipEntry>& AEntries) {
   TTempDir dir("pellox-zip-");
   const std::string path = dir.File("p.zip");
-  int error = 0;
-  zip_t* zip = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!zip) throw std::runtime_error("zip_open failed");
-  for (const TZipEntry& e : AEntries) {
-    zip_source_t* src = zip_source_buffer(zip, e.m_sBytes.data(), e.m_sBytes.size(), 0);
-    if (!src || zip_file_add(zip, e.m_sName.c_str(), src, ZIP_FL_ENC_UTF_8) < 0)
-      throw std::runtime_error("zip_file_add failed");
-  }
-  if (zip_close(zip) != 0) throw std::runtime_error("zip_close failed");
+  WriteZip(path, AEntries);
   return ReadFile(path);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "PackageMaker.h"
 #include "TestSupport.h"
 #include "uAppUpdater.h"
 
@@ -41,25 +42,6 @@ private:
   int m_nStdin = -1;
 };
 
-// An Ed25519 key pair made for the test.
-class TSigningKey {
-public:
-  TSigningKey();
-  ~TSigningKey();
-  TSigningKey(const TSigningKey&) = delete;
-  TSigningKey& operator=(const TSigningKey&) = delete;
-  std::string PublicHex() const;
-  std::string Sign(const std::string& ABytes) const;
-
-private:
-  struct TKey;
-  std::unique_ptr<TKey> m_pKey;
-};
-
-struct TZipEntry {
-  std::string m_sName;
-  std::string m_sBytes;
-};
 // A ZIP archive with these entries, in this order, deflated.
 std::string MakeZip(const std::vector<TZipEntry>& AEntries);
 

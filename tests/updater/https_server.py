@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
 """The HTTPS server of the update tests, on loopback only.
 
-Each --listen NAME CERT KEY opens a port with that certificate; the ports are
-printed as "NAME PORT" lines, then "ready". The server ends when its standard
-input closes, so it never outlives the test that started it.
+Each --listen NAME CERT KEY opens a port with that certificate. With --certs
+DIR it first makes, with the openssl program, a test CA (DIR/ca.pem, and
+DIR/ca.der for Windows' store) and three listeners of its own: "good" (a
+certificate for localhost from the test CA), "otherhost" (one for
+other.example from the same CA) and "untrusted" (one for localhost from a CA
+that nothing trusts). The ports are printed as "NAME PORT" lines, then
+"ready". The server ends when its standard input closes, so it never outlives
+the test that started it.
 
 Paths:
   /files/NAME            the file NAME of the folder ROOT
@@ -21,6 +26,7 @@ import argparse
 import http.server
 import os
 import ssl
+import subprocess
 import sys
 import threading
 import time
@@ -114,6 +120,56 @@ def make_handler(root):
     return Handler
 
 
+OPENSSL_CONFIG = """[req]
+distinguished_name = dn
+[dn]
+[ca]
+basicConstraints = critical,CA:TRUE
+keyUsage = critical,keyCertSign,cRLSign
+subjectKeyIdentifier = hash
+[localhost]
+basicConstraints = critical,CA:FALSE
+keyUsage = critical,digitalSignature
+extendedKeyUsage = serverAuth
+subjectAltName = DNS:localhost,IP:127.0.0.1
+[other]
+basicConstraints = critical,CA:FALSE
+keyUsage = critical,digitalSignature
+extendedKeyUsage = serverAuth
+subjectAltName = DNS:other.example
+"""
+
+
+def make_certs(folder):
+    """The test CAs and the listeners' certificates; the listeners."""
+    config = os.path.join(folder, "openssl.cnf")
+    with open(config, "w") as f:
+        f.write(OPENSSL_CONFIG)
+
+    def openssl(*args):
+        subprocess.run(["openssl", *args], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def new_key(base):
+        return ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", base + ".key"]
+
+    for ca in ("ca", "stranger"):
+        base = os.path.join(folder, ca)
+        openssl("req", "-x509", "-config", config, "-extensions", "ca", "-days", "2", "-subj",
+                "/CN=Pellox test " + ca, "-out", base + ".pem", *new_key(base))
+    openssl("x509", "-in", os.path.join(folder, "ca.pem"), "-outform", "DER", "-out", os.path.join(folder, "ca.der"))
+    listeners = []
+    for serial, (name, ca, host, section) in enumerate(
+        [("good", "ca", "localhost", "localhost"), ("otherhost", "ca", "other.example", "other"),
+         ("untrusted", "stranger", "localhost", "localhost")], start=1):
+        base, ca_base = os.path.join(folder, name), os.path.join(folder, ca)
+        openssl("req", "-new", "-config", config, "-subj", "/CN=" + host, "-out", base + ".csr", *new_key(base))
+        openssl("x509", "-req", "-in", base + ".csr", "-CA", ca_base + ".pem", "-CAkey", ca_base + ".key",
+                "-set_serial", str(serial), "-days", "2", "-extfile", config, "-extensions", section,
+                "-out", base + ".pem")
+        listeners.append([name, base + ".pem", base + ".key"])
+    return listeners
+
+
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
@@ -124,9 +180,13 @@ class Server(http.server.ThreadingHTTPServer):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--root", required=True)
-    parser.add_argument("--listen", nargs=3, action="append", metavar=("NAME", "CERT", "KEY"), required=True)
+    parser.add_argument("--listen", nargs=3, action="append", metavar=("NAME", "CERT", "KEY"), default=[])
+    parser.add_argument("--certs", metavar="DIR")
     args = parser.parse_args()
-    for name, cert, key in args.listen:
+    listeners = args.listen + (make_certs(args.certs) if args.certs else [])
+    if not listeners:
+        parser.error("nothing to listen on: --listen or --certs")
+    for name, cert, key in listeners:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
         server = Server(("127.0.0.1", 0), make_handler(args.root))

@@ -13,8 +13,10 @@
 // records its text again, so the caller's thread always has it.
 //
 // Ports: opened raw at the given baud rate, 8 data bits, no parity, one or two
-// stop bits, no flow control, with an exclusive lock (flock, and TIOCEXCL
-// except on a pty, whose flag would outlive a killed process) and HUPCL cleared. A reader thread per open port moves the input into the
+// stop bits, no flow control, with an exclusive lock (Linux: flock, and
+// TIOCEXCL except on a pty, whose flag would outlive a killed process, and
+// HUPCL cleared; Windows: CreateFileW without sharing, and a second open in
+// the process refused as well). A reader thread per open port moves the input into the
 // port's own buffer as it arrives; VDL_Port_GetInCount and VDL_Port_Read serve
 // that buffer. The thread sets the event bound with VDL_Port_SetNotification
 // when new bytes arrived or the line failed, never for input already waiting,
@@ -43,16 +45,20 @@
 // which takes no longer than a pass of its loop.
 //
 // Port list (VDL_GetPortInfoList, kind 1, at most the given count): the
-// system's serial devices from /sys/class/tty, real hardware only (virtual
-// ttys and serial-core slots without a UART are left out), with the USB
-// adapters of VDL_RegSerialDevice's table first, then the paths of
-// PELLOX_EXTRA_PORTS (colon-separated; network port names are taken whole)
-// that exist, and its network ports, then the other devices.
-// Names are the device paths; a path too long for the record is left out.
+// system's serial devices (Linux: from /sys/class/tty, real hardware only,
+// virtual ttys and serial-core slots without a UART left out; Windows: the
+// COM ports of HARDWARE\DEVICEMAP\SERIALCOMM, the adapters known from
+// SetupAPI), with the USB adapters of VDL_RegSerialDevice's table first, then
+// the paths of PELLOX_EXTRA_PORTS (colon-separated, on Windows
+// semicolon-separated; network port names are taken whole) that exist, and
+// its network ports, then the other devices.
+// Names are the device paths (COM3 on Windows); a path too long for the record is left out.
 //
-// Device notifications (VDL_DD_SetNotification): inotify on /dev (serial
-// nodes: tty*, rfcomm*) and on the folders of PELLOX_EXTRA_PORTS as it is at
-// subscription (the listed names only). Each batch of changes queues one
+// Device notifications (VDL_DD_SetNotification): on Linux inotify on /dev
+// (serial nodes: tty*, rfcomm*) and on the folders of PELLOX_EXTRA_PORTS as
+// it is at subscription (the listed names only); on Windows WM_DEVICECHANGE
+// to a hidden window of the library (serial ports coming and going, the
+// COM-port interface, changes of the device tree). Each batch of changes queues one
 // message per change, of kind VDL_DD_ARRIVED, VDL_DD_REMOVED or
 // VDL_DD_CHANGED, and posts the record's message to its receiver once.
 // A network port whose connection ends queues a VDL_DD_REMOVED message too.

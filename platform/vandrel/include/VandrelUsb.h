@@ -2,7 +2,12 @@
 // An addition of this port library to the maker's interface: what the USB
 // adapter behind a port tells of itself, and its stable name.
 //
-// The description comes from sysfs (the USB device above the tty: its vendor
+// On Windows the description comes from SetupAPI (the USB device above the
+// COM port: its ids from its instance id, the serial number its last part,
+// the maker and the product string it reports); the COM name is its stable
+// name, as Windows keeps it for the adapter, and m_sById stays empty.
+//
+// On Linux the description comes from sysfs (the USB device above the tty: its vendor
 // and product ids and its manufacturer, product and serial strings). The
 // stable name is udev's link in /dev/serial/by-id/ that leads to the port's
 // node; where udev made none, the name udev gives such a link
