@@ -52,8 +52,8 @@ endfunction()
 
 # pellox_windows_installer(TARGET OUTPUT FILE MAIN TARGET PROGRAMS TARGET...
 #   [QT_PLUGINS] [ICON FILE] [FILES [FOLDER//]PATH...] [DEFINES NAME=VALUE...]):
-# the target TARGET makes the installer FILE (Quorvane.nsi) of the programs,
-# each stripped and signed, with the DLLs they load, with QT_PLUGINS the Qt
+# the target TARGET makes the installer FILE (Quorvane.nsi) of the programs
+# (and modules that a program loads), each stripped and signed, with the DLLs they load, with QT_PLUGINS the Qt
 # plugins, and the FILES, each PATH in the FOLDER given before its first "//"
 # (none: the installation's own). MAIN is the program of the Start-menu entry and of
 # the document type. DEFINES are the script's settings (PRODUCT, VERSION,
@@ -74,7 +74,16 @@ function(pellox_windows_installer target)
     if(NOT name)
       set(name ${program})
     endif()
-    set(name "${name}${CMAKE_EXECUTABLE_SUFFIX}")
+    get_target_property(type ${program} TYPE)
+    if(type STREQUAL "MODULE_LIBRARY")
+      get_target_property(prefix ${program} PREFIX)
+      if(prefix STREQUAL "prefix-NOTFOUND")
+        set(prefix "${CMAKE_SHARED_MODULE_PREFIX}")
+      endif()
+      set(name "${prefix}${name}${CMAKE_SHARED_MODULE_SUFFIX}")
+    else()
+      set(name "${name}${CMAKE_EXECUTABLE_SUFFIX}")
+    endif()
     add_custom_command(OUTPUT "${gen}/signed/${name}"
       COMMAND ${CMAKE_COMMAND} -E copy "$<TARGET_FILE:${program}>" "${gen}/signed/${name}"
       # The build's debug information stays in the build tree.
