@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "ReaderSim.h"
@@ -226,10 +227,14 @@ ptrdiff_t TSimLine::Write(const uint8_t* AData, size_t ACount) {
   ResetEvent(o.hEvent);
   DWORD done = 0;
   const DWORD count = static_cast<DWORD>(std::min<size_t>(ACount, MAXDWORD));
-  if (!WriteFile(L.m_hPort, AData, count, &done, &o) &&
-      (GetLastError() != ERROR_IO_PENDING || !GetOverlappedResult(L.m_hPort, &o, &done, TRUE)))
-    return -1;
-  return done == 0 ? -1 : static_cast<ptrdiff_t>(done);
+  if (WriteFile(L.m_hPort, AData, count, &done, &o)) return done == 0 ? -1 : static_cast<ptrdiff_t>(done);
+  if (GetLastError() != ERROR_IO_PENDING) return -1;
+  // A driver may hold a write while no one reads the other end: the wake
+  // ends it, so that Stop never waits for a client.
+  HANDLE waits[2] = {L.m_hWake, L.m_hWrite};
+  if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) CancelIoEx(L.m_hPort, &o);
+  if (!GetOverlappedResult(L.m_hPort, &o, &done, TRUE) || done == 0) return -1;
+  return static_cast<ptrdiff_t>(done);
 }
 
 void TSimLine::HangUp() { m_pImpl->Close(); }
