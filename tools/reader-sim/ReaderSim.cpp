@@ -1,19 +1,12 @@
 #include "ReaderSim.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <termios.h>
-#include <time.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+
+#include "SimLine.h"
 
 namespace readersim {
 
@@ -24,24 +17,11 @@ constexpr size_t MAX_PENDING = 512;  // bytes kept while no frame completes
 // much quiet: a hang-up discards input not yet read, the last answer too.
 constexpr int DROP_QUIET_MS = 200;
 
-int64_t NowUs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
-void SleepUntilUs(int64_t AUs) {
-  timespec ts{static_cast<time_t>(AUs / 1000000), static_cast<long>(AUs % 1000000) * 1000};
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
-}
-
 uint16_t Checksum(const uint8_t* AData, size_t ACount) {
   uint16_t s = 0;
   for (size_t i = 0; i < ACount; ++i) s = static_cast<uint16_t>(s + AData[i]);
   return s;
 }
-
-[[noreturn]] void Fail(const std::string& AWhat) { throw std::runtime_error(AWhat + ": " + std::strerror(errno)); }
 
 bool ParseNumber(const char* AText, int ABase, unsigned long AMax, unsigned long& VValue) {
   if (!AText || !*AText) return false;
@@ -77,27 +57,26 @@ bool ParseCmdPair(const std::string& AText, uint8_t& VCmd, std::string& VValue) 
 }  // namespace
 
 std::string ReaderSimUsage() {
-  return "usage: reader-sim --link PATH [options]\n"
-         "  --info HEX8            reader information word (default 01000102)\n"
-         "  --old-firmware         answer the version query with status 4\n"
-         "  --state N --mode N     work state and mode byte\n"
-         "  --uid4 HEX --uid7 HEX  UID option bytes\n"
-         "  --silent               never answer\n"
-         "  --silent-commands LIST hexadecimal command codes left unanswered, comma-separated\n"
-         "  --noise N              N random bytes (never 0x02) before each answer\n"
-         "  --noise-start          begin the noise with 02 FF FF (a start byte with an impossible length)\n"
-         "  --split                write answers in three pieces with gaps\n"
-         "  --bad-checksum         answer with a wrong checksum\n"
-         "  --forgetful            acknowledge every write and keep nothing\n"
-         "  --status-for CMD=S     answer command CMD with status S only (hexadecimal)\n"
-         "  --answer-for CMD=HEX   answer command CMD with this payload, status byte first\n"
-         "  --drop-after N         hang up after N answers, as an unplugged adapter\n"
-         "  --delay MS             begin each answer MS milliseconds after its request (a slow adapter)\n"
-         "  --answer-header SS,CC  answer with sequence byte SS and command byte CC (hexadecimal)\n"
-         "                         instead of the request's, as some firmware fills them\n"
-         "  --no-pacing            answer at once instead of at 9600 baud\n"
-         "  --seed N               seed of the noise\n"
-         "SIGUSR1 prints the key table on standard error.\n";
+  return SystemUsage(
+      "  --info HEX8            reader information word (default 01000102)\n"
+      "  --old-firmware         answer the version query with status 4\n"
+      "  --state N --mode N     work state and mode byte\n"
+      "  --uid4 HEX --uid7 HEX  UID option bytes\n"
+      "  --silent               never answer\n"
+      "  --silent-commands LIST hexadecimal command codes left unanswered, comma-separated\n"
+      "  --noise N              N random bytes (never 0x02) before each answer\n"
+      "  --noise-start          begin the noise with 02 FF FF (a start byte with an impossible length)\n"
+      "  --split                write answers in three pieces with gaps\n"
+      "  --bad-checksum         answer with a wrong checksum\n"
+      "  --forgetful            acknowledge every write and keep nothing\n"
+      "  --status-for CMD=S     answer command CMD with status S only (hexadecimal)\n"
+      "  --answer-for CMD=HEX   answer command CMD with this payload, status byte first\n"
+      "  --drop-after N         hang up after N answers, as an unplugged adapter\n"
+      "  --delay MS             begin each answer MS milliseconds after its request (a slow adapter)\n"
+      "  --answer-header SS,CC  answer with sequence byte SS and command byte CC (hexadecimal)\n"
+      "                         instead of the request's, as some firmware fills them\n"
+      "  --no-pacing            answer at once instead of at 9600 baud\n"
+      "  --seed N               seed of the noise\n");
 }
 
 bool ParseReaderSimArgs(int AArgc, char** AArgv, TReaderSimOptions& VOptions, std::string& VError) {
@@ -117,6 +96,10 @@ bool ParseReaderSimArgs(int AArgc, char** AArgv, TReaderSimOptions& VOptions, st
       const char* v = value();
       ok = v && *v;
       if (ok) VOptions.m_sLink = v;
+    } else if (a == "--port") {
+      const char* v = value();
+      ok = v && *v;
+      if (ok) VOptions.m_sPort = v;
     } else if (a == "--info") {
       const char* v = value();
       ok = v && std::strlen(v) == 8 && ParseNumber(v, 16, 0xFFFFFFFFul, n);
@@ -200,11 +183,7 @@ bool ParseReaderSimArgs(int AArgc, char** AArgv, TReaderSimOptions& VOptions, st
       return false;
     }
   }
-  if (VOptions.m_sLink.empty()) {
-    VError = "--link PATH is required";
-    return false;
-  }
-  return true;
+  return CheckLineOptions(VOptions, VError);
 }
 
 TReaderSim::TReaderSim(TReaderSimOptions AOptions)
@@ -219,99 +198,44 @@ TReaderSim::~TReaderSim() { Stop(); }
 
 void TReaderSim::Start() {
   if (m_oThread.joinable()) return;
-  try {
-    m_hMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (m_hMaster < 0) Fail("posix_openpt");
-    char name[128];
-    if (grantpt(m_hMaster) || unlockpt(m_hMaster) || ptsname_r(m_hMaster, name, sizeof name)) Fail("pty");
-    m_sSlave = name;
-    // Our own slave descriptor keeps the pty alive while no client has it
-    // open, so the master never reports a hang-up between clients.
-    m_hSlave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (m_hSlave < 0) Fail("open " + m_sSlave);
-    termios tio;
-    if (tcgetattr(m_hSlave, &tio)) Fail("tcgetattr");
-    cfmakeraw(&tio);
-    cfsetspeed(&tio, B9600);
-    if (tcsetattr(m_hSlave, TCSANOW, &tio)) Fail("tcsetattr");
-    if (fcntl(m_hMaster, F_SETFL, fcntl(m_hMaster, F_GETFL) | O_NONBLOCK)) Fail("fcntl");
-    m_hWake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (m_hWake < 0) Fail("eventfd");
-    m_sPath = m_sSlave;
-    if (!m_oOpt.m_sLink.empty()) {
-      struct stat st;
-      // Replace a stale link of an earlier run, never anything else.
-      if (lstat(m_oOpt.m_sLink.c_str(), &st) == 0) {
-        if (!S_ISLNK(st.st_mode)) {
-          errno = EEXIST;
-          Fail(m_oOpt.m_sLink);
-        }
-        unlink(m_oOpt.m_sLink.c_str());
-      }
-      if (symlink(m_sSlave.c_str(), m_oOpt.m_sLink.c_str())) Fail("symlink " + m_oOpt.m_sLink);
-      m_sPath = m_oOpt.m_sLink;
-    }
-  } catch (...) {
-    CloseAll();
-    throw;
-  }
+  m_pLine = std::make_unique<TSimLine>(m_oOpt);
+  m_sPath = m_pLine->Path();
+  m_sSlave = m_pLine->SlavePath();
   m_oThread = std::thread(&TReaderSim::Serve, this);
 }
 
 void TReaderSim::Stop() {
   if (m_oThread.joinable()) {
     m_fStopping = true;  // also ends an answer being written
-    uint64_t one = 1;
-    if (write(m_hWake, &one, sizeof one) < 0) {
-      // the eventfd cannot be full: the thread is woken
-    }
+    m_pLine->Wake();
     m_oThread.join();
   }
-  CloseAll();
-  if (!m_oOpt.m_sLink.empty() && m_sPath == m_oOpt.m_sLink) {
-    char target[256];
-    ssize_t n = readlink(m_sPath.c_str(), target, sizeof target - 1);
-    if (n > 0 && std::string(target, n) == m_sSlave) unlink(m_sPath.c_str());
-    m_sPath.clear();
-  }
-}
-
-void TReaderSim::CloseAll() {
-  for (int* fd : {&m_hMaster, &m_hSlave, &m_hWake}) {
-    if (*fd >= 0) close(*fd);
-    *fd = -1;
-  }
+  if (m_pLine && !m_oOpt.m_sLink.empty()) m_sPath.clear();
+  m_pLine.reset();
 }
 
 void TReaderSim::HangUp() {
-  close(m_hMaster);
-  close(m_hSlave);
-  m_hMaster = m_hSlave = -1;
+  m_pLine->HangUp();
   m_fDropped = true;
 }
 
 void TReaderSim::Serve() {
   uint8_t buf[256];
   while (true) {
-    pollfd fds[2] = {{m_hWake, POLLIN, 0}, {m_hMaster, POLLIN, 0}};
-    int r = poll(fds, m_hMaster >= 0 ? 2 : 1, m_fDropPending && m_hMaster >= 0 ? DROP_QUIET_MS : -1);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[0].revents) return;
-    if (m_hMaster < 0) continue;
-    if (r == 0) {
+    const TSimLine::TEvent e = m_pLine->Wait(m_fDropPending && m_pLine->IsOpen() ? DROP_QUIET_MS : -1);
+    if (e == TSimLine::TEvent::Wake) return;
+    if (!m_pLine->IsOpen()) continue;
+    if (e == TSimLine::TEvent::Quiet) {
       HangUp();
       continue;
     }
-    if (fds[1].revents & POLLIN) {
-      ssize_t n;
-      while ((n = read(m_hMaster, buf, sizeof buf)) > 0) {
+    if (e == TSimLine::TEvent::Input) {
+      ptrdiff_t n;
+      while ((n = m_pLine->Read(buf, sizeof buf)) > 0) {
         TakeBytes(buf, static_cast<size_t>(n));
-        if (m_hMaster < 0) break;
+        if (!m_pLine->IsOpen()) break;
       }
-    } else if (fds[1].revents) {
+    } else {
       SleepUntilUs(NowUs() + 10000);  // error without input: do not spin
     }
   }
@@ -320,7 +244,7 @@ void TReaderSim::Serve() {
 void TReaderSim::TakeBytes(const uint8_t* AData, size_t ACount) {
   m_nWireFreeUs = std::max(m_nWireFreeUs, NowUs()) + static_cast<int64_t>(ACount * BYTE_TIME_US);
   m_aRx.insert(m_aRx.end(), AData, AData + ACount);
-  while (!m_aRx.empty() && m_hMaster >= 0) {
+  while (!m_aRx.empty() && m_pLine->IsOpen()) {
     auto start = std::find(m_aRx.begin(), m_aRx.end(), uint8_t{0x02});
     m_aRx.erase(m_aRx.begin(), start);
     if (m_aRx.size() < 3) return;
@@ -456,13 +380,9 @@ void TReaderSim::WritePaced(const TBytes& ABytes) {
         t += static_cast<int64_t>(BYTE_TIME_US);
         SleepUntilUs(t);
       }
-      ssize_t w = write(m_hMaster, ABytes.data() + pos, n);
-      if (w < 0 && errno == EAGAIN) {
-        pollfd f{m_hMaster, POLLOUT, 0};
-        poll(&f, 1, 100);
-        continue;
-      }
-      if (w <= 0) return;
+      const ptrdiff_t w = m_pLine->Write(ABytes.data() + pos, n);
+      if (w == 0) continue;
+      if (w < 0) return;
       pos += static_cast<size_t>(w);
     }
     if (p < pieces) {
@@ -473,14 +393,7 @@ void TReaderSim::WritePaced(const TBytes& ABytes) {
   m_nWireFreeUs = std::max(t, NowUs());
 }
 
-bool TReaderSim::WaitUntilUs(int64_t AUs) {
-  for (int64_t now; !m_fStopping && (now = NowUs()) < AUs;) {
-    // The wake descriptor is left set: the service loop ends on it.
-    pollfd wake{m_hWake, POLLIN, 0};
-    if (poll(&wake, 1, static_cast<int>((AUs - now + 999) / 1000)) > 0) return false;
-  }
-  return !m_fStopping;
-}
+bool TReaderSim::WaitUntilUs(int64_t AUs) { return !m_fStopping && m_pLine->SleepUnlessWoken(AUs) && !m_fStopping; }
 
 int TReaderSim::FrameCount(uint8_t ACmd) const {
   std::lock_guard<std::mutex> g(m_oLock);

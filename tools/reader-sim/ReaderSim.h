@@ -1,9 +1,10 @@
 #pragma once
-// The virtual reader: answers the reader commands over a pseudo-terminal the
+// The virtual reader: answers the reader commands over a serial line the
 // way a Lanyx-K1 or Parvel reader does, with faults on demand.
 //
-// Start() creates the pty (raw mode), links the optional link path to its
-// slave and serves it from a background thread until Stop(). The accessors
+// Start() makes its line (on Linux a pty in raw mode, its slave linked to the
+// optional link path; on Windows the COM port named, one end of a null-modem
+// pair) and serves it from a background thread until Stop(). The accessors
 // may be called from any thread while it runs.
 // Pacing: bytes travel at 9600 baud, 10 bits each (one start, 8 data, one
 // stop bit), in both directions: a request counts as received once its
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -41,6 +43,7 @@ constexpr double BYTE_TIME_US = 10 * 1e6 / 9600;  // 1041.7 us
 
 struct TReaderSimOptions {
   std::string m_sLink;            // symlink to the pty slave; empty: none
+  std::string m_sPort;            // the COM port served on Windows
   uint32_t m_nInfo = 0x01000102;  // reader information word (Parvel 2K)
   bool m_fOldFirmware = false;    // the version query gets status 4
   uint8_t m_nState = 0;
@@ -68,6 +71,8 @@ struct TReaderSimOptions {
 bool ParseReaderSimArgs(int AArgc, char** AArgv, TReaderSimOptions& VOptions, std::string& VError);
 // The usage text of the program.
 std::string ReaderSimUsage();
+
+class TSimLine;
 
 class TReaderSim {
 public:
@@ -108,11 +113,10 @@ private:
   // Sleeps until AUs unless the service stops first (false then).
   bool WaitUntilUs(int64_t AUs);
   void HangUp();
-  void CloseAll();
 
   TReaderSimOptions m_oOpt;
   std::string m_sPath, m_sSlave;
-  int m_hMaster = -1, m_hSlave = -1, m_hWake = -1;
+  std::unique_ptr<TSimLine> m_pLine;
   std::thread m_oThread;
   std::atomic<bool> m_fDropped{false};
   std::atomic<bool> m_fStopping{false};

@@ -1,12 +1,13 @@
-// reader-sim: serves the virtual reader on a pseudo-terminal linked to PATH
-// until SIGTERM or SIGINT; prints the path once it is ready. SIGUSR1 prints
-// the reader's table of Mifare keys on standard error.
-#include <csignal>
+// reader-sim: serves the virtual reader on its line (a pseudo-terminal linked
+// to PATH, or a COM port on Windows) until told to end; prints the path once
+// it is ready. SIGUSR1 (Ctrl+Break on Windows) prints the reader's table of
+// Mifare keys on standard error.
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "ReaderSim.h"
+#include "SimSignals.h"
 
 namespace {
 
@@ -35,13 +36,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "reader-sim: %s\n%s", error.c_str(), readersim::ReaderSimUsage().c_str());
     return 2;
   }
-  // Blocked before the serving thread starts, so that only sigwait takes them.
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTERM);
-  sigaddset(&stop, SIGINT);
-  sigaddset(&stop, SIGUSR1);
-  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  readersim::TakeEndSignals();
   readersim::TReaderSim sim(opt);
   try {
     sim.Start();
@@ -51,8 +46,7 @@ int main(int argc, char** argv) {
   }
   std::printf("%s\n", sim.Path().c_str());
   std::fflush(stdout);
-  int sig = 0;
-  while (sigwait(&stop, &sig) == 0 && sig == SIGUSR1) PrintKeyTable(sim.Keys());
+  readersim::WaitForEnd([&sim] { PrintKeyTable(sim.Keys()); });
   sim.Stop();
   return 0;
 }

@@ -122,4 +122,18 @@ TEST_F(SimProgramTest, RefusesBadArguments) {
   }
 }
 
+// The COM port of the Windows build has no meaning here: refused, with the
+// option that serves instead.
+TEST_F(SimProgramTest, RefusesAComPortWithTheLinkInstead) {
+  const std::string err = m_oDir.File("stderr");
+  TChild c = Spawn({"--port", "COM12"}, err);
+  ASSERT_GT(c.m_nPid, 0);
+  EXPECT_EQ(WaitExit(c.m_nPid), 2);
+  EXPECT_NE(ReadFile(err).find("reader-sim: --port serves a COM port of Windows; here the reader makes a pty: use "
+                               "--link PATH\n"),
+            std::string::npos)
+      << ReadFile(err);
+  std::fclose(c.m_pOut);
+}
+
 }  // namespace
