@@ -88,3 +88,12 @@ function(pellox_wine_prefix)
     set_property(GLOBAL PROPERTY PELLOX_WINE_PREFIX_TEST ON)
   endif()
 endfunction()
+
+# pellox_wine_private_root(FIXTURE ROOT): a Wine root of its own at ROOT, made
+# anew by the test FIXTURE (which tests require as their fixture), for tests
+# whose program searches every COM port of its prefix: in the run's shared
+# root those lead to other tests' lines.
+function(pellox_wine_private_root fixture root)
+  add_test(NAME ${fixture} COMMAND "${PELLOX_WINE_RUN}" --root "${root}" --new-prefix)
+  set_tests_properties(${fixture} PROPERTIES FIXTURES_SETUP ${fixture})
+endfunction()
