@@ -21,6 +21,13 @@ list(JOIN pellox_domain_parts "." pellox_reverse_domain)
 set(PELLOX_APP_ID "${pellox_reverse_domain}.Pellox")
 set(PELLOX_MIME_TYPE "application/x-pellox-rcf")
 
+# What the desktop and the Windows installer say about the program and its
+# documents, in English and Russian.
+set(PELLOX_COMMENT "Find Lanyx-K1, Parvel 2K and Parvel 3K card readers on the serial ports and configure them")
+set(PELLOX_COMMENT_RU "Поиск и настройка считывателей Lanyx-K1, Parvel 2K и Parvel 3K на последовательных портах")
+set(PELLOX_DOC_TYPE_NAME "Quorvane reader configuration")
+set(PELLOX_DOC_TYPE_NAME_RU "Конфигурация считывателя Quorvane")
+
 # The built program's folder (scripts start build/<preset>/src/Pellox). Beside
 # the program in the build tree: the shipped language files and the help file,
 # which help/ compiles there.
@@ -40,9 +47,21 @@ set(PELLOX_ICON_PNGS)
 foreach(size ${PELLOX_ICON_SIZES})
   list(APPEND PELLOX_ICON_PNGS "${PELLOX_ICON_PNG_DIR}/Pellox-${size}.png")
 endforeach()
+# On Windows the renderings in one icon file (src/app/): the program's and
+# its documents' icon, and its installer's.
+set(PELLOX_ICON_ICO "${PROJECT_BINARY_DIR}/src/app/Pellox.ico")
 
 # The update module's file (src/updater), which the program looks for beside itself.
 set(PELLOX_UPDATE_MODULE_FILE "pellox-updater${CMAKE_SHARED_MODULE_SUFFIX}")
+
+# The Windows installer and the document type's ProgID that it registers.
+set(PELLOX_WINDOWS_INSTALLER "${PROJECT_BINARY_DIR}/Quorvane-Setup-${PROJECT_VERSION}.exe")
+set(PELLOX_DOC_PROGID "Quorvane.Document")
+# Its settings (Quorvane.nsi) but the version, for it and the tests' installers.
+set(PELLOX_INSTALLER_DEFINES PRODUCT=Quorvane "PUBLISHER=${PELLOX_MAKER_NAME}" "COPYRIGHT=${PELLOX_RIGHTS}"
+  "COMMENT=${PELLOX_COMMENT}" "COMMENT_RU=${PELLOX_COMMENT_RU}" DOC_EXT=.rcf "DOC_PROGID=${PELLOX_DOC_PROGID}"
+  "DOC_TYPE_NAME=${PELLOX_DOC_TYPE_NAME}" "DOC_TYPE_NAME_RU=${PELLOX_DOC_TYPE_NAME_RU}"
+  "URL_INFO_ABOUT=${PELLOX_HOMEPAGE_URL}" "HELP_LINK=${PELLOX_HELP_URL}")
 
 set(PELLOX_MAN_PAGES pellox-cli)
 if(PELLOX_GUI)

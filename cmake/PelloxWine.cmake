@@ -19,22 +19,28 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll zlib1.dll)
   list(APPEND PELLOX_MINGW_DLLS "${path}")
 endforeach()
 
+# The Qt plugins that a Qt program loads from the folders beside it: the
+# platform plugins (windows; offscreen for tests and runs without a display)
+# and the Windows style. The installer ships what the build runs with.
+set(PELLOX_QT_PLUGIN_FOLDERS platforms platforms styles)
+set(PELLOX_QT_PLUGIN_TARGETS
+  Qt6::QWindowsIntegrationPlugin Qt6::QOffscreenIntegrationPlugin Qt6::QWindowsVistaStylePlugin)
+
 # pellox_windows_runtime(TARGET [QT_PLUGINS]): copies the DLLs that TARGET
 # loads into its folder after each link, so that it starts there under Wine or
 # on Windows with no search path: the MinGW runtime, the DLLs of the imported
-# targets it links (Qt's), and with QT_PLUGINS the platform plugins (windows,
-# offscreen) and the Windows style.
+# targets it links (Qt's), and with QT_PLUGINS the Qt plugins.
 function(pellox_windows_runtime target)
   cmake_parse_arguments(T "QT_PLUGINS" "" "" ${ARGN})
   set(dir "$<TARGET_FILE_DIR:${target}>")
   set(copy ${CMAKE_COMMAND} -E copy_if_different)
   set(commands COMMAND ${copy} ${PELLOX_MINGW_DLLS} "$<TARGET_RUNTIME_DLLS:${target}>" "${dir}")
   if(T_QT_PLUGINS)
-    list(APPEND commands
-      COMMAND ${CMAKE_COMMAND} -E make_directory "${dir}/platforms" "${dir}/styles"
-      COMMAND ${copy} "$<TARGET_FILE:Qt6::QWindowsIntegrationPlugin>"
-        "$<TARGET_FILE:Qt6::QOffscreenIntegrationPlugin>" "${dir}/platforms"
-      COMMAND ${copy} "$<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>" "${dir}/styles")
+    foreach(folder plugin IN ZIP_LISTS PELLOX_QT_PLUGIN_FOLDERS PELLOX_QT_PLUGIN_TARGETS)
+      list(APPEND commands
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${dir}/${folder}"
+        COMMAND ${copy} "$<TARGET_FILE:${plugin}>" "${dir}/${folder}")
+    endforeach()
   endif()
   add_custom_command(TARGET ${target} POST_BUILD ${commands} COMMAND_EXPAND_LISTS VERBATIM)
 endfunction()

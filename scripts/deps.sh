@@ -13,10 +13,11 @@ PELLOX_PACKAGES=(
 )
 
 # The Windows build (scripts/windows), on top of PELLOX_PACKAGES: MinGW-w64 and its libraries,
-# what builds Qt, libzip and OpenSSL for Windows from Debian's source packages, and Wine that runs the programs.
+# what builds Qt, libzip and OpenSSL for Windows from Debian's source packages, Wine that runs the
+# programs, and what makes and signs the installer.
 PELLOX_WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
-  dpkg-dev ninja-build perl googletest wine wine64
+  dpkg-dev ninja-build perl googletest wine wine64 nsis osslsigncode
 )
 
 # The clean room's tool, on the host only: the root it makes gets PELLOX_PACKAGES.

@@ -26,6 +26,7 @@
 #include "uAppConst.h"
 #include "uAppUtilsGui.h"
 #include "uErrors.h"
+#include "uPaths.h"
 #include "uUpdateLeftovers.h"
 
 namespace {
@@ -59,7 +60,7 @@ std::string DocArgument(const std::vector<std::string>& AArgs) {
     path = AArgs[1];
   else if (n >= 3 && AArgs[n - 2] == "--")
     path = AArgs[n - 1];
-  return path.empty() ? path : std::filesystem::absolute(path).string();
+  return path.empty() ? path : Utf8FromPath(std::filesystem::absolute(PathFromUtf8(path)));
 }
 
 // VSilentCopy: a running copy was found but did not answer.

@@ -1,8 +1,10 @@
 #pragma once
 // Paths between the program's UTF-8 strings and std::filesystem: through
 // char8_t, which the library reads as UTF-8 on every system, where a plain
-// char string would be read in the system's 8-bit code page on Windows.
-// On Linux both ways copy the bytes unchanged.
+// char string would be read in the system's 8-bit code page on Windows. The
+// program's strings separate folders with "/" on every system (titles, file
+// names and folders are taken apart at it), so a Windows path comes back with
+// its backslashes turned. On Linux both ways copy the bytes unchanged.
 
 #include <filesystem>
 #include <string>
@@ -13,7 +15,7 @@ inline std::filesystem::path PathFromUtf8(std::string_view AText) {
 }
 
 inline std::string Utf8FromPath(const std::filesystem::path& APath) {
-  const std::u8string text = APath.u8string();
+  const std::u8string text = APath.generic_u8string();
   return std::string(text.begin(), text.end());
 }
 

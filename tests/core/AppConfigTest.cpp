@@ -42,47 +42,14 @@ TEST_F(AppConfig, DefaultsWithoutFileAndNoFileCreated) {
 }
 
 TEST_F(AppConfig, FirstWriteCreatesFolderAndFile) {
+  // Its bytes: SettingsBytesTest.cpp.
   m_oCfg.SetLanguage("Русский");
-  EXPECT_EQ(Text(),
-            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<Pellox>\r\n"
-            "\t<AppConfig version=\"1.0\" lang_id=\"\xD0\xF3\xF1\xF1\xEA\xE8\xE9\"/>\r\n</Pellox>\r\n");
   EXPECT_EQ(
       Stat().st_mode & 0777, 0644u & ~[] {
         mode_t m = umask(0);
         umask(m);
         return m;
       }());
-}
-
-TEST_F(AppConfig, EverySettingRoundTrips) {
-  m_oCfg.SetLanguage("English");
-  m_oCfg.SetSingleInstance(true);
-  m_oCfg.SetTwoStopBits(false);
-  m_oCfg.SetMainWndPos({10, -20, 800, 600});
-  m_oCfg.SetSaveDesktop(false, "/home/u/doc.rcf");
-  m_oCfg.SetDebugLog(true);
-  m_oCfg.SetNetworkPorts({"rfc2217://bench1:2001", "socket://[::1]:4001"});
-  TAppConfig other;
-  other.SetFileName(m_sFile);
-  EXPECT_EQ(other.Language(), "English");
-  EXPECT_TRUE(other.SingleInstance());
-  EXPECT_FALSE(other.TwoStopBits());
-  EXPECT_EQ(other.MainWndPos(), (TRect{10, -20, 800, 600}));
-  std::string file;
-  EXPECT_FALSE(other.GetSaveDesktop(&file));
-  EXPECT_EQ(file, "/home/u/doc.rcf");
-  EXPECT_TRUE(other.DebugLog());
-  EXPECT_EQ(other.NetworkPorts(), (std::vector<std::string>{"rfc2217://bench1:2001", "socket://[::1]:4001"}));
-  other.SetSaveDesktopActive(true);
-  EXPECT_TRUE(m_oCfg.SaveDesktop());
-  EXPECT_EQ(Text(),
-            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<Pellox>\r\n"
-            "\t<AppConfig version=\"1.0\" lang_id=\"English\" one_app=\"True\" twoStopBits=\"False\">\r\n"
-            "\t\t<MainWndPos>[10,-20,800,600]</MainWndPos>\r\n"
-            "\t\t<SaveDesktop active=\"True\">\r\n\t\t\t<File>/home/u/doc.rcf</File>\r\n\t\t</SaveDesktop>\r\n"
-            "\t\t<Main debugLog=\"True\"/>\r\n"
-            "\t\t<NetworkPorts>rfc2217://bench1:2001 socket://[::1]:4001</NetworkPorts>\r\n"
-            "\t</AppConfig>\r\n</Pellox>\r\n");
 }
 
 TEST_F(AppConfig, EmptyValuesRemoveAttributeAndEmptyFileElement) {

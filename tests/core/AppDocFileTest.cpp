@@ -2,7 +2,8 @@
 // encodings, bad input and file errors.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "TestSupport.h"
 #include "uAppDoc.h"
@@ -405,7 +406,7 @@ TEST_F(AppDocFile, UnreadableFileLeavesDocumentClosedAndReset) {
   m_oDoc.SetPort("/dev/ttyS9");
   m_nNotified = 0;
   const std::string path = m_oDir.File("dir.rcf");
-  ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(path));
   m_oDoc.SetFileName(path);
   EXPECT_THROW(m_oDoc.Open(), EFileError);
   EXPECT_FALSE(m_oDoc.Opened());
@@ -425,7 +426,7 @@ TEST_F(AppDocFile, FailedWriteKeepsStateAndOldFile) {
   EXPECT_EQ(m_oDoc.FileName(), path);
   EXPECT_TRUE(m_oDoc.Modifyed());
   // A target that cannot be replaced (a folder) fails, the old file stays.
-  ASSERT_EQ(mkdir(m_oDir.File("folder.rcf").c_str(), 0755), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(m_oDir.File("folder.rcf")));
   m_oDoc.SetFileName(m_oDir.File("folder.rcf"));
   EXPECT_THROW(m_oDoc.Save(), EFileError);
   EXPECT_TRUE(m_oDoc.Modifyed());

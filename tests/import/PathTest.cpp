@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "uPaths.h"
 #include "uUtils.h"
 
 namespace {
@@ -64,5 +65,15 @@ INSTANTIATE_TEST_SUITE_P(
                     TExpandCase{"../Pellox-Russian.lng", "/opt/pellox/Languages", "/opt/pellox/Pellox-Russian.lng"},
                     TExpandCase{"/abs/../x.lng", "/opt", "/abs/../x.lng"},  // absolute paths stay as they are
                     TExpandCase{"", "/opt", "/opt/"}));
+
+// The program takes paths apart at "/": a path of the system's own form (a
+// document that Explorer names) reaches it with "/" between its folders.
+TEST(ProgramPaths, SystemSeparatorsBecomeSlashes) {
+  const std::string sep(1, static_cast<char>(std::filesystem::path::preferred_separator));
+  const std::string native = "C:" + sep + "Мария" + sep + "вход.rcf";
+  const std::string path = Utf8FromPath(PathFromUtf8(native));
+  EXPECT_EQ(path, "C:/Мария/вход.rcf");
+  EXPECT_EQ(ExtractFileTitle(path), "вход");
+}
 
 }  // namespace

@@ -1,0 +1,46 @@
+# Writes the installer's file lists (cmake -P, at build time, when the paths
+# of the DLLs are known): the macros PelloxInstallFiles, PelloxRemoveFiles and
+# PelloxForEachProgram of Quorvane.nsi.
+#   -DOUTPUT=files.nsh -DPROGRAMS=paths -DDLLS=paths -DENTRIES=[FOLDER//]PATH...
+set(installs "  SetOutPath \"$INSTDIR\"\n")
+set(removes "")
+set(each "")
+foreach(program IN LISTS PROGRAMS)
+  get_filename_component(name "${program}" NAME)
+  string(APPEND each "  !insertmacro $" "{MACRO} \"${name}\"\n")
+endforeach()
+set(entries ${PROGRAMS} ${DLLS} ${ENTRIES})
+list(REMOVE_DUPLICATES entries)
+set(folders)
+set(current "")
+foreach(entry IN LISTS entries)
+  string(FIND "${entry}" "//" split)
+  if(split GREATER 0)
+    string(SUBSTRING "${entry}" 0 ${split} folder)
+    math(EXPR split "${split} + 2")
+    string(SUBSTRING "${entry}" ${split} -1 file)
+    string(REPLACE "/" "\\" folder "\\${folder}")
+    list(APPEND folders "${folder}")
+  else()
+    set(folder "")
+    set(file "${entry}")
+  endif()
+  if(NOT folder STREQUAL current)
+    string(APPEND installs "  SetOutPath \"$INSTDIR${folder}\"\n")
+    set(current "${folder}")
+  endif()
+  get_filename_component(name "${file}" NAME)
+  string(APPEND installs "  File \"${file}\"\n")
+  string(APPEND removes "  Delete \"$INSTDIR${folder}\\${name}\"\n")
+endforeach()
+# The deepest first; a folder goes only when it is empty.
+list(REMOVE_DUPLICATES folders)
+list(SORT folders ORDER DESCENDING)
+foreach(folder IN LISTS folders)
+  string(APPEND removes "  RMDir \"$INSTDIR${folder}\"\n")
+endforeach()
+file(WRITE "${OUTPUT}.new" "; Written by the build (InstallerFiles.cmake).\n"
+  "!macro PelloxInstallFiles\n${installs}!macroend\n"
+  "!macro PelloxRemoveFiles\n${removes}!macroend\n"
+  "!macro PelloxForEachProgram MACRO\n${each}!macroend\n")
+file(RENAME "${OUTPUT}.new" "${OUTPUT}")
