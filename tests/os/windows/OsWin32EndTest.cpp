@@ -13,10 +13,21 @@
 
 namespace {
 
+// This process's window: every program of the same desktop (the suite's
+// others beside this one) has a window of that class.
+HWND OwnSessionWindow() {
+  for (HWND w = nullptr; (w = ::FindWindowExW(nullptr, w, L"PelloxEndSession", nullptr));) {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(w, &pid);
+    if (pid == ::GetCurrentProcessId()) return w;
+  }
+  return nullptr;
+}
+
 HWND SessionWindowWithin(DWORD ADeadlineMs) {
   const DWORD start = ::GetTickCount();
   for (;;) {
-    if (HWND w = ::FindWindowW(L"PelloxEndSession", nullptr)) return w;
+    if (HWND w = OwnSessionWindow()) return w;
     if (::GetTickCount() - start > ADeadlineMs) return nullptr;
     ::Sleep(10);  // polls for the window of the session thread
   }
