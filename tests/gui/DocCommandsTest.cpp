@@ -355,11 +355,15 @@ private slots:
     QVERIFY(f->Win().DoOpenDoc(own));
     const TRdMfKeys handedKeys = Doc().RdIntf()->m_aRdKeys;
     QTimer poll;
-    bool under = false;
+    bool under = false, typed = false;
     WhenModal<TfmRdKeys>(poll, [&](TfmRdKeys* ADialog) {
       auto* grid = ADialog->findChild<TMyGrid*>(QStringLiteral("StringGrid1"));
       grid->setCurrentCell(0, 0);
-      QTest::keyClicks(QApplication::focusWidget(), "0123456789AB");
+      // On a busy machine the dialog is shown before it is active and its
+      // cell's editor has the focus: keys typed sooner go nowhere.
+      auto editor = [] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); };
+      typed = QTest::qWaitForWindowActive(ADialog) && QTest::qWaitFor([&] { return editor() != nullptr; });
+      if (typed) QTest::keyClicks(editor(), "0123456789AB");
       HandOver(handed);
       QCoreApplication::processEvents();
       under = Doc().FileName() != own;
@@ -367,6 +371,7 @@ private slots:
     });
     SetDialogScript({mrYes});  // save the keys before the handed document opens
     f->Trigger("actRdKeys");
+    QVERIFY(typed);
     QVERIFY(!under);
     QTRY_COMPARE(Doc().FileName(), handed);
     QCOMPARE(ShownTexts(), std::vector<std::string>{"Save changes?"});
